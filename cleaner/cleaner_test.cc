@@ -1,0 +1,145 @@
+#include "cleaner.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "fake_clock.h"
+#include "fault_injecting_file_system.h"
+#include "model_display.h"
+
+namespace board {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kStamped =
+    "FILENAME.ZIP     1234  12-01-26  \xF0 WARNING: NEW UPLOAD HAS NOT BEEN SCANNED \xF0";
+const std::string kContinuation = std::string(31, ' ') + "| Abcdefg";
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class CleanerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/cleaner-test.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory_ = pattern;
+    fs::create_directory(directory_ / "gen");
+    listing_ = directory_ / "gen" / "dir15";
+    // The path is upper-cased, and a new file keeps the name as given.
+    copy_ = directory_ / "gen" / "DIR15.###";
+    std::ofstream(listing_, std::ios::binary) << kStamped << "\r\n"
+                                              << kContinuation << "\r\nend\r\n";
+  }
+  void TearDown() override { fs::remove_all(directory_); }
+
+  int Run(FileSystem& files, const std::vector<std::string>& arguments) {
+    ModelDisplay display;
+    FakeClock clock;
+    Layer layer(files, display, clock);
+    const int code = RunCleaner(layer, arguments);
+    for (int row = 0; row < TextScreen::kRows; ++row) {
+      std::array<char, TextScreen::kColumns> buffer{};
+      rows_[static_cast<size_t>(row)] = std::string(layer.screen.RowText(row, buffer));
+      for (int column = 0; column < TextScreen::kColumns; ++column) {
+        if (layer.screen.At(row, column).character != ' ') {
+          colours_[static_cast<size_t>(row)] = layer.screen.At(row, column).attribute;
+          break;
+        }
+      }
+    }
+    cursor_ = layer.screen.Cursor();
+    return code;
+  }
+  int Run(const std::vector<std::string>& arguments) { return Run(RealFileSystem(), arguments); }
+
+  fs::path directory_;
+  fs::path listing_;
+  fs::path copy_;
+  std::array<std::string, TextScreen::kRows> rows_;
+  std::array<uint8_t, TextScreen::kRows> colours_{};
+  CursorPosition cursor_;
+};
+
+TEST_F(CleanerTest, ShowsTheBannerStatusLinesAndCountersAndWritesTheCopy) {
+  const std::string lower_case = listing_.string();
+  std::string upper_case = lower_case;
+  for (char& c : upper_case) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  EXPECT_EQ(Run({"  " + lower_case}), 0);
+  EXPECT_EQ(rows_[0], std::string(29, ' ') + " - ZENDUP Version 1.0 -");
+  EXPECT_EQ(colours_[0], 0x0C);
+  EXPECT_EQ(colours_[1], 0x0E);
+  EXPECT_EQ(colours_[2], 0x0A);
+  EXPECT_EQ(rows_[3], std::string(6, ' ') + std::string(68, '\xC4'));
+  EXPECT_EQ(colours_[3], 0x07);
+  EXPECT_EQ(rows_[11], "PCBoard DIR is  : " + upper_case);
+  EXPECT_EQ(rows_[12], "Processing line : 3");
+  EXPECT_EQ(rows_[13], "Warnings Removed: 1");
+  EXPECT_EQ(colours_[11], 0x0E);
+  EXPECT_EQ(cursor_, (CursorPosition{14, 0}));
+  EXPECT_EQ(ReadAll(copy_), "FILENAME.ZIP     1234  12-01-26  Abcdefg\r\nend\r\n");
+}
+
+TEST_F(CleanerTest, AMissingListingGetsTheMissingFileScreen) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{}, {"  "}, {(directory_ / "absent").string()}}) {
+    EXPECT_EQ(Run(arguments), 0);
+    EXPECT_EQ(rows_[7], std::string(29, ' ') + "Required File Missing!");
+    EXPECT_EQ(colours_[7], 0x0F);
+    EXPECT_EQ(rows_[9], std::string(21, ' ') + "Example Usage: ZENDUP C:\\PCB\\GEN\\DIR15");
+    EXPECT_EQ(colours_[9], 0x0E);
+    EXPECT_EQ(rows_[12], std::string(32, ' ') + "Program Aborted!");
+    EXPECT_EQ(colours_[12], 0x0C);
+    EXPECT_EQ(cursor_, (CursorPosition{15, 0}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(directory_ / "gen"), fs::directory_iterator()),
+              1);
+  }
+}
+
+TEST_F(CleanerTest, ACopyThatCannotBeWrittenIsRemovedAndSaidSo) {
+  using Operation = FaultInjectingFileSystem::Operation;
+  const struct {
+    const char* name;
+    Operation operation;
+    int nth;
+    int error;
+    const char* message;
+  } cases[] = {
+      {"the copy cannot be created", Operation::kOpen, 1, ENOSPC, "Unable to Create "},
+      {"the listing cannot be opened", Operation::kOpen, 2, EACCES, "Unable to Read "},
+      {"the listing cannot be read", Operation::kRead, 1, EIO, "Unable to Read "},
+      {"the copy cannot be written", Operation::kWrite, 1, ENOSPC, "Unable to Write "},
+  };
+  const std::string before = ReadAll(listing_);
+  for (const auto& c : cases) {
+    FaultInjectingFileSystem files(RealFileSystem());
+    files.FailCall(c.operation, c.nth, c.error);
+    EXPECT_EQ(Run(files, {listing_.string()}), 1) << c.name;
+    EXPECT_NE(rows_[16].find(c.message), std::string::npos) << c.name << ": " << rows_[16];
+    EXPECT_EQ(colours_[16], 0x0C) << c.name;
+    EXPECT_EQ(ReadAll(listing_), before) << c.name;
+    EXPECT_FALSE(fs::exists(copy_)) << c.name;
+  }
+}
+
+TEST_F(CleanerTest, ALeftoverCopyIsReplacedAndALinkNeverFollowed) {
+  std::ofstream(copy_) << "stale";
+  EXPECT_EQ(Run({listing_.string()}), 0);
+  EXPECT_EQ(ReadAll(copy_).find("stale"), std::string::npos);
+  fs::remove(copy_);
+  std::ofstream(directory_ / "victim") << "precious";
+  fs::create_symlink(directory_ / "victim", copy_);
+  EXPECT_EQ(Run({listing_.string()}), 0);
+  EXPECT_EQ(ReadAll(directory_ / "victim"), "precious");
+}
+
+}  // namespace
+}  // namespace board

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "layer.h"
+
+namespace board {
+
+// Channels of the scan: the listing is read on one, the cleaned copy written on the other.
+inline constexpr int kListingChannel = 1;
+inline constexpr int kCopyChannel = 2;
+
+// True when columns 34 to 43 of a line read "≡ WARNING:" exactly (F0h, a blank, capitals).
+[[nodiscard]] bool IsStampedLine(std::string_view line);
+
+// True for a continuation line as the stamper writes it: columns 1 to 31 blank, "|" in 32.
+[[nodiscard]] bool IsContinuationLine(std::string_view line);
+
+// What a scan counted.
+struct ScanCounts {
+  int64_t lines = 0;
+  int64_t removed = 0;
+};
+
+// Copies the listing open on the listing channel into the copy channel line by line, each
+// stamped line and its continuation line becoming one restored line, and shows the counters
+// at rows 13 and 14 from column 18 after every line.
+[[nodiscard]] ScanCounts ScanListing(Layer& layer);
+
+}  // namespace board

@@ -1,0 +1,209 @@
+#include "listing_scan.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "fake_clock.h"
+#include "model_display.h"
+#include "stamper.h"
+
+namespace board {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kStamp(kWarningStamp);
+const std::string kIndent(31, ' ');
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteAll(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+class ScanTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/scan-test.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(directory_); }
+
+  // Scans `listing` into a copy and returns the copy's bytes.
+  std::string Scan(const std::string& listing) {
+    WriteAll(directory_ / "DIR1", listing);
+    fs::remove(directory_ / "DIR1.###");
+    ModelDisplay display;
+    FakeClock clock;
+    Layer layer(RealFileSystem(), display, clock);
+    layer.channels.CreateNewFile((directory_ / "DIR1.###").string(), kCopyChannel);
+    layer.channels.OpenFile((directory_ / "DIR1").string(), kListingChannel, 5120,
+                            mode_word::kInputSharedDenyNone);
+    counts_ = ScanListing(layer);
+    layer.channels.CloseAll();
+    std::array<char, TextScreen::kColumns> buffer{};
+    line_counter_ = std::string(layer.screen.RowText(12, buffer));
+    removed_counter_ = std::string(layer.screen.RowText(13, buffer));
+    counter_attribute_ = layer.screen.At(12, 18).attribute;
+    return ReadAll(directory_ / "DIR1.###");
+  }
+
+  fs::path directory_;
+  ScanCounts counts_;
+  std::string line_counter_;
+  std::string removed_counter_;
+  uint8_t counter_attribute_ = 0;
+};
+
+const std::string kOriginal = "FILENAME.ZIP     1234  12-01-26  Abcdefg";
+const std::string kStamped = kOriginal.substr(0, 32) + kStamp;
+const std::string kContinuation = kIndent + "| Abcdefg";
+const std::string kPrefix = kOriginal.substr(0, 33);
+const std::string kEntry = "OTHER.ZIP         99  12-02-26  Another entry";
+
+TEST_F(ScanTest, RestoresStampedEntriesAndCopiesEverythingElse) {
+  const struct {
+    const char* name;
+    std::string listing;
+    std::string copy;
+    int64_t lines, removed;
+  } cases[] = {
+      {"a stamped entry", Lines({"header", kStamped, kContinuation, kEntry}),
+       Lines({"header", kOriginal, kEntry}), 4, 1},
+      {"F0h as decoration", Lines({kEntry + " \xF0 art \xF0", "\xF0\xF0\xF0", "end"}),
+       Lines({kEntry + " \xF0 art \xF0", "\xF0\xF0\xF0", "end"}), 3, 0},
+      {"lower-case warning", Lines({kOriginal.substr(0, 32) + " \xF0 warning: x", "x", "end"}),
+       Lines({kOriginal.substr(0, 32) + " \xF0 warning: x", "x", "end"}), 3, 0},
+      {"the stamp at another column", Lines({" " + kStamped, kContinuation, "end"}),
+       Lines({" " + kStamped, kContinuation, "end"}), 3, 0},
+      {"a stamped last line", Lines({"header", kStamped}), Lines({"header", kStamped}), 2, 0},
+      {"followed by an ordinary entry", Lines({kStamped, kEntry, "end"}),
+       Lines({kPrefix, kEntry, "end"}), 3, 1},
+      {"followed by a short line", Lines({kStamped, "abc", "end"}), Lines({kPrefix, "abc", "end"}),
+       3, 1},
+      {"followed by a bare continuation mark", Lines({kStamped, kIndent + "|", "end"}),
+       Lines({kPrefix, "end"}), 3, 1},
+      {"followed by \"|\" in column 2", Lines({kStamped, " | text", "end"}),
+       Lines({kPrefix, " | text", "end"}), 3, 1},
+      {"stamped twice", Lines({kStamped, kIndent + "|" + kStamp, kContinuation, "end"}),
+       Lines({kStamped, kContinuation, "end"}), 4, 1},
+      {"two stamped entries in a row", Lines({kStamped, kStamped, kContinuation, "end"}),
+       Lines({kPrefix, kOriginal, "end"}), 4, 2},
+      {"an empty listing", "", Lines({""}), 0, 0},
+      {"no final line end", "first\r\nlast", Lines({"first", "last"}), 2, 0},
+      {"a Ctrl-Z tail", "first\r\nlast\r\n\x1A", Lines({"first", "last"}), 2, 0},
+      {"a stamped entry before a Ctrl-Z", Lines({kStamped, kContinuation}) + "\x1A",
+       Lines({kOriginal}), 2, 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Scan(c.listing), c.copy) << c.name;
+    EXPECT_EQ(counts_.lines, c.lines) << c.name;
+    EXPECT_EQ(counts_.removed, c.removed) << c.name;
+  }
+}
+
+TEST_F(ScanTest, ShowsTheCountersFromColumn18InYellow) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 40000; ++i) {
+    lines.push_back(kStamped);
+    lines.push_back(kContinuation);
+  }
+  lines.push_back("end");
+  EXPECT_EQ(Scan(Lines(lines)),
+            std::string(Lines(std::vector<std::string>(40000, kOriginal))) + "end\r\n");
+  // Past 32,767 the true count, never a wrapped negative one.
+  EXPECT_EQ(line_counter_, std::string(17, ' ') + " 80001");
+  EXPECT_EQ(removed_counter_, std::string(17, ' ') + " 40000");
+  EXPECT_EQ(counter_attribute_, 0x0E);
+}
+
+// Listings as boards keep them, with an upload filed into them after the stamper ran.
+class FiledUploadTest : public ScanTest {
+ protected:
+  std::string RandomText(std::mt19937& random, size_t length) {
+    static const std::string kAlphabet =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 .,-!@|\xF0\xC4\xCD\xB3";
+    std::string text;
+    for (size_t i = 0; i < length; ++i) text += kAlphabet[random() % kAlphabet.size()];
+    return text;
+  }
+  std::string EntryLine(std::mt19937& random) {
+    char head[40];
+    snprintf(head, sizeof head, "%-12.12s%9u  %02u-%02u-26  ", RandomText(random, 8).c_str(),
+             static_cast<unsigned>(random() % 10000000), static_cast<unsigned>(random() % 12 + 1),
+             static_cast<unsigned>(random() % 28 + 1));
+    return head + RandomText(random, random() % 46);
+  }
+  std::vector<std::string> RandomListing(std::mt19937& random) {
+    std::vector<std::string> lines = {"", "          Demo Board - Uploads", "",
+                                      "Filename       Size  Date      Description",
+                                      std::string(77, '=')};
+    const int entries = static_cast<int>(random() % 20);
+    for (int i = 0; i < entries; ++i) {
+      lines.push_back(EntryLine(random) + (random() % 4 == 0 ? "@X0E" : ""));
+      for (int j = static_cast<int>(random() % 4); j > 0; --j) {
+        switch (random() % 4) {
+          case 0:
+            lines.push_back(kIndent + "| " + RandomText(random, random() % 46));
+            break;
+          case 1:
+            lines.push_back(kIndent + "| Uploaded by: SOME CALLER");
+            break;
+          case 2:
+            lines.push_back(" | " + RandomText(random, 20) + "   ");
+            break;
+          default:
+            lines.push_back(kIndent + "|");
+        }
+      }
+    }
+    return lines;
+  }
+};
+
+TEST_F(FiledUploadTest, StampingThenCleaningGivesBackTheListing) {
+  std::mt19937 random(20261223);
+  for (int round = 0; round < 60; ++round) {
+    const std::string listing = Lines(RandomListing(random));
+    std::vector<std::string> description = {EntryLine(random)};
+    while (description.front().size() < 33) description.front() += 'x';
+    for (int j = static_cast<int>(random() % 4); j > 0; --j) {
+      description.push_back(kIndent + "| " + RandomText(random, random() % 46));
+    }
+    // The stamper's own output, filed at the end of the listing as the board does.
+    const fs::path previous = fs::current_path();
+    fs::current_path(directory_);
+    WriteAll("UPDESC.1", Lines(description));
+    ModelDisplay display;
+    FakeClock clock;
+    Layer layer(RealFileSystem(), display, clock);
+    ASSERT_EQ(RunStamper(layer, {"PCBNODE=1"}), 0);
+    const std::string stamped = ReadAll("UPDESC.1");
+    fs::current_path(previous);
+    const std::string trailer = random() % 2 == 0 ? "" : Lines({"", "end of area"});
+
+    EXPECT_EQ(Scan(listing + stamped + trailer), listing + Lines(description) + trailer)
+        << "round " << round;
+    EXPECT_EQ(counts_.removed, 1) << "round " << round;
+  }
+}
+
+}  // namespace
+}  // namespace board

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs the programs on the bundled demo board in a scratch directory:
+# the stamper marks node 1's upload description, the board files it into the listing
+# (here: appended, as PCBoard does), and the cleaner restores the listing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBOARD_SANITIZE=OFF >/dev/null
+cmake --build build -j "$(nproc)" >/dev/null
+bin=$PWD/build/bin
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/demo-board.XXXXXX")
+cp -r demo/board/. "$scratch/"
+cd "$scratch"
+show() { iconv -f CP437 -t UTF-8 "$1"; }
+pause() { if [ -t 0 ]; then read -r -p "-- press Enter to go on --" _; fi; }
+
+echo "== The demo board is in $scratch"
+echo "== UPDESC.1, node 1's upload description:"
+show UPDESC.1
+pause
+PCBNODE=1 "$bin/moktap"
+echo "== UPDESC.1 after moktap:"
+show UPDESC.1
+cat UPDESC.1 >> DIR1
+pause
+"$bin/zendup" dir1
+echo "== The cleaned copy of the listing, DIR1.###:"
+show DIR1.###

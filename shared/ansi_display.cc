@@ -1,0 +1,162 @@
+#include "ansi_display.h"
+
+#include <algorithm>
+
+#include "cp437.h"
+
+namespace board {
+
+namespace {
+
+constexpr uint8_t kBell = 0x07;
+
+// BIOS colour order is blue, green, red in bits 0-2; ANSI's is red, green, blue.
+int AnsiColour(int bios_colour) {
+  return ((bios_colour & 1) << 2) | (bios_colour & 2) | ((bios_colour & 4) >> 2);
+}
+
+void AppendNumber(std::string& out, int n) { out += std::to_string(n); }
+
+}  // namespace
+
+std::string SgrFor(uint8_t attribute) {
+  const int foreground = attribute & 0x0F;
+  const int background = (attribute >> 4) & 0x07;
+  std::string sgr = "\x1b[0;";
+  AppendNumber(sgr, (foreground >= 8 ? 90 : 30) + AnsiColour(foreground));
+  sgr += ';';
+  AppendNumber(sgr, 40 + AnsiColour(background));
+  if ((attribute & 0x80) != 0) sgr += ";5";
+  sgr += 'm';
+  return sgr;
+}
+
+AnsiDisplay::AnsiDisplay(TerminalDevice& terminal, Clock& clock)
+    : terminal_(terminal), clock_(clock) {
+  terminal_.SetRestoreSequence(std::string(kAnsiRestoreSequence));
+}
+
+void AnsiDisplay::OnGlyph(uint8_t character, uint8_t attribute) {
+  if (finished_ || mode_ != Mode::kStream) return;
+  SelectAttribute(attribute);
+  out_ += Cp437Glyph(character);
+  if (out_.size() >= kStreamBufferLimit) SendPending();
+}
+
+void AnsiDisplay::OnControl(uint8_t byte) {
+  if (finished_) return;
+  // Once the screen is anchored only the bell has a meaning of its own on the terminal.
+  if (mode_ == Mode::kAnchored && byte != kBell) return;
+  out_ += static_cast<char>(byte);
+  if (out_.size() >= kStreamBufferLimit) SendPending();
+}
+
+bool AnsiDisplay::HasWork(const TextScreen& screen) const {
+  if (!out_.empty()) return true;
+  if (!screen.Anchored()) return false;
+  return mode_ == Mode::kStream || screen.Version() != drawn_version_;
+}
+
+void AnsiDisplay::Changed(const TextScreen& screen) {
+  if (finished_ || !HasWork(screen)) return;
+  // Too soon after the last frame: the change stays pending (HasWork) until the next
+  // Changed after the interval, or Flush.
+  if (last_frame_.has_value() && clock_.Now() - *last_frame_ < kFrameInterval) return;
+  DrawFrame(screen);
+}
+
+void AnsiDisplay::Flush(const TextScreen& screen) {
+  if (finished_) return;
+  if (HasWork(screen)) DrawFrame(screen);
+}
+
+void AnsiDisplay::Finish(const TextScreen& screen) {
+  if (finished_) return;
+  DrawFrame(screen);
+  finished_ = true;
+  terminal_.Restore();
+}
+
+void AnsiDisplay::DrawFrame(const TextScreen& screen) {
+  last_frame_ = clock_.Now();
+  if (screen.Anchored()) {
+    const TerminalSize size = terminal_.Size();
+    if (mode_ == Mode::kStream || size != shown_size_) {
+      // From here on the screen's rows are the terminal's top rows; nothing on the terminal
+      // is known any more, so everything is painted.
+      out_ += "\x1b[0m\x1b[H\x1b[2J\x1b[?7l";
+      terminal_attribute_.reset();
+      terminal_cursor_ = CursorPosition{0, 0};
+      mode_ = Mode::kAnchored;
+      shown_size_ = size;
+      DrawCells(screen, Paint::kEveryCell);
+      PlaceCursor(screen);
+    } else if (screen.Version() != drawn_version_) {
+      DrawCells(screen, Paint::kChangedCells);
+      PlaceCursor(screen);
+    }
+    drawn_version_ = screen.Version();
+  }
+  SendPending();
+}
+
+void AnsiDisplay::DrawCells(const TextScreen& screen, Paint paint) {
+  const int rows = std::min(TextScreen::kRows, shown_size_.rows);
+  const int columns = std::min(TextScreen::kColumns, shown_size_.columns);
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      const Cell& cell = screen.At(row, column);
+      Cell& shown = shown_[static_cast<size_t>(row * TextScreen::kColumns + column)];
+      if (paint == Paint::kChangedCells && shown == cell) continue;
+      MoveTo({row, column});
+      SelectAttribute(cell.attribute);
+      out_ += Cp437Glyph(cell.character);
+      shown = cell;
+      // With autowrap off the cursor stays on the terminal's last column.
+      if (column + 1 < shown_size_.columns) {
+        terminal_cursor_ = CursorPosition{row, column + 1};
+      } else {
+        terminal_cursor_.reset();
+      }
+    }
+  }
+}
+
+void AnsiDisplay::PlaceCursor(const TextScreen& screen) {
+  const CursorPosition cursor = screen.Cursor();
+  MoveTo({std::clamp(cursor.row, 0, std::max(shown_size_.rows, 1) - 1),
+          std::clamp(cursor.column, 0, std::max(shown_size_.columns, 1) - 1)});
+}
+
+void AnsiDisplay::MoveTo(CursorPosition position) {
+  if (terminal_cursor_ == position) return;
+  if (terminal_cursor_.has_value() && terminal_cursor_->row == position.row &&
+      terminal_cursor_->column < position.column) {
+    // Forward on the same row is shorter than an absolute move.
+    out_ += "\x1b[";
+    const int distance = position.column - terminal_cursor_->column;
+    if (distance > 1) AppendNumber(out_, distance);
+    out_ += 'C';
+  } else {
+    out_ += "\x1b[";
+    AppendNumber(out_, position.row + 1);
+    out_ += ';';
+    AppendNumber(out_, position.column + 1);
+    out_ += 'H';
+  }
+  terminal_cursor_ = position;
+}
+
+void AnsiDisplay::SelectAttribute(uint8_t attribute) {
+  if (terminal_attribute_ == attribute) return;
+  out_ += SgrFor(attribute);
+  terminal_attribute_ = attribute;
+}
+
+void AnsiDisplay::SendPending() {
+  if (out_.empty()) return;
+  terminal_.Write(out_);
+  out_.clear();
+}
+
+}  // namespace board

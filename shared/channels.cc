@@ -1,0 +1,448 @@
+#include "channels.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "dos_errors.h"
+#include "dos_names.h"
+
+namespace board {
+
+namespace {
+
+constexpr char kCarriageReturn = '\r';
+constexpr char kLineFeed = '\n';
+constexpr char kCtrlZ = 0x1A;
+constexpr int kInputMode = 1;
+constexpr int kAppendMode = 8;
+
+// A full disk shows up as a short write under DOS: the code for that, whatever the platform.
+uint16_t WriteErrorCode(int error) {
+  if (error == ENOSPC || error == EFBIG || error == EDQUOT) return err::kDiskFull;
+  return DosErrorNumber(error);
+}
+
+// The first carriage return or Ctrl-Z in [begin, end), or end.
+const char* FindLineStop(const char* begin, const char* end) {
+  const size_t size = static_cast<size_t>(end - begin);
+  const void* carriage_return = std::memchr(begin, kCarriageReturn, size);
+  const size_t before_return =
+      carriage_return != nullptr
+          ? static_cast<size_t>(static_cast<const char*>(carriage_return) - begin)
+          : size;
+  const void* end_mark = std::memchr(begin, kCtrlZ, before_return);
+  if (end_mark != nullptr) return static_cast<const char*>(end_mark);
+  return begin + before_return;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+}  // namespace
+
+ChannelTable::ChannelTable(FileSystem& files, Console& console)
+    : files_(files), console_(console) {}
+
+ChannelTable::~ChannelTable() {
+  for (Slot& slot : slots_) {
+    if (slot.use == Use::kClosed) continue;
+    (void)FlushWrites(slot);
+    (void)files_.Close(slot.fd);
+  }
+}
+
+void ChannelTable::OpenFile(std::string_view name, int channel, int /*record_length*/,
+                            uint16_t mode) {
+  err_code_ = 0;
+  if (!ChannelIsFree(channel)) return;
+  const int open_mode = mode & 0xFF;
+  if (open_mode != kInputMode && open_mode != kAppendMode) {
+    Fail(err::kBadMode);
+    return;
+  }
+  const ResolvedName resolved = ResolveDosName(files_, name);
+  if (resolved.status == NameStatus::kDirectoryMissing) {
+    Fail(dos::kPathNotFound);
+    return;
+  }
+  if (open_mode == kInputMode) {
+    const SysResult<int> opened =
+        files_.Open(resolved.path, Access::kRead, Creation::kExistingOnly);
+    if (!opened.ok()) {
+      Fail(DosErrorNumber(opened.error));
+      return;
+    }
+    // The platform opens a directory for reading; DOS refuses it.
+    const SysResult<FileStatus> status = files_.StatusOf(opened.value);
+    if (status.ok() && status.value.kind == FileKind::kDirectory) {
+      (void)files_.Close(opened.value);
+      Fail(dos::kAccessDenied);
+      return;
+    }
+    Install(channel, opened.value, resolved.path, Use::kInput, Access::kRead);
+    return;
+  }
+  const SysResult<int> opened =
+      files_.Open(resolved.path, Access::kReadWrite, Creation::kCreateIfMissing);
+  if (!opened.ok()) {
+    Fail(DosErrorNumber(opened.error));
+    return;
+  }
+  const SysResult<int64_t> position = PositionBehindText(opened.value);
+  if (!position.ok()) {
+    (void)files_.Close(opened.value);
+    Fail(DosErrorNumber(position.error));
+    return;
+  }
+  Install(channel, opened.value, resolved.path, Use::kOutput, Access::kReadWrite);
+}
+
+void ChannelTable::CreateNewFile(std::string_view name, int channel) {
+  err_code_ = 0;
+  if (!ChannelIsFree(channel)) return;
+  const ResolvedName resolved = ResolveDosName(files_, name);
+  if (resolved.status == NameStatus::kDirectoryMissing) {
+    Fail(dos::kPathNotFound);
+    return;
+  }
+  // A name found without regard to case exists, so the exclusive create refuses it too.
+  const SysResult<int> opened = files_.Open(resolved.path, Access::kWrite, Creation::kCreateNew);
+  if (!opened.ok()) {
+    Fail(DosErrorNumber(opened.error));
+    return;
+  }
+  Install(channel, opened.value, resolved.path, Use::kOutput, Access::kWrite);
+}
+
+void ChannelTable::WriteText(int channel, std::string_view text) {
+  (void)Lookup(channel);
+  // An unopened channel stays the target, so the write fails instead of reaching the screen.
+  console_.SelectOutput(OutputTarget::Channel(channel));
+  console_.PrintText(text);
+}
+
+void ChannelTable::WriteLine(int channel, std::string_view text) {
+  (void)Lookup(channel);
+  console_.SelectOutput(OutputTarget::Channel(channel));
+  console_.PrintLine(text);
+}
+
+void ChannelTable::WriteToChannel(int channel, std::string_view bytes, std::string_view line_end) {
+  err_code_ = 0;
+  Slot* slot = OpenSlot(channel);
+  if (slot == nullptr) {
+    Fail(err::kBadChannel);
+    return;
+  }
+  if (slot->use != Use::kOutput) {
+    RecordFault(*slot, dos::kAccessDenied);
+    return;
+  }
+  if (slot->read_end != 0 && !GiveBackReadAhead(*slot)) return;
+  std::string& buffer = slot->write_buffer;
+  if (buffer.size() + bytes.size() + line_end.size() < kBufferSize) {
+    buffer.append(bytes);
+    buffer.append(line_end);
+    return;
+  }
+  for (const std::string_view part : {bytes, line_end}) {
+    if (slot->write_buffer.size() + part.size() < kBufferSize) {
+      slot->write_buffer.append(part);
+      continue;
+    }
+    (void)FlushWrites(*slot);
+    // A text as large as the buffer goes out as it is, without a copy.
+    if (part.size() >= kBufferSize) {
+      (void)WriteOut(*slot, part);
+    } else {
+      slot->write_buffer.append(part);
+    }
+  }
+}
+
+void ChannelTable::ReadLine(int channel, std::string& line) {
+  line.clear();
+  if (Slot* slot = Lookup(channel)) ReadLineFrom(*slot, line);
+  console_.SelectOutput(OutputTarget::Screen());
+}
+
+void ChannelTable::ReadLineFrom(Slot& slot, std::string& line) {
+  for (;;) {
+    const Fill fill = slot.read_position < slot.read_end ? Fill::kReady : FillReadBuffer(slot);
+    if (fill == Fill::kEndOfData) Fail(err::kEndOfData);
+    if (fill != Fill::kReady) return;
+    const char* begin = slot.read_buffer.data() + slot.read_position;
+    const char* end = slot.read_buffer.data() + slot.read_end;
+    // memchr, not a byte loop: this is the hot path of both programs.
+    const char* stop = FindLineStop(begin, end);
+    line.append(begin, stop);
+    slot.read_position += static_cast<size_t>(stop - begin);
+    if (stop == end) continue;
+    if (*stop == kCtrlZ) {
+      // Left unread, also when it is the line's first byte: the data ends here.
+      Fail(err::kEndOfData);
+      return;
+    }
+    ++slot.read_position;
+    break;
+  }
+  const Fill fill = FillReadBuffer(slot);
+  if (fill == Fill::kEndOfData) Fail(err::kEndOfData);
+  if (fill != Fill::kReady) return;
+  const char next = slot.read_buffer[slot.read_position];
+  if (next == kLineFeed) {
+    ++slot.read_position;
+  } else if (next == kCtrlZ) {
+    Fail(err::kEndOfData);
+  }
+}
+
+int ChannelTable::AtEnd(int channel) {
+  Slot* slot = Lookup(channel);
+  if (slot == nullptr || FillReadBuffer(*slot) != Fill::kReady) return -1;
+  if (slot->read_buffer[slot->read_position] == kCtrlZ) {
+    ++slot->read_position;
+    return -1;
+  }
+  return 0;
+}
+
+void ChannelTable::CloseFile(int channel) {
+  if (Slot* slot = Lookup(channel)) (void)CloseSlot(*slot);
+}
+
+void ChannelTable::CloseAll() {
+  err_code_ = 0;
+  for (int channel = kChannels; channel >= 1; --channel) {
+    Slot* slot = OpenSlot(channel);
+    if (slot != nullptr && CloseSlot(*slot) != 0) return;
+  }
+}
+
+void ChannelTable::NameFile(std::string_view old_name, std::string_view new_name) {
+  err_code_ = 0;
+  const ResolvedName from = ResolveDosName(files_, old_name);
+  if (from.status != NameStatus::kFound) {
+    Fail(from.status == NameStatus::kNew ? dos::kFileNotFound : dos::kPathNotFound);
+    return;
+  }
+  const ResolvedName to = ResolveDosName(files_, new_name);
+  if (to.status != NameStatus::kNew) {
+    Fail(to.status == NameStatus::kFound ? dos::kAccessDenied : dos::kPathNotFound);
+    return;
+  }
+  if (const int error = files_.Rename(from.path, to.path, RenameMode::kNoReplace)) {
+    Fail(DosErrorNumber(error));
+  }
+}
+
+void ChannelTable::SyncFile(int channel) {
+  Slot* slot = Lookup(channel);
+  if (slot == nullptr) return;
+  (void)FlushWrites(*slot);
+  if (const int error = files_.Sync(slot->fd)) RecordFault(*slot, DosErrorNumber(error));
+}
+
+uint16_t ChannelTable::ChannelFault(int channel) const {
+  if (channel < 1 || channel > kChannels) return 0;
+  return slots_[static_cast<size_t>(channel)].fault;
+}
+
+SysResult<FileStatus> ChannelTable::StatusOfChannel(int channel) {
+  Slot* slot = OpenSlot(channel);
+  if (slot == nullptr) return {{}, EBADF};
+  return files_.StatusOf(slot->fd);
+}
+
+uint16_t ChannelTable::CopyOwnership(int channel, const FileStatus& model) {
+  Slot* slot = Lookup(channel);
+  if (slot == nullptr) return err::kBadChannel;
+  // Owner first: a change of owner may clear the set-id bits that the permissions then set.
+  // Only a privileged process may give a file away, so a refusal of that is no failure.
+  const int owner_error = files_.ChangeOwner(slot->fd, model.owner, model.group);
+  if (owner_error != 0 && owner_error != EPERM && owner_error != EINVAL) {
+    Fail(DosErrorNumber(owner_error));
+    return err_code_;
+  }
+  if (const int error = files_.ChangePermissions(slot->fd, model.permissions)) {
+    Fail(DosErrorNumber(error));
+    return err_code_;
+  }
+  return 0;
+}
+
+const std::string& ChannelTable::ChannelPath(int channel) const {
+  static const std::string kNoPath;
+  if (channel < 1 || channel > kChannels) return kNoPath;
+  return slots_[static_cast<size_t>(channel)].path;
+}
+
+void ChannelTable::ReplaceFile(std::string_view from, std::string_view to) {
+  err_code_ = 0;
+  const ResolvedName source = ResolveDosName(files_, from);
+  if (source.status != NameStatus::kFound) {
+    Fail(source.status == NameStatus::kNew ? dos::kFileNotFound : dos::kPathNotFound);
+    return;
+  }
+  const ResolvedName target = ResolveDosName(files_, to);
+  if (target.status == NameStatus::kDirectoryMissing) {
+    Fail(dos::kPathNotFound);
+    return;
+  }
+  if (const int error = files_.Rename(source.path, target.path, RenameMode::kReplace)) {
+    Fail(DosErrorNumber(error));
+    return;
+  }
+  SyncDirectoryOf(target.path);
+}
+
+void ChannelTable::SyncDirectoryOf(const std::string& path) {
+  // Best effort: the rename has happened, so a directory that cannot be flushed must not
+  // make a completed replacement look failed.
+  const SysResult<int> directory = files_.OpenDirectory(DirectoryOf(path));
+  if (!directory.ok()) return;
+  static_cast<void>(files_.Sync(directory.value));
+  static_cast<void>(files_.Close(directory.value));
+}
+
+ChannelTable::Slot* ChannelTable::Lookup(int channel) {
+  err_code_ = 0;
+  Slot* slot = OpenSlot(channel);
+  if (slot == nullptr) Fail(err::kBadChannel);
+  return slot;
+}
+
+ChannelTable::Slot* ChannelTable::OpenSlot(int channel) {
+  if (channel < 1 || channel > kChannels) return nullptr;
+  Slot& slot = slots_[static_cast<size_t>(channel)];
+  return slot.use == Use::kClosed ? nullptr : &slot;
+}
+
+bool ChannelTable::ChannelIsFree(int channel) {
+  if (channel < 1 || channel > kChannels) {
+    Fail(err::kBadChannel);
+    return false;
+  }
+  if (slots_[static_cast<size_t>(channel)].use != Use::kClosed) {
+    Fail(err::kChannelInUse);
+    return false;
+  }
+  return true;
+}
+
+void ChannelTable::Install(int channel, int fd, const std::string& path, Use use, Access access) {
+  Slot& slot = slots_[static_cast<size_t>(channel)];
+  slot = Slot{};
+  slot.use = use;
+  slot.access = access;
+  slot.fd = fd;
+  slot.path = path;
+}
+
+SysResult<int64_t> ChannelTable::PositionBehindText(int fd) {
+  const SysResult<int64_t> end = files_.Seek(fd, 0, SeekFrom::kEnd);
+  if (!end.ok()) return end;
+  int64_t position = end.value;
+  std::array<char, 4096> chunk;
+  while (position > 0) {
+    const int64_t size = std::min<int64_t>(position, static_cast<int64_t>(chunk.size()));
+    const int64_t start = position - size;
+    const SysResult<int64_t> moved = files_.Seek(fd, start, SeekFrom::kStart);
+    if (!moved.ok()) return moved;
+    const SysResult<size_t> got = files_.Read(fd, chunk.data(), static_cast<size_t>(size));
+    if (!got.ok()) return {-1, got.error};
+    size_t kept = got.value;
+    while (kept > 0 && chunk[kept - 1] == kCtrlZ) --kept;
+    position = start + static_cast<int64_t>(kept);
+    if (kept > 0 || got.value < static_cast<size_t>(size)) break;
+  }
+  return files_.Seek(fd, position, SeekFrom::kStart);
+}
+
+void ChannelTable::Fail(uint16_t code) {
+  if (err_code_ == 0) err_code_ = code;
+}
+
+void ChannelTable::RecordFault(Slot& slot, uint16_t code) {
+  Fail(code);
+  if (slot.fault == 0) slot.fault = code;
+}
+
+ChannelTable::Fill ChannelTable::FillReadBuffer(Slot& slot) {
+  if (slot.read_position < slot.read_end) return Fill::kReady;
+  if (slot.access == Access::kWrite) {
+    RecordFault(slot, dos::kAccessDenied);
+    return Fill::kFailed;
+  }
+  // Pending writes go out first, so that the read sees the file as written.
+  (void)FlushWrites(slot);
+  if (slot.read_buffer.size() != kBufferSize) slot.read_buffer.resize(kBufferSize);
+  slot.read_position = 0;
+  slot.read_end = 0;
+  const SysResult<size_t> got = files_.Read(slot.fd, slot.read_buffer.data(), kBufferSize);
+  if (!got.ok()) {
+    RecordFault(slot, DosErrorNumber(got.error));
+    return Fill::kFailed;
+  }
+  if (got.value == 0) return Fill::kEndOfData;
+  slot.read_end = got.value;
+  return Fill::kReady;
+}
+
+bool ChannelTable::GiveBackReadAhead(Slot& slot) {
+  const size_t unread = slot.read_end - slot.read_position;
+  slot.read_position = 0;
+  slot.read_end = 0;
+  if (unread == 0) return true;
+  const SysResult<int64_t> moved =
+      files_.Seek(slot.fd, -static_cast<int64_t>(unread), SeekFrom::kCurrent);
+  if (!moved.ok()) {
+    RecordFault(slot, DosErrorNumber(moved.error));
+    return false;
+  }
+  return true;
+}
+
+bool ChannelTable::WriteOut(Slot& slot, std::string_view bytes) {
+  const SysResult<size_t> written = files_.Write(slot.fd, bytes.data(), bytes.size());
+  if (!written.ok()) {
+    RecordFault(slot, WriteErrorCode(written.error));
+    return false;
+  }
+  // As under DOS, fewer bytes than asked means the disk is full; the rest is not retried.
+  if (written.value < bytes.size()) {
+    RecordFault(slot, err::kDiskFull);
+    return false;
+  }
+  return true;
+}
+
+bool ChannelTable::FlushWrites(Slot& slot) {
+  if (slot.write_buffer.empty()) return true;
+  const bool written = WriteOut(slot, slot.write_buffer);
+  slot.write_buffer.clear();
+  return written;
+}
+
+uint16_t ChannelTable::CloseSlot(Slot& slot) {
+  (void)FlushWrites(slot);
+  const int fd = slot.fd;
+  const uint16_t fault = slot.fault;
+  slot = Slot{};
+  slot.fault = fault;
+  // The platform releases the descriptor even when it reports an error (data that did not
+  // reach the disk), so the channel is closed either way and the error is a fault.
+  if (const int error = files_.Close(fd)) {
+    const uint16_t code = DosErrorNumber(error);
+    RecordFault(slot, code);
+    return code;
+  }
+  return 0;
+}
+
+}  // namespace board

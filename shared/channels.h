@@ -1,0 +1,117 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console.h"
+#include "file_system.h"
+
+namespace board {
+
+// Mode words of OpenFile: low byte the mode, high byte the access and sharing requests.
+namespace mode_word {
+inline constexpr uint16_t kInput = 0x0001;
+inline constexpr uint16_t kAppend = 0x0008;
+inline constexpr uint16_t kInputSharedDenyNone = 0x4101;
+}  // namespace mode_word
+
+// The numbered file channels 1 to 15 with their line reading rules and the ErrCode error
+// model: a failure records a code and the operation returns a defined result.
+// Reads and writes are buffered inside the table; every effect callers can see is as if the
+// file were read byte by byte and written at once.
+class ChannelTable : public ChannelWriter {
+ public:
+  static constexpr int kChannels = 15;
+  // How many bytes a channel reads ahead, and holds back of writes, at most.
+  static constexpr size_t kBufferSize = 64 * 1024;
+
+  ChannelTable(FileSystem& files, Console& console);
+  ~ChannelTable() override;  // flushes and closes what is still open
+  ChannelTable(const ChannelTable&) = delete;
+  ChannelTable& operator=(const ChannelTable&) = delete;
+
+  // Opens a DOS name on a channel: mode 1 input, mode 8 append (created when missing,
+  // writing over trailing Ctrl-Z bytes). The record length is not used.
+  void OpenFile(std::string_view name, int channel, int record_length, uint16_t mode);
+  // Writes text to the channel's file, no line end; the output target stays on the channel.
+  void WriteText(int channel, std::string_view text);
+  // Writes text and CR LF to the channel's file; the output target is the screen afterwards.
+  void WriteLine(int channel, std::string_view text);
+  // Reads one line: up to a CR (an LF right after it is taken too) or the end of data (end of
+  // file or a Ctrl-Z, which is left unread). Lines of any length come back whole.
+  void ReadLine(int channel, std::string& line);
+  // -1 at the end of data (end of file, a Ctrl-Z, which is consumed, or a failed read), else 0.
+  [[nodiscard]] int AtEnd(int channel);
+  // Writes out what is buffered and closes the channel.
+  void CloseFile(int channel);
+  // Closes every open channel, from 15 down to 1.
+  void CloseAll();
+  // Renames a file; fails when the new name exists.
+  void NameFile(std::string_view old_name, std::string_view new_name);
+  // The code of the last failure of a channel operation, 0 when it went well.
+  [[nodiscard]] uint16_t ErrCode() const { return err_code_; }
+
+  // Creates a new, empty file for writing on a channel: never an existing name, never through
+  // a symbolic link.
+  void CreateNewFile(std::string_view name, int channel);
+  // Writes out what is buffered and flushes the file to the disk.
+  void SyncFile(int channel);
+  // The first read or write failure on the channel since it was opened (0 for none; the end
+  // of data is no failure). It stays readable after the channel is closed.
+  [[nodiscard]] uint16_t ChannelFault(int channel) const;
+  // The status of the file open on a channel.
+  [[nodiscard]] SysResult<FileStatus> StatusOfChannel(int channel);
+  // Gives the channel's file the permission bits, and where allowed the owner and group, of
+  // `model`. Returns 0 or the DOS error number of a refused permission change.
+  [[nodiscard]] uint16_t CopyOwnership(int channel, const FileStatus& model);
+  // The host path of the file open on a channel (empty when closed).
+  [[nodiscard]] const std::string& ChannelPath(int channel) const;
+  // Puts `from` in the place of `to` in one atomic step and flushes the directory.
+  void ReplaceFile(std::string_view from, std::string_view to);
+
+  // The write path of PrintText while a channel is the output target.
+  void WriteToChannel(int channel, std::string_view bytes, std::string_view line_end) override;
+
+ private:
+  enum class Use { kClosed, kInput, kOutput };
+  struct Slot {
+    Use use = Use::kClosed;
+    Access access = Access::kRead;  // what the descriptor allows
+    int fd = -1;
+    std::string path;
+    // Bytes read ahead; read_position is the file position the callers see. A slot holds
+    // either read-ahead or pending writes, never both.
+    std::vector<char> read_buffer;
+    size_t read_position = 0;
+    size_t read_end = 0;
+    std::string write_buffer;
+    uint16_t fault = 0;
+  };
+  // Whether an unread byte is in the read buffer.
+  enum class Fill { kReady, kEndOfData, kFailed };
+
+  Slot* Lookup(int channel);
+  Slot* OpenSlot(int channel);
+  bool ChannelIsFree(int channel);
+  void Install(int channel, int fd, const std::string& path, Use use, Access access);
+  SysResult<int64_t> PositionBehindText(int fd);
+  void ReadLineFrom(Slot& slot, std::string& line);
+  void Fail(uint16_t code);
+  void RecordFault(Slot& slot, uint16_t code);
+  Fill FillReadBuffer(Slot& slot);
+  bool GiveBackReadAhead(Slot& slot);
+  bool WriteOut(Slot& slot, std::string_view bytes);
+  bool FlushWrites(Slot& slot);
+  uint16_t CloseSlot(Slot& slot);
+  void SyncDirectoryOf(const std::string& path);
+
+  FileSystem& files_;
+  Console& console_;
+  std::array<Slot, kChannels + 1> slots_{};
+  uint16_t err_code_ = 0;
+};
+
+}  // namespace board

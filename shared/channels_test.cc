@@ -1,0 +1,599 @@
+#include "channels.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "dos_errors.h"
+#include "fault_injecting_file_system.h"
+#include "model_display.h"
+
+namespace board {
+namespace {
+
+namespace fs = std::filesystem;
+using Operation = FaultInjectingFileSystem::Operation;
+
+constexpr int kNoRecordLength = -1;
+const std::string kCtrlZ = "\x1A";
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteAll(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A channel table with its console, over a fault-injecting file system, in a scratch
+// directory that is the current directory while a test runs.
+class ChannelsTest : public ::testing::Test {
+ protected:
+  ChannelsTest() { console_.AttachChannels(&channels_); }
+  void SetUp() override {
+    char pattern[] = "/tmp/channels-test.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory_ = pattern;
+    previous_ = fs::current_path();
+    fs::current_path(directory_);
+  }
+  void TearDown() override {
+    channels_.CloseAll();
+    fs::current_path(previous_);
+    fs::remove_all(directory_);
+  }
+
+  void OpenInput(const std::string& name, int channel = 1) {
+    channels_.OpenFile(name, channel, kNoRecordLength, mode_word::kInput);
+    ASSERT_EQ(channels_.ErrCode(), 0) << name;
+  }
+  void OpenAppend(const std::string& name, int channel = 2) {
+    channels_.OpenFile(name, channel, kNoRecordLength, mode_word::kAppend);
+    ASSERT_EQ(channels_.ErrCode(), 0) << name;
+  }
+  std::string ScreenRow(int row) {
+    std::array<char, TextScreen::kColumns> buffer{};
+    return std::string(screen_.RowText(row, buffer));
+  }
+
+  std::string directory_;
+  fs::path previous_;
+  FaultInjectingFileSystem files_;
+  TextScreen screen_;
+  ModelDisplay display_;
+  Console console_{screen_, display_};
+  ChannelTable channels_{files_, console_};
+};
+
+// One step of a reading case: a ReadLine with the line and ErrCode it gives, or an AtEnd with
+// its result.
+struct ReadStep {
+  enum class Kind { kReadLine, kAtEnd };
+  Kind kind;
+  std::string line;
+  int result;  // ErrCode after ReadLine, or what AtEnd returns
+};
+ReadStep Line(std::string line, int err_code = 0) {
+  return {ReadStep::Kind::kReadLine, std::move(line), err_code};
+}
+ReadStep AtEnd(int result) { return {ReadStep::Kind::kAtEnd, "", result}; }
+
+TEST_F(ChannelsTest, ReadsLinesAsIfByteByByte) {
+  const size_t buffer = ChannelTable::kBufferSize;
+  const std::string as(buffer - 1, 'a');
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::vector<ReadStep> steps;
+  } cases[] = {
+      {"CR LF lines", "abc\r\ndef\r\n", {Line("abc"), Line("def"), AtEnd(-1), Line("", 62)}},
+      {"a lone CR ends a line", "abc\rdef\r\n", {Line("abc"), Line("def"), AtEnd(-1)}},
+      {"a lone LF is text", "a\nb\r\n", {Line("a\nb"), AtEnd(-1)}},
+      {"LF before CR is text", "\n\r\n", {Line("\n"), AtEnd(-1)}},
+      {"CR LF alone", "\r\n", {Line(""), AtEnd(-1)}},
+      {"CR CR LF", "\r\r\n", {Line(""), Line(""), AtEnd(-1)}},
+      {"CR then another byte", "abc\rX", {Line("abc"), Line("X", 62)}},
+      {"a last line without CR LF", "abc\r\ndef", {Line("abc"), Line("def", 62), AtEnd(-1)}},
+      {"a last line ending in CR", "abc\r", {Line("abc", 62), AtEnd(-1)}},
+      {"Ctrl-Z ends a line and stays for AtEnd",
+       "ab" + kCtrlZ + "cd\r\n",
+       {Line("ab", 62), AtEnd(-1), Line("cd"), AtEnd(-1)}},
+      {"Ctrl-Z after CR", "abc\r" + kCtrlZ, {Line("abc", 62), AtEnd(-1), AtEnd(-1)}},
+      {"Ctrl-Z after CR LF", "abc\r\n" + kCtrlZ + "junk", {Line("abc"), AtEnd(-1), AtEnd(0)}},
+      // The position stays on the Ctrl-Z: nothing behind it is skipped or read as text.
+      {"ReadLine starting on a Ctrl-Z",
+       kCtrlZ + std::string(300, 'z'),
+       {Line("", 62), Line("", 62), AtEnd(-1), Line(std::string(300, 'z'), 62)}},
+      {"ReadLine at the end of the file", "x\r\n", {Line("x"), Line("", 62), Line("", 62)}},
+      {"an empty file", "", {AtEnd(-1), Line("", 62), AtEnd(-1)}},
+      {"AtEnd looks without taking", "x\r\n", {AtEnd(0), AtEnd(0), Line("x"), AtEnd(-1)}},
+      {"quote and comma lines come back as they are",
+       "\"\r\n,\r\n\",\r\n",
+       {Line("\""), Line(","), Line("\",")}},
+      {"every other byte is text",
+       std::string("\0\xFF\x1B\t\r\n", 6),
+       {Line(std::string("\0\xFF\x1B\t", 4))}},
+      {"lines longer than the buffer",
+       std::string(3 * buffer + 7, 'L') + "\r\nshort\r\n" + std::string(buffer, 'M'),
+       {Line(std::string(3 * buffer + 7, 'L')), Line("short"), Line(std::string(buffer, 'M'), 62)}},
+      {"CR last in the buffer, LF first in the next",
+       as + "\r\nnext\r\n",
+       {Line(as), Line("next"), AtEnd(-1)}},
+      {"CR LF last in the buffer",
+       as.substr(1) + "\r\nnext\r\n",
+       {Line(as.substr(1)), Line("next")}},
+      {"CR last in the buffer, a line next", as + "\rnext\r\n", {Line(as), Line("next")}},
+      {"CR last in the buffer, Ctrl-Z next", as + "\r" + kCtrlZ, {Line(as, 62), AtEnd(-1)}},
+      {"Ctrl-Z first in the next buffer",
+       std::string(buffer, 'b') + kCtrlZ + "x",
+       {Line(std::string(buffer, 'b'), 62), AtEnd(-1), AtEnd(0)}},
+  };
+  for (const auto& c : cases) {
+    WriteAll("input.txt", c.bytes);
+    OpenInput("input.txt");
+    std::string line = "old text";
+    int step_number = 0;
+    for (const ReadStep& step : c.steps) {
+      ++step_number;
+      if (step.kind == ReadStep::Kind::kReadLine) {
+        channels_.ReadLine(1, line);
+        EXPECT_EQ(line, step.line) << c.name << ", step " << step_number;
+        EXPECT_EQ(channels_.ErrCode(), step.result) << c.name << ", step " << step_number;
+      } else {
+        EXPECT_EQ(channels_.AtEnd(1), step.result) << c.name << ", step " << step_number;
+      }
+    }
+    EXPECT_EQ(channels_.ChannelFault(1), 0) << c.name;
+    channels_.CloseFile(1);
+    EXPECT_EQ(channels_.ErrCode(), 0) << c.name;
+  }
+}
+
+TEST_F(ChannelsTest, AppendWritesOverTrailingCtrlZ) {
+  const struct {
+    const char* name;
+    std::string before;
+    std::string written;
+    std::string after;
+  } cases[] = {
+      {"one of two Ctrl-Z covered", "abc\r\n" + kCtrlZ + kCtrlZ, "X", "abc\r\nX" + kCtrlZ},
+      {"both covered", "abc\r\n" + kCtrlZ + kCtrlZ, "XYZ", "abc\r\nXYZ"},
+      {"a file of Ctrl-Z only", kCtrlZ + kCtrlZ + kCtrlZ, "Q", "Q" + kCtrlZ + kCtrlZ},
+      {"only trailing ones count", "a" + kCtrlZ + "b" + kCtrlZ, "X", "a" + kCtrlZ + "bX"},
+      {"more than one read back", "t" + std::string(5000, '\x1A'), "X",
+       "tX" + std::string(4999, '\x1A')},
+      {"an empty file", "", "new", "new"},
+      {"no Ctrl-Z", "abc\r\n", "d", "abc\r\nd"},
+  };
+  for (const auto& c : cases) {
+    WriteAll("out.txt", c.before);
+    OpenAppend("out.txt");
+    channels_.WriteText(2, c.written);
+    channels_.CloseFile(2);
+    EXPECT_EQ(channels_.ErrCode(), 0) << c.name;
+    EXPECT_EQ(ReadAll("out.txt"), c.after) << c.name;
+  }
+}
+
+TEST_F(ChannelsTest, AppendCreatesAMissingFileUnderTheNameGiven) {
+  OpenAppend("New.Txt");
+  channels_.WriteLine(2, "first");
+  EXPECT_EQ(channels_.ChannelPath(2), "New.Txt");
+  channels_.CloseFile(2);
+  EXPECT_EQ(ReadAll("New.Txt"), "first\r\n");
+  EXPECT_EQ(channels_.ChannelPath(2), "");
+}
+
+TEST_F(ChannelsTest, OpensNamesWithoutRegardToCase) {
+  WriteAll("UPDESC.3", "line\r\n");
+  WriteAll("UPDESC", "plain\r\n");
+  std::string line;
+  OpenInput("updesc.3");
+  EXPECT_EQ(channels_.ChannelPath(1), "UPDESC.3");
+  channels_.ReadLine(1, line);
+  EXPECT_EQ(line, "line");
+  OpenInput("UPDESC.", 3);
+  channels_.ReadLine(3, line);
+  EXPECT_EQ(line, "plain");
+  OpenInput("./updesc.", 4);
+  EXPECT_EQ(channels_.ChannelPath(4), "./UPDESC");
+}
+
+TEST_F(ChannelsTest, RefusedOpensLeaveTheChannelClosed) {
+  fs::create_directory("folder");
+  WriteAll("exists.txt", "x");
+  const struct {
+    const char* name;
+    const char* file;
+    int channel;
+    uint16_t mode;
+    uint16_t err_code;
+  } cases[] = {
+      {"input of a missing file", "missing.txt", 1, mode_word::kInput, 2},
+      {"input in a missing directory", "nodir/x.txt", 1, mode_word::kInput, 3},
+      {"append in a missing directory", "nodir/x.txt", 1, mode_word::kAppend, 3},
+      {"input of a directory", "folder", 1, mode_word::kInput, 5},
+      {"append to a directory", "folder", 1, mode_word::kAppend, 5},
+      {"mode 2", "exists.txt", 1, 0x0002, 1},
+      {"mode 0", "exists.txt", 1, 0x0000, 1},
+      {"mode 4", "exists.txt", 1, 0x0104, 1},
+      {"channel 0", "exists.txt", 0, mode_word::kInput, 6},
+      {"channel 16", "exists.txt", 16, mode_word::kInput, 6},
+      {"channel -1", "exists.txt", -1, mode_word::kAppend, 6},
+  };
+  for (const auto& c : cases) {
+    channels_.OpenFile(c.file, c.channel, kNoRecordLength, c.mode);
+    EXPECT_EQ(channels_.ErrCode(), c.err_code) << c.name;
+    EXPECT_EQ(channels_.ChannelPath(c.channel), "") << c.name;
+    EXPECT_EQ(channels_.AtEnd(c.channel), -1) << c.name;
+    EXPECT_EQ(channels_.ErrCode(), err::kBadChannel) << c.name;
+  }
+  EXPECT_FALSE(fs::exists("missing.txt"));
+  EXPECT_FALSE(fs::exists("nodir"));
+}
+
+TEST_F(ChannelsTest, OpeningAnOpenChannelLeavesItsFileAlone) {
+  WriteAll("first.txt", "one\r\ntwo\r\n");
+  WriteAll("second.txt", "other\r\n");
+  std::string line;
+  OpenInput("first.txt");
+  channels_.ReadLine(1, line);
+  for (uint16_t mode : {mode_word::kInput, mode_word::kAppend, uint16_t{0x0002}}) {
+    channels_.OpenFile("second.txt", 1, kNoRecordLength, mode);
+    EXPECT_EQ(channels_.ErrCode(), err::kChannelInUse);
+  }
+  channels_.CreateNewFile("third.txt", 1);
+  EXPECT_EQ(channels_.ErrCode(), err::kChannelInUse);
+  EXPECT_FALSE(fs::exists("third.txt"));
+  channels_.ReadLine(1, line);
+  EXPECT_EQ(line, "two");
+  EXPECT_EQ(ReadAll("second.txt"), "other\r\n");
+}
+
+TEST_F(ChannelsTest, SharingRequestsAndRecordLengthsAreIgnored) {
+  WriteAll("listing", "entry\r\n");
+  channels_.OpenFile("LISTING", 1, 5120, mode_word::kInputSharedDenyNone);
+  ASSERT_EQ(channels_.ErrCode(), 0);
+  channels_.OpenFile("copy", 2, 5120, 0x4208);
+  ASSERT_EQ(channels_.ErrCode(), 0);
+  std::string line;
+  channels_.ReadLine(1, line);
+  channels_.WriteLine(2, line);
+  channels_.CloseAll();
+  EXPECT_EQ(ReadAll("copy"), "entry\r\n");
+}
+
+TEST_F(ChannelsTest, CreateNewFileNeverReusesAName) {
+  WriteAll("leftover.###", "stale");
+  WriteAll("victim", "precious");
+  fs::create_symlink("victim", "link.###");
+  fs::create_symlink("nowhere", "dangling.###");
+  const struct {
+    const char* name;
+    uint16_t err_code;
+  } cases[] = {
+      {"leftover.###", 5}, {"LEFTOVER.###", 5},  {"link.###", 5},
+      {"dangling.###", 5}, {"nodir/new.###", 3},
+  };
+  for (const auto& c : cases) {
+    channels_.CreateNewFile(c.name, 2);
+    EXPECT_EQ(channels_.ErrCode(), c.err_code) << c.name;
+    EXPECT_EQ(channels_.ChannelPath(2), "") << c.name;
+  }
+  EXPECT_EQ(ReadAll("leftover.###"), "stale");
+  EXPECT_EQ(ReadAll("victim"), "precious");
+  EXPECT_FALSE(fs::exists("nowhere"));
+
+  channels_.CreateNewFile("fresh.###", 2);
+  ASSERT_EQ(channels_.ErrCode(), 0);
+  channels_.WriteLine(2, "made");
+  channels_.CloseFile(2);
+  EXPECT_EQ(ReadAll("fresh.###"), "made\r\n");
+}
+
+TEST_F(ChannelsTest, WritesToAClosedChannelGoNowhere) {
+  for (int channel : {2, 0, 16}) {
+    channels_.WriteText(channel, "lost");
+    EXPECT_EQ(channels_.ErrCode(), err::kBadChannel) << channel;
+    channels_.WriteText(channel, "");
+    EXPECT_EQ(channels_.ErrCode(), err::kBadChannel) << channel;
+    console_.PrintText("also lost");  // the target is still the channel asked for
+    EXPECT_EQ(channels_.ErrCode(), err::kBadChannel) << channel;
+    channels_.WriteLine(channel, "lost too");
+    EXPECT_EQ(channels_.ErrCode(), err::kBadChannel) << channel;
+    EXPECT_TRUE(console_.Output().to_screen) << channel;
+  }
+  EXPECT_EQ(display_.stream, "");
+  EXPECT_EQ(ScreenRow(0), "");
+  console_.PrintLine("screen");
+  EXPECT_EQ(ScreenRow(0), "screen");
+  EXPECT_TRUE(fs::is_empty("."));
+}
+
+TEST_F(ChannelsTest, TheOutputTargetStaysOnTheChannelUntilTheLineEnds) {
+  WriteAll("input.txt", "in\r\n");
+  OpenInput("input.txt");
+  OpenAppend("out.txt");
+  channels_.WriteText(2, "a");
+  EXPECT_FALSE(console_.Output().to_screen);
+  console_.PrintText("b");
+  channels_.WriteLine(2, "c");
+  EXPECT_TRUE(console_.Output().to_screen);
+  console_.PrintText("screen");
+
+  channels_.WriteText(2, "d");
+  std::string line;
+  channels_.ReadLine(1, line);
+  EXPECT_TRUE(console_.Output().to_screen);
+  channels_.CloseFile(2);
+  EXPECT_EQ(ReadAll("out.txt"), "abc\r\nd");
+  EXPECT_EQ(ScreenRow(0), "screen");
+}
+
+TEST_F(ChannelsTest, AWriteToAnInputChannelIsRefused) {
+  WriteAll("input.txt", "in\r\n");
+  OpenInput("input.txt");
+  channels_.WriteLine(1, "out");
+  EXPECT_EQ(channels_.ErrCode(), dos::kAccessDenied);
+  EXPECT_EQ(channels_.ChannelFault(1), dos::kAccessDenied);
+  channels_.CloseFile(1);
+  EXPECT_EQ(ReadAll("input.txt"), "in\r\n");
+  EXPECT_EQ(display_.stream, "");
+}
+
+TEST_F(ChannelsTest, WritesReachTheFileWhenTheBufferFillsAndAtClose) {
+  OpenAppend("out.txt");
+  const std::string piece(1000, 'p');
+  size_t written = 0;
+  while (written < ChannelTable::kBufferSize + 5000) {
+    channels_.WriteText(2, piece);
+    written += piece.size();
+  }
+  EXPECT_GE(files_.Calls(Operation::kWrite), 1);
+  EXPECT_GE(fs::file_size("out.txt"), ChannelTable::kBufferSize - piece.size());
+  channels_.WriteLine(2, "");
+  channels_.CloseFile(2);
+  EXPECT_EQ(ReadAll("out.txt"), std::string(written, 'p') + "\r\n");
+}
+
+TEST_F(ChannelsTest, FailedWritesAreRecordedWhereTheyHappen) {
+  const struct {
+    const char* name;
+    Operation operation;  // the call that fails, or kWrite with `accepted` for a short write
+    int error;
+    size_t accepted;
+    uint16_t err_code;
+    std::string on_disk;
+  } cases[] = {
+      {"disk full at close", Operation::kWrite, ENOSPC, 0, 61, ""},
+      {"file too large at close", Operation::kWrite, EFBIG, 0, 61, ""},
+      {"quota at close", Operation::kWrite, EDQUOT, 0, 61, ""},
+      {"an I/O error at close", Operation::kWrite, EIO, 0, 23, ""},
+      {"a short write", Operation::kWrite, 0, 3, 61, "abc"},
+      {"a failing close", Operation::kClose, EIO, 0, 23, "abcdef\r\n"},
+  };
+  for (const auto& c : cases) {
+    fs::remove("out.txt");
+    channels_.CreateNewFile("out.txt", 2);
+    ASSERT_EQ(channels_.ErrCode(), 0);
+    if (c.error != 0) {
+      files_.FailCall(c.operation, 1, c.error);
+    } else {
+      files_.ShortWrite(1, c.accepted);
+    }
+    channels_.WriteLine(2, "abcdef");
+    EXPECT_EQ(channels_.ErrCode(), 0) << c.name;  // still in the buffer
+    EXPECT_EQ(channels_.ChannelFault(2), 0) << c.name;
+    channels_.CloseFile(2);
+    EXPECT_EQ(channels_.ErrCode(), c.err_code) << c.name;
+    EXPECT_EQ(channels_.ChannelFault(2), c.err_code) << c.name;
+    EXPECT_EQ(channels_.ChannelPath(2), "") << c.name;
+    EXPECT_EQ(ReadAll("out.txt"), c.on_disk) << c.name;
+  }
+  // The fault is the channel's until it is opened again.
+  channels_.CreateNewFile("again.txt", 2);
+  EXPECT_EQ(channels_.ChannelFault(2), 0);
+}
+
+TEST_F(ChannelsTest, AFailedWriteOfAFullBufferIsRecordedAtOnce) {
+  OpenAppend("out.txt");
+  files_.FailCall(Operation::kWrite, 1, ENOSPC);
+  channels_.WriteText(2, std::string(ChannelTable::kBufferSize, 'x'));
+  EXPECT_EQ(channels_.ErrCode(), err::kDiskFull);
+  EXPECT_EQ(channels_.ChannelFault(2), err::kDiskFull);
+  // Later writes go on, and a later success clears ErrCode but not the fault.
+  channels_.WriteLine(2, "after");
+  channels_.CloseFile(2);
+  EXPECT_EQ(channels_.ErrCode(), 0);
+  EXPECT_EQ(channels_.ChannelFault(2), err::kDiskFull);
+  EXPECT_EQ(ReadAll("out.txt"), "after\r\n");
+}
+
+TEST_F(ChannelsTest, SyncFileWritesOutAndFlushes) {
+  channels_.CreateNewFile("out.txt", 2);
+  channels_.WriteLine(2, "kept");
+  channels_.SyncFile(2);
+  EXPECT_EQ(channels_.ErrCode(), 0);
+  EXPECT_EQ(files_.Calls(Operation::kSync), 1);
+  EXPECT_EQ(ReadAll("out.txt"), "kept\r\n");
+
+  files_.FailCall(Operation::kSync, 1, EIO);
+  channels_.WriteLine(2, "more");
+  channels_.SyncFile(2);
+  EXPECT_EQ(channels_.ErrCode(), 23);
+  EXPECT_EQ(channels_.ChannelFault(2), 23);
+  channels_.CloseFile(2);
+  EXPECT_EQ(channels_.ErrCode(), 0);
+  EXPECT_EQ(channels_.ChannelFault(2), 23);
+  EXPECT_EQ(ReadAll("out.txt"), "kept\r\nmore\r\n");
+}
+
+TEST_F(ChannelsTest, FailedReadsAreFaultsButTheEndOfDataIsNot) {
+  WriteAll("input.txt", "first\r\n" + std::string(ChannelTable::kBufferSize, 'r'));
+  OpenInput("input.txt");
+  std::string line;
+  channels_.ReadLine(1, line);
+  EXPECT_EQ(line, "first");
+  files_.FailCall(Operation::kRead, 1, EIO);
+  channels_.ReadLine(1, line);
+  EXPECT_EQ(line, std::string(ChannelTable::kBufferSize - 7, 'r'));
+  EXPECT_EQ(channels_.ErrCode(), 23);
+  EXPECT_EQ(channels_.ChannelFault(1), 23);
+  channels_.CloseFile(1);
+  EXPECT_EQ(channels_.ChannelFault(1), 23);
+
+  OpenInput("input.txt");
+  files_.FailCall(Operation::kRead, 1, EIO);
+  EXPECT_EQ(channels_.AtEnd(1), -1);
+  EXPECT_EQ(channels_.ErrCode(), 23);
+  EXPECT_EQ(channels_.ChannelFault(1), 23);
+}
+
+TEST_F(ChannelsTest, CloseAllClosesFromFifteenDownAndStopsAtARefusal) {
+  for (int channel : {1, 2, 3}) {
+    channels_.CreateNewFile("file" + std::to_string(channel), channel);
+    channels_.WriteText(channel, "data");
+  }
+  files_.FailCall(Operation::kClose, 2, EIO);
+  channels_.CloseAll();
+  EXPECT_EQ(channels_.ErrCode(), 23);
+  EXPECT_EQ(channels_.ChannelPath(3), "");
+  EXPECT_EQ(channels_.ChannelPath(2), "");
+  EXPECT_EQ(channels_.ChannelPath(1), "file1");
+  EXPECT_EQ(ReadAll("file3"), "data");
+  EXPECT_EQ(ReadAll("file2"), "data");
+  EXPECT_EQ(ReadAll("file1"), "");
+
+  channels_.CloseAll();
+  EXPECT_EQ(channels_.ErrCode(), 0);
+  EXPECT_EQ(channels_.ChannelPath(1), "");
+  EXPECT_EQ(ReadAll("file1"), "data");
+
+  channels_.OpenFile("missing", 1, kNoRecordLength, mode_word::kInput);
+  const int closes = files_.Calls(Operation::kClose);
+  channels_.CloseAll();
+  EXPECT_EQ(channels_.ErrCode(), 0);
+  EXPECT_EQ(files_.Calls(Operation::kClose), closes);
+}
+
+TEST_F(ChannelsTest, CloseFileOfAClosedChannelOnlySetsTheCode) {
+  channels_.CloseFile(2);
+  EXPECT_EQ(channels_.ErrCode(), err::kBadChannel);
+  EXPECT_EQ(files_.Calls(Operation::kClose), 0);
+}
+
+TEST_F(ChannelsTest, TheTableWritesOutWhatIsStillOpenWhenItGoes) {
+  {
+    TextScreen screen;
+    ModelDisplay display;
+    Console console(screen, display);
+    ChannelTable channels(RealFileSystem(), console);
+    console.AttachChannels(&channels);
+    channels.OpenFile("out.txt", 2, kNoRecordLength, mode_word::kAppend);
+    channels.WriteLine(2, "pending");
+  }
+  EXPECT_EQ(ReadAll("out.txt"), "pending\r\n");
+}
+
+TEST_F(ChannelsTest, NameFileRenamesButNeverReplaces) {
+  fs::create_directory("Sub");
+  const struct {
+    const char* name;
+    const char* old_name;
+    const char* new_name;
+    uint16_t err_code;
+  } cases[] = {
+      {"onto an existing file", "old.txt", "taken.txt", 5},
+      {"onto an existing file in another case", "old.txt", "TAKEN.TXT", 5},
+      {"a missing old file", "gone.txt", "new.txt", 2},
+      {"a missing directory in the old name", "nodir/old.txt", "new.txt", 3},
+      {"a missing directory in the new name", "old.txt", "nodir/new.txt", 3},
+  };
+  for (const auto& c : cases) {
+    WriteAll("old.txt", "old");
+    WriteAll("taken.txt", "taken");
+    channels_.NameFile(c.old_name, c.new_name);
+    EXPECT_EQ(channels_.ErrCode(), c.err_code) << c.name;
+    EXPECT_EQ(ReadAll("old.txt"), "old") << c.name;
+    EXPECT_EQ(ReadAll("taken.txt"), "taken") << c.name;
+    EXPECT_FALSE(fs::exists("new.txt")) << c.name;
+  }
+  channels_.NameFile("OLD.TXT", "sub/New.Txt");
+  EXPECT_EQ(channels_.ErrCode(), 0);
+  EXPECT_FALSE(fs::exists("old.txt"));
+  EXPECT_EQ(ReadAll("Sub/New.Txt"), "old");
+}
+
+TEST_F(ChannelsTest, ReplaceFilePutsOneFileInAnothersPlaceAndFlushesTheDirectory) {
+  WriteAll("copy.###", "new");
+  WriteAll("LISTING", "old");
+  channels_.ReplaceFile("copy.###", "listing");
+  EXPECT_EQ(channels_.ErrCode(), 0);
+  EXPECT_EQ(ReadAll("LISTING"), "new");
+  EXPECT_FALSE(fs::exists("copy.###"));
+  EXPECT_EQ(files_.Calls(Operation::kOpenDirectory), 1);
+  EXPECT_EQ(files_.Calls(Operation::kSync), 1);
+
+  const struct {
+    const char* name;
+    const char* from;
+    const char* to;
+    Operation failing;
+    int error;
+    uint16_t err_code;
+  } cases[] = {
+      {"a missing file", "gone.###", "LISTING", Operation::kRename, 0, 2},
+      {"a missing directory", "copy.###", "nodir/LISTING", Operation::kRename, 0, 3},
+      {"a refused rename", "copy.###", "LISTING", Operation::kRename, EACCES, 5},
+      // The rename stands, so it is no failure of the replacement.
+      {"a failing directory flush", "copy.###", "LISTING", Operation::kSync, EIO, 0},
+  };
+  for (const auto& c : cases) {
+    WriteAll("copy.###", "newer");
+    if (c.error != 0) files_.FailCall(c.failing, 1, c.error);
+    channels_.ReplaceFile(c.from, c.to);
+    EXPECT_EQ(channels_.ErrCode(), c.err_code) << c.name;
+  }
+  EXPECT_EQ(ReadAll("LISTING"), "newer");  // only the flush failed there
+}
+
+TEST_F(ChannelsTest, CopyOwnershipGivesTheModelsModeAndOwner) {
+  channels_.CreateNewFile("out.txt", 2);
+  FileStatus model;
+  model.permissions = 0640;
+  model.owner = static_cast<uint32_t>(getuid());
+  model.group = static_cast<uint32_t>(getgid());
+  EXPECT_EQ(channels_.CopyOwnership(2, model), 0);
+  EXPECT_EQ(fs::status("out.txt").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const SysResult<FileStatus> status = channels_.StatusOfChannel(2);
+  ASSERT_TRUE(status.ok());
+  EXPECT_EQ(status.value.permissions, 0640u);
+  EXPECT_EQ(status.value.kind, FileKind::kRegular);
+
+  // Giving a file away needs privileges; without them the mode is still copied.
+  files_.FailCall(Operation::kChangeOwner, 1, EPERM);
+  model.permissions = 0604;
+  EXPECT_EQ(channels_.CopyOwnership(2, model), 0);
+  EXPECT_EQ(channels_.StatusOfChannel(2).value.permissions, 0604u);
+
+  files_.FailCall(Operation::kChangePermissions, 1, EPERM);
+  EXPECT_EQ(channels_.CopyOwnership(2, model), dos::kAccessDenied);
+  EXPECT_EQ(channels_.ErrCode(), dos::kAccessDenied);
+
+  channels_.CloseFile(2);
+  EXPECT_EQ(channels_.CopyOwnership(2, model), err::kBadChannel);
+  EXPECT_EQ(channels_.StatusOfChannel(2).error, EBADF);
+}
+
+}  // namespace
+}  // namespace board

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "text_screen.h"
+
+namespace board {
+
+// Shows the text screen somewhere: on the terminal, or nowhere until the run ends.
+// The console tells it of every change; the display decides when to draw.
+class Display : public TeletypeListener {
+ public:
+  // The screen changed; the display may draw now or later (frames are capped).
+  virtual void Changed(const TextScreen& screen) = 0;
+  // Draws everything now: called before any wait.
+  virtual void Flush(const TextScreen& screen) = 0;
+  // The run is over: a final frame, then the terminal as it was (the last screen stays).
+  // Called once; later calls do nothing.
+  virtual void Finish(const TextScreen& screen) = 0;
+};
+
+}  // namespace board

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "file_system.h"
+
+namespace board {
+
+// How a DOS name was found on a case-sensitive file system.
+enum class NameStatus {
+  kFound,             // `path` names an existing entry
+  kNew,               // the directory exists; `path` is the name as given inside it
+  kDirectoryMissing,  // a directory on the way does not exist
+};
+
+// A DOS name turned into a host path.
+struct ResolvedName {
+  std::string path;
+  NameStatus status = NameStatus::kNew;
+};
+
+// Finds the host path a DOS name means: the name exactly when it exists, otherwise each
+// component matched without regard to case, as DOS emulators do for their drives. A final
+// "." means no extension ("UPDESC." names UPDESC).
+[[nodiscard]] ResolvedName ResolveDosName(FileSystem& files, std::string_view name);
+
+// True when `name` matches the DOS pattern (? one character, * any run), ignoring case.
+[[nodiscard]] bool MatchesDosPattern(std::string_view pattern, std::string_view name);
+
+// True when a component holds a DOS wildcard.
+[[nodiscard]] bool HasWildcard(std::string_view name);
+
+// ASCII upper-casing, as DOS compares names.
+[[nodiscard]] std::string UpperAscii(std::string_view text);
+
+}  // namespace board

@@ -1,0 +1,103 @@
+#include "file_helpers.h"
+
+#include <cerrno>
+#include <string>
+
+#include "dos_errors.h"
+#include "dos_names.h"
+
+namespace board {
+
+FileHelpers::FileHelpers(FileSystem& files) : files_(files) {}
+
+int FileHelpers::FileExists(std::string_view name) {
+  dos_error_ = 0;
+  if (!NameIsValid(name)) return 0;
+  const size_t slash = name.rfind('/');
+  std::string_view pattern = slash == std::string_view::npos ? name : name.substr(slash + 1);
+
+  if (!HasWildcard(pattern)) {
+    const ResolvedName resolved = ResolveDosName(files_, name);
+    if (resolved.status == NameStatus::kDirectoryMissing) Fail(dos::kPathNotFound);
+    if (resolved.status != NameStatus::kFound) return 0;
+    const SysResult<FileStatus> status = files_.Status(resolved.path, LinkHandling::kFollow);
+    if (!status.ok()) {
+      // A symbolic link that leads nowhere names no file.
+      if (status.error != ENOENT) Fail(DosErrorNumber(status.error));
+      return 0;
+    }
+    return status.value.kind == FileKind::kRegular ? -1 : 0;
+  }
+
+  std::string directory = ".";
+  if (slash != std::string_view::npos) {
+    const ResolvedName resolved =
+        ResolveDosName(files_, slash == 0 ? std::string_view("/") : name.substr(0, slash));
+    if (resolved.status != NameStatus::kFound) {
+      Fail(dos::kPathNotFound);
+      return 0;
+    }
+    directory = resolved.path;
+  }
+  const SysResult<std::vector<std::string>> listing = files_.ListDirectory(directory);
+  if (!listing.ok()) {
+    Fail(listing.error == ENOENT || listing.error == ENOTDIR ? dos::kPathNotFound
+                                                             : DosErrorNumber(listing.error));
+    return 0;
+  }
+  // A final "." asks for names without an extension.
+  const bool without_extension = pattern.size() >= 2 && pattern.back() == '.';
+  if (without_extension) pattern.remove_suffix(1);
+  for (const std::string& entry : listing.value) {
+    if (!MatchesDosPattern(pattern, entry)) continue;
+    if (without_extension && entry.find('.') != std::string::npos) continue;
+    const SysResult<FileStatus> status =
+        files_.Status(directory + "/" + entry, LinkHandling::kFollow);
+    if (status.ok() && status.value.kind == FileKind::kRegular) return -1;
+  }
+  return 0;
+}
+
+void FileHelpers::DeleteFile(std::string_view name) {
+  dos_error_ = 0;
+  if (!NameIsValid(name)) return;
+  const ResolvedName resolved = ResolveDosName(files_, name);
+  if (resolved.status != NameStatus::kFound) {
+    Fail(resolved.status == NameStatus::kNew ? dos::kFileNotFound : dos::kPathNotFound);
+    return;
+  }
+  if (const int error = files_.Unlink(resolved.path)) Fail(DosErrorNumber(error));
+}
+
+void FileHelpers::RenameFile(std::string_view old_name, std::string_view new_name) {
+  dos_error_ = 0;
+  if (!NameIsValid(old_name) || !NameIsValid(new_name)) return;
+  const ResolvedName from = ResolveDosName(files_, old_name);
+  if (from.status != NameStatus::kFound) {
+    Fail(from.status == NameStatus::kNew ? dos::kFileNotFound : dos::kPathNotFound);
+    return;
+  }
+  const ResolvedName to = ResolveDosName(files_, new_name);
+  if (to.status != NameStatus::kNew) {
+    Fail(to.status == NameStatus::kFound ? dos::kRenameTarget : dos::kPathNotFound);
+    return;
+  }
+  if (const int error = files_.Rename(from.path, to.path, RenameMode::kNoReplace)) {
+    // EEXIST: the new name was made after the look-up above.
+    Fail(error == EEXIST ? dos::kRenameTarget : DosErrorNumber(error));
+  }
+}
+
+bool FileHelpers::NameIsValid(std::string_view name) {
+  if (name.empty() || name.size() > MaxPathLength() || name.find('\0') != std::string_view::npos) {
+    Fail(dos::kBadName);
+    return false;
+  }
+  return true;
+}
+
+void FileHelpers::Fail(uint16_t dos_error_number) {
+  dos_error_ = DosErrorTableEntry(dos_error_number);
+}
+
+}  // namespace board

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace board {
+
+// A system call's result: a value, or the platform error number (errno) that refused it.
+template <typename T>
+struct SysResult {
+  T value{};
+  int error = 0;
+  [[nodiscard]] bool ok() const { return error == 0; }
+};
+
+// What kind of thing a directory entry is.
+enum class FileKind { kRegular, kDirectory, kSymlink, kOther };
+
+// What the file system says about a file.
+struct FileStatus {
+  FileKind kind = FileKind::kOther;
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  uint32_t permissions = 0;  // the mode's permission bits (07777)
+  uint32_t owner = 0;
+  uint32_t group = 0;
+  int64_t size = 0;
+  int64_t modified_ns = 0;
+  uint64_t links = 0;
+};
+
+// The access an open asks for.
+enum class Access { kRead, kWrite, kReadWrite };
+
+// What an open does when the file is missing or present.
+enum class Creation {
+  kExistingOnly,     // fail when missing
+  kCreateIfMissing,  // create an empty file when missing
+  kCreateNew,        // create; fail when the name exists, also as a symbolic link
+};
+
+// Whether a look-up follows a final symbolic link.
+enum class LinkHandling { kFollow, kNoFollow };
+
+// Whether a rename may replace an existing file of the new name.
+enum class RenameMode { kNoReplace, kReplace };
+
+// Where a seek counts from.
+enum class SeekFrom { kStart, kCurrent, kEnd };
+
+// Every system call the layer makes, behind one seam so that tests can stand in for the
+// disk or make a chosen call fail. Errors are errno values; 0 means success.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // Opens a file and returns its descriptor.
+  virtual SysResult<int> Open(const std::string& path, Access access, Creation creation) = 0;
+  // Opens a directory (for locking and syncing) and returns its descriptor.
+  virtual SysResult<int> OpenDirectory(const std::string& path) = 0;
+  // Reads up to `size` bytes; 0 at the end of the file.
+  virtual SysResult<size_t> Read(int fd, void* buffer, size_t size) = 0;
+  // Writes up to `size` bytes; may write fewer.
+  virtual SysResult<size_t> Write(int fd, const void* buffer, size_t size) = 0;
+  // Moves the file position; returns the new position.
+  virtual SysResult<int64_t> Seek(int fd, int64_t offset, SeekFrom from) = 0;
+  // Closes a descriptor.
+  virtual int Close(int fd) = 0;
+  // Flushes a file's data (or a directory's entries) to the disk.
+  virtual int Sync(int fd) = 0;
+  // Status of an open file.
+  virtual SysResult<FileStatus> StatusOf(int fd) = 0;
+  // Status of a named file.
+  virtual SysResult<FileStatus> Status(const std::string& path, LinkHandling links) = 0;
+  // Sets an open file's permission bits.
+  virtual int ChangePermissions(int fd, uint32_t permissions) = 0;
+  // Sets an open file's owner and group.
+  virtual int ChangeOwner(int fd, uint32_t owner, uint32_t group) = 0;
+  // Removes a name (never a directory).
+  virtual int Unlink(const std::string& path) = 0;
+  // Renames a file.
+  virtual int Rename(const std::string& from, const std::string& to, RenameMode mode) = 0;
+  // Makes a second name for a file.
+  virtual int Link(const std::string& from, const std::string& to) = 0;
+  // The names in a directory, without "." and "..".
+  virtual SysResult<std::vector<std::string>> ListDirectory(const std::string& path) = 0;
+  // Takes an exclusive advisory lock on an open file or directory, waiting for it.
+  virtual int LockExclusive(int fd) = 0;
+};
+
+// The file system of the machine the program runs on.
+FileSystem& RealFileSystem();
+
+// The longest path, in bytes, that the platform's file calls accept.
+[[nodiscard]] size_t MaxPathLength();
+
+}  // namespace board

@@ -1,0 +1,20 @@
+#include "layer.h"
+
+namespace board {
+
+Layer::Layer(FileSystem& file_system, Display& display, Clock& run_clock)
+    : files(file_system),
+      clock(run_clock),
+      console(screen, display),
+      channels(file_system, console),
+      helpers(file_system) {
+  console.AttachChannels(&channels);
+}
+
+int Layer::EndProgram(int exit_code) {
+  channels.CloseAll();
+  console.Finish();
+  return exit_code;
+}
+
+}  // namespace board

@@ -1,0 +1,25 @@
+#include "log_display.h"
+
+#include <string>
+
+#include "cp437.h"
+
+namespace board {
+
+void LogDisplay::Finish(const TextScreen& screen) {
+  if (finished_) return;
+  finished_ = true;
+  std::string text;
+  for (int row = 0; row < TextScreen::kRows; ++row) {
+    // Both 00h and 20h show as blanks; neither is worth a line, nor a line's tail.
+    int end = TextScreen::kColumns;
+    while (end > 0 && Cp437Glyph(screen.At(row, end - 1).character) == " ") --end;
+    if (end == 0) continue;
+    for (int column = 0; column < end; ++column)
+      text += Cp437Glyph(screen.At(row, column).character);
+    text += '\n';
+  }
+  if (!text.empty()) sink_.Write(text);
+}
+
+}  // namespace board

@@ -1,0 +1,212 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "file_system.h"
+
+namespace board {
+
+namespace {
+
+// A path with a NUL byte would silently name a shorter path at the system call.
+bool HoldsNul(const std::string& path) { return path.find('\0') != std::string::npos; }
+
+FileKind KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return FileKind::kRegular;
+  if (S_ISDIR(mode)) return FileKind::kDirectory;
+  if (S_ISLNK(mode)) return FileKind::kSymlink;
+  return FileKind::kOther;
+}
+
+FileStatus StatusFrom(const struct stat& st) {
+  FileStatus status;
+  status.kind = KindOf(st.st_mode);
+  status.device = static_cast<uint64_t>(st.st_dev);
+  status.inode = static_cast<uint64_t>(st.st_ino);
+  status.permissions = static_cast<uint32_t>(st.st_mode & 07777);
+  status.owner = static_cast<uint32_t>(st.st_uid);
+  status.group = static_cast<uint32_t>(st.st_gid);
+  status.size = static_cast<int64_t>(st.st_size);
+  status.modified_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 +
+                       static_cast<int64_t>(st.st_mtim.tv_nsec);
+  status.links = static_cast<uint64_t>(st.st_nlink);
+  return status;
+}
+
+int OpenFlags(Access access, Creation creation) {
+  int flags = O_CLOEXEC;
+  switch (access) {
+    case Access::kRead:
+      flags |= O_RDONLY;
+      break;
+    case Access::kWrite:
+      flags |= O_WRONLY;
+      break;
+    case Access::kReadWrite:
+      flags |= O_RDWR;
+      break;
+  }
+  switch (creation) {
+    case Creation::kExistingOnly:
+      break;
+    case Creation::kCreateIfMissing:
+      flags |= O_CREAT;
+      break;
+    case Creation::kCreateNew:
+      flags |= O_CREAT | O_EXCL | O_NOFOLLOW;
+      break;
+  }
+  return flags;
+}
+
+// Runs a call that returns -1 with errno, again while a signal interrupts it.
+template <typename Call>
+auto Retrying(Call call) {
+  for (;;) {
+    auto result = call();
+    if (result != -1 || errno != EINTR) return result;
+  }
+}
+
+int ErrorOf(int result) { return result == -1 ? errno : 0; }
+
+class PosixFileSystem : public FileSystem {
+ public:
+  SysResult<int> Open(const std::string& path, Access access, Creation creation) override {
+    if (HoldsNul(path)) return {-1, EINVAL};
+    const int flags = OpenFlags(access, creation);
+    const int fd = Retrying([&] { return ::open(path.c_str(), flags, 0666); });
+    if (fd == -1) return {-1, errno};
+    return {fd, 0};
+  }
+
+  SysResult<int> OpenDirectory(const std::string& path) override {
+    if (HoldsNul(path)) return {-1, EINVAL};
+    const int fd =
+        Retrying([&] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (fd == -1) return {-1, errno};
+    return {fd, 0};
+  }
+
+  SysResult<size_t> Read(int fd, void* buffer, size_t size) override {
+    const ssize_t n = Retrying([&] { return ::read(fd, buffer, size); });
+    if (n == -1) return {0, errno};
+    return {static_cast<size_t>(n), 0};
+  }
+
+  SysResult<size_t> Write(int fd, const void* buffer, size_t size) override {
+    const ssize_t n = Retrying([&] { return ::write(fd, buffer, size); });
+    if (n == -1) return {0, errno};
+    return {static_cast<size_t>(n), 0};
+  }
+
+  SysResult<int64_t> Seek(int fd, int64_t offset, SeekFrom from) override {
+    int whence = SEEK_SET;
+    if (from == SeekFrom::kCurrent) whence = SEEK_CUR;
+    if (from == SeekFrom::kEnd) whence = SEEK_END;
+    const off_t position = ::lseek(fd, static_cast<off_t>(offset), whence);
+    if (position == -1) return {-1, errno};
+    return {static_cast<int64_t>(position), 0};
+  }
+
+  // Not retried on EINTR: the descriptor is released even then, and may already be reused.
+  int Close(int fd) override { return ErrorOf(::close(fd)); }
+
+  int Sync(int fd) override {
+    return ErrorOf(Retrying([&] { return ::fsync(fd); }));
+  }
+
+  SysResult<FileStatus> StatusOf(int fd) override {
+    struct stat st {};
+    if (::fstat(fd, &st) == -1) return {{}, errno};
+    return {StatusFrom(st), 0};
+  }
+
+  SysResult<FileStatus> Status(const std::string& path, LinkHandling links) override {
+    if (HoldsNul(path)) return {{}, EINVAL};
+    struct stat st {};
+    const int result =
+        links == LinkHandling::kFollow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+    if (result == -1) return {{}, errno};
+    return {StatusFrom(st), 0};
+  }
+
+  int ChangePermissions(int fd, uint32_t permissions) override {
+    return ErrorOf(Retrying([&] { return ::fchmod(fd, static_cast<mode_t>(permissions)); }));
+  }
+
+  int ChangeOwner(int fd, uint32_t owner, uint32_t group) override {
+    return ErrorOf(Retrying(
+        [&] { return ::fchown(fd, static_cast<uid_t>(owner), static_cast<gid_t>(group)); }));
+  }
+
+  int Unlink(const std::string& path) override {
+    if (HoldsNul(path)) return EINVAL;
+    return ErrorOf(::unlink(path.c_str()));
+  }
+
+  int Rename(const std::string& from, const std::string& to, RenameMode mode) override {
+    if (HoldsNul(from) || HoldsNul(to)) return EINVAL;
+    if (mode == RenameMode::kReplace) return ErrorOf(::rename(from.c_str(), to.c_str()));
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+      return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+    // The file system cannot refuse on its own: look first. A name made in between is
+    // replaced, a narrow window that only file systems without the flag have.
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0) return EEXIST;
+    if (errno != ENOENT) return errno;
+    return ErrorOf(::rename(from.c_str(), to.c_str()));
+  }
+
+  int Link(const std::string& from, const std::string& to) override {
+    if (HoldsNul(from) || HoldsNul(to)) return EINVAL;
+    return ErrorOf(::link(from.c_str(), to.c_str()));
+  }
+
+  SysResult<std::vector<std::string>> ListDirectory(const std::string& path) override {
+    if (HoldsNul(path)) return {{}, EINVAL};
+    DIR* directory = ::opendir(path.c_str());
+    if (directory == nullptr) return {{}, errno};
+    std::vector<std::string> names;
+    int error = 0;
+    for (;;) {
+      errno = 0;
+      const dirent* entry = ::readdir(directory);
+      if (entry == nullptr) {
+        error = errno;
+        break;
+      }
+      if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) {
+        continue;
+      }
+      names.emplace_back(entry->d_name);
+    }
+    ::closedir(directory);
+    if (error != 0) return {{}, error};
+    return {std::move(names), 0};
+  }
+
+  int LockExclusive(int fd) override {
+    return ErrorOf(Retrying([&] { return ::flock(fd, LOCK_EX); }));
+  }
+};
+
+}  // namespace
+
+FileSystem& RealFileSystem() {
+  static PosixFileSystem files;
+  return files;
+}
+
+size_t MaxPathLength() { return PATH_MAX - 1; }
+
+}  // namespace board

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <termios.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "terminal_device.h"
+
+namespace board {
+
+// Writes all of `bytes` to a descriptor, going on after partial writes and interruptions.
+// Returns false when the descriptor refuses them. Async-signal-safe.
+[[nodiscard]] bool WriteAllToDescriptor(int fd, std::string_view bytes);
+
+// The process's controlling terminal, opened as /dev/tty (standard output is never used, so
+// a redirected standard output receives none of the screen). It keeps the terminal modes as
+// found at open and puts them back, after writing the restore sequence, on Restore, at exit
+// and when SIGINT, SIGTERM, SIGHUP or SIGQUIT ends the program.
+class PosixTerminal : public TerminalDevice {
+ public:
+  // Opens the controlling terminal, or returns nullptr when the process has none. Only the
+  // first terminal open at a time is restored by the signal handlers and at exit.
+  [[nodiscard]] static std::unique_ptr<PosixTerminal> Open();
+
+  // Restores the terminal and closes it.
+  ~PosixTerminal() override;
+  PosixTerminal(const PosixTerminal&) = delete;
+  PosixTerminal& operator=(const PosixTerminal&) = delete;
+
+  void Write(std::string_view bytes) override;
+  TerminalSize Size() override;
+  void Restore() override;
+  // Sequences longer than kMaxRestoreSequence bytes are cut there.
+  void SetRestoreSequence(std::string bytes) override;
+
+  // The longest restore sequence kept.
+  static constexpr size_t kMaxRestoreSequence = 256;
+
+  // The terminal's descriptor, for reading keys.
+  [[nodiscard]] int Descriptor() const;
+  // The modes the terminal had when it was opened (what Restore puts back), or nullptr when
+  // they could not be read.
+  [[nodiscard]] const termios* SavedModes() const;
+
+  // What a restore needs, kept where a signal handler can reach it.
+  struct RestoreState;
+
+ private:
+  explicit PosixTerminal(std::unique_ptr<RestoreState> state);
+
+  std::unique_ptr<RestoreState> state_;
+};
+
+}  // namespace board

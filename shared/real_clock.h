@@ -1,0 +1,10 @@
+#pragma once
+
+#include "clock.h"
+
+namespace board {
+
+// The machine's monotonic clock: unaffected by changes of the wall-clock time.
+[[nodiscard]] Clock& RealClock();
+
+}  // namespace board

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "file_system.h"
+
+namespace board {
+
+// A file system that passes every call on to another one, except the calls a test chose to
+// fail or to cut short. Calls are counted per operation.
+class FaultInjectingFileSystem : public FileSystem {
+ public:
+  // The operations of the FileSystem seam, one per member function.
+  enum class Operation {
+    kOpen,
+    kOpenDirectory,
+    kRead,
+    kWrite,
+    kSeek,
+    kClose,
+    kSync,
+    kStatusOf,
+    kStatus,
+    kChangePermissions,
+    kChangeOwner,
+    kUnlink,
+    kRename,
+    kLink,
+    kListDirectory,
+    kLockExclusive,
+  };
+  static constexpr size_t kOperations = static_cast<size_t>(Operation::kLockExclusive) + 1;
+
+  explicit FaultInjectingFileSystem(FileSystem& inner = RealFileSystem());
+
+  // Makes the `nth` call of `operation` from now on (1 for the next one) fail with the
+  // platform error `error` without reaching the inner file system. A failed Close still
+  // closes the descriptor, as the platform does.
+  void FailCall(Operation operation, int nth, int error);
+  // Makes the `nth` write from now on write at most `bytes_accepted` bytes.
+  void ShortWrite(int nth, size_t bytes_accepted);
+  // How many calls of `operation` were made so far, failed ones included.
+  [[nodiscard]] int Calls(Operation operation) const;
+
+  SysResult<int> Open(const std::string& path, Access access, Creation creation) override;
+  SysResult<int> OpenDirectory(const std::string& path) override;
+  SysResult<size_t> Read(int fd, void* buffer, size_t size) override;
+  SysResult<size_t> Write(int fd, const void* buffer, size_t size) override;
+  SysResult<int64_t> Seek(int fd, int64_t offset, SeekFrom from) override;
+  int Close(int fd) override;
+  int Sync(int fd) override;
+  SysResult<FileStatus> StatusOf(int fd) override;
+  SysResult<FileStatus> Status(const std::string& path, LinkHandling links) override;
+  int ChangePermissions(int fd, uint32_t permissions) override;
+  int ChangeOwner(int fd, uint32_t owner, uint32_t group) override;
+  int Unlink(const std::string& path) override;
+  int Rename(const std::string& from, const std::string& to, RenameMode mode) override;
+  int Link(const std::string& from, const std::string& to) override;
+  SysResult<std::vector<std::string>> ListDirectory(const std::string& path) override;
+  int LockExclusive(int fd) override;
+
+ private:
+  struct Fault {
+    Operation operation;
+    int call;  // the absolute call number it fires on
+    int error;
+  };
+  struct Cut {
+    int call;
+    size_t bytes_accepted;
+  };
+
+  // Counts a call and returns the error to fail it with, or 0 to pass it on.
+  int Count(Operation operation);
+
+  FileSystem& inner_;
+  std::array<int, kOperations> calls_{};
+  std::vector<Fault> faults_;
+  std::vector<Cut> cuts_;
+};
+
+}  // namespace board

@@ -1,0 +1,230 @@
+#include "stamper.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "fake_clock.h"
+#include "fault_injecting_file_system.h"
+#include "model_display.h"
+
+namespace board {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kStamp(kWarningStamp);
+const std::string kIndent(31, ' ');
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteAll(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Runs the stamper in a fresh directory of its own.
+class StamperTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/stamper-test.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory_ = pattern;
+    previous_ = fs::current_path();
+    fs::current_path(directory_);
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    fs::remove_all(directory_);
+  }
+
+  int Run(FileSystem& files, const EnvironmentBlock& environment = {"PCBNODE=3"}) {
+    ModelDisplay display;
+    FakeClock clock;
+    Layer layer(files, display, clock);
+    const int code = RunStamper(layer, environment);
+    for (int row = 0; row < TextScreen::kRows; ++row) {
+      std::array<char, TextScreen::kColumns> buffer{};
+      rows_[static_cast<size_t>(row)] = std::string(layer.screen.RowText(row, buffer));
+      red_[static_cast<size_t>(row)] = layer.screen.At(row, 40).attribute == 0x0C;
+    }
+    cursor_ = layer.screen.Cursor();
+    return code;
+  }
+  int Run(const EnvironmentBlock& environment = {"PCBNODE=3"}) {
+    return Run(RealFileSystem(), environment);
+  }
+  bool Leftovers() const {
+    for (const auto& entry : fs::directory_iterator(directory_)) {
+      if (entry.path().filename() != "UPDESC.3") return true;
+    }
+    return false;
+  }
+
+  fs::path directory_;
+  fs::path previous_;
+  std::array<std::string, TextScreen::kRows> rows_;
+  std::array<bool, TextScreen::kRows> red_{};
+  CursorPosition cursor_;
+};
+
+TEST_F(StamperTest, StampsTheFirstLineAndMovesItsTextToAContinuationLine) {
+  const std::string forty = "FILENAME.ZIP     1234  12-01-26  Abcdefg";
+  const std::string head = forty.substr(0, 32);
+  const std::string ten = "SHORT.TXT ";
+  const struct {
+    const char* name;
+    std::string before;
+    std::string after;
+  } cases[] = {
+      {"40 characters", forty + "\r\n", head + kStamp + "\r\n" + kIndent + "| Abcdefg\r\n"},
+      {"exactly 32", head + "\r\nnext\r\n", head + kStamp + "\r\n" + kIndent + "|\r\nnext\r\n"},
+      {"32 without the separator", head.substr(0, 31) + "x\r\n",
+       head.substr(0, 31) + "x" + kStamp + "\r\n" + kIndent + "|\r\n"},
+      {"10 characters", ten + "\r\n", ten + kStamp + "\r\n" + kIndent + "|\r\n"},
+      {"empty file", "", kStamp + "\r\n" + kIndent + "|\r\n"},
+      {"no line end", forty, head + kStamp + "\r\n" + kIndent + "| Abcdefg\r\n"},
+      {"further lines, a lone CR", forty + "\r\n" + kIndent + "| more\rlast",
+       head + kStamp + "\r\n" + kIndent + "| Abcdefg\r\n" + kIndent + "| more\r\nlast\r\n"},
+      {"LF-only lines are one line", forty + "\nsecond\n",
+       head + kStamp + "\r\n" + kIndent + "| Abcdefg\nsecond\n\r\n"},
+      {"Ctrl-Z ends the data",
+       forty + "\r\nkept\x1A"
+               "gone\r\n",
+       head + kStamp + "\r\n" + kIndent + "| Abcdefg\r\nkept\r\n"},
+      {"Ctrl-Z first", "\x1A" + forty + "\r\n", kStamp + "\r\n" + kIndent + "|\r\n"},
+  };
+  for (const auto& c : cases) {
+    WriteAll("UPDESC.3", c.before);
+    EXPECT_EQ(Run(), 0) << c.name;
+    EXPECT_EQ(ReadAll("UPDESC.3"), c.after) << c.name;
+    EXPECT_FALSE(Leftovers()) << c.name;
+  }
+}
+
+TEST_F(StamperTest, StampingTwiceStacksTheStamps) {
+  const std::string line = "FILENAME.ZIP     1234  12-01-26  Text";
+  WriteAll("UPDESC.3", line + "\r\n");
+  ASSERT_EQ(Run(), 0);
+  ASSERT_EQ(Run(), 0);
+  EXPECT_EQ(ReadAll("UPDESC.3"), line.substr(0, 32) + kStamp + "\r\n" + kIndent + "|" + kStamp +
+                                     "\r\n" + kIndent + "| Text\r\n");
+}
+
+TEST_F(StamperTest, ShowsTheBannerBelowWhatTheScreenHeld) {
+  WriteAll("UPDESC.3", "x\r\n");
+  ASSERT_EQ(Run(), 0);
+  EXPECT_EQ(rows_[0], "");
+  EXPECT_EQ(rows_[2].find("Moktap version 1.0  "), size_t{11});
+  EXPECT_EQ(rows_[3], std::string(22, ' ') + "Stamping Warning to File Description.");
+  EXPECT_EQ(cursor_, (CursorPosition{4, 0}));
+}
+
+TEST_F(StamperTest, MissingDescriptionShowsTheMissingFileScreen) {
+  const struct {
+    EnvironmentBlock environment;
+    std::string name;
+  } cases[] = {
+      {{"PCBNODE=7"}, "UPDESC.7"},     {{}, "UPDESC."},
+      {{"pcbnode=3"}, "UPDESC."},      {{"PCBNODE2=3"}, "UPDESC."},
+      {{"PCBNODE=d/3"}, "UPDESC.d/3"},
+  };
+  // What a node number holding a path would name, outside the current directory's files.
+  fs::create_directory("UPDESC.d");
+  WriteAll("UPDESC.d/3", "x\r\n");
+  for (const auto& c : cases) {
+    EXPECT_EQ(Run(c.environment), 0) << c.name;
+    EXPECT_EQ(rows_[7], std::string(29, ' ') + "Required File Missing!");
+    const std::string second = "Unable to Locate " + c.name + " - File Not Found!";
+    EXPECT_EQ(rows_[9],
+              std::string(static_cast<size_t>(CenterPadding(second.size())), ' ') + second);
+    EXPECT_EQ(rows_[12], std::string(32, ' ') + "Program Aborted!");
+    EXPECT_TRUE(red_[12]);
+    EXPECT_EQ(cursor_, (CursorPosition{15, 0}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(directory_), fs::directory_iterator()), 1)
+        << c.name;
+  }
+  EXPECT_EQ(ReadAll("UPDESC.d/3"), "x\r\n");
+}
+
+TEST_F(StamperTest, EnvironmentValueMatchesTheExactName) {
+  const EnvironmentBlock environment = {"PCBNODE2=9", "pcbnode=8", "PCBNODE=3 ", "PCBNODE=4",
+                                        "EMPTY="};
+  EXPECT_EQ(EnvironmentValue(environment, "PCBNODE"), "3 ");
+  EXPECT_EQ(EnvironmentValue(environment, "EMPTY"), "");
+  EXPECT_EQ(EnvironmentValue(environment, "PCBNOD"), "");
+  EXPECT_EQ(EnvironmentValue(environment, "ABSENT"), "");
+}
+
+TEST_F(StamperTest, KeepsTheDescriptionsPermissions) {
+  WriteAll("UPDESC.3", "x\r\n");
+  ASSERT_EQ(chmod("UPDESC.3", 0640), 0);
+  ASSERT_EQ(Run(), 0);
+  struct stat status {};
+  ASSERT_EQ(stat("UPDESC.3", &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+}
+
+TEST_F(StamperTest, RemovesALeftoverTemporaryFileAndNeverFollowsALink) {
+  WriteAll("UPDESC.3", "fresh\r\n");
+  WriteAll("moktap.###", "stale content\r\n");
+  ASSERT_EQ(Run(), 0);
+  EXPECT_EQ(ReadAll("UPDESC.3").find("stale"), std::string::npos);
+  WriteAll("victim", "precious");
+  fs::create_symlink("victim", "moktap.###");
+  ASSERT_EQ(Run(), 0);
+  EXPECT_EQ(ReadAll("victim"), "precious");
+  EXPECT_FALSE(fs::exists("moktap.###"));
+}
+
+TEST_F(StamperTest, AnyFailureLeavesTheDescriptionAsItWas) {
+  using Operation = FaultInjectingFileSystem::Operation;
+  const std::string original =
+      "FILENAME.ZIP     1234  12-01-26  Text\r\n" + std::string(200000, 'x');
+  const struct {
+    const char* name;
+    Operation operation;
+    int nth;
+    int error;
+  } cases[] = {
+      {"create of the temporary file", Operation::kOpen, 2, ENOSPC},
+      {"open of the description", Operation::kOpen, 1, EACCES},
+      {"read of the description", Operation::kRead, 2, EIO},
+      {"a write", Operation::kWrite, 1, ENOSPC},
+      {"a later write", Operation::kWrite, 2, EFBIG},
+      {"the flush to disk", Operation::kSync, 1, EIO},
+      {"the rename", Operation::kRename, 1, EACCES},
+  };
+  for (const auto& c : cases) {
+    WriteAll("UPDESC.3", original);
+    FaultInjectingFileSystem files(RealFileSystem());
+    files.FailCall(c.operation, c.nth, c.error);
+    EXPECT_NE(Run(files), 0) << c.name;
+    EXPECT_EQ(ReadAll("UPDESC.3"), original) << c.name;
+    EXPECT_FALSE(Leftovers()) << c.name;
+    EXPECT_NE(rows_[4].find("UPDESC.3 Left Unstamped - "), std::string::npos) << c.name;
+    EXPECT_TRUE(red_[4]) << c.name;
+  }
+}
+
+TEST_F(StamperTest, AShortWriteLeavesTheDescriptionAsItWas) {
+  const std::string original =
+      "FILENAME.ZIP     1234  12-01-26  Text\r\n" + std::string(300000, 'y');
+  WriteAll("UPDESC.3", original);
+  FaultInjectingFileSystem files(RealFileSystem());
+  files.ShortWrite(1, 100);
+  EXPECT_NE(Run(files), 0);
+  EXPECT_EQ(ReadAll("UPDESC.3"), original);
+  EXPECT_FALSE(Leftovers());
+}
+
+}  // namespace
+}  // namespace board

@@ -1,0 +1,106 @@
+// The real cleaner in a pseudo-terminal, its screen read by a terminal emulator.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "pty_harness.h"
+
+namespace board {
+namespace {
+
+namespace fs = std::filesystem;
+
+// BIOS colours as the terminal's palette indexes.
+constexpr int kLightGrey = 7;
+constexpr int kLightGreen = 10;
+constexpr int kLightRed = 9;
+constexpr int kYellow = 11;
+constexpr int kBrightWhite = 15;
+
+const std::string kStamped =
+    "FILENAME.ZIP     1234  12-01-26  \xF0 WARNING: NEW UPLOAD HAS NOT BEEN SCANNED \xF0";
+const std::string kContinuation = std::string(31, ' ') + "| Abcdefg";
+
+class CleanerTerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/cleaner-e2e.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory_ = pattern;
+    fs::create_directory(directory_ / "gen");
+  }
+  void TearDown() override { fs::remove_all(directory_); }
+
+  PtyOptions Options(const std::string& argument) const {
+    PtyOptions options;
+    options.argv = {ZENDUP_PATH, argument};
+    options.environment = {"TERM=xterm", "PATH=/usr/bin:/bin"};
+    options.working_directory = directory_.string();
+    options.stdout_path = (directory_ / "stdout").string();
+    return options;
+  }
+  static void ExpectColour(const PtySession& session, int row, int first, int last,
+                           int foreground) {
+    for (int column = first; column <= last; ++column) {
+      EXPECT_EQ(session.ForegroundAt(row, column), foreground) << row << "," << column;
+      EXPECT_EQ(session.BackgroundAt(row, column), 0) << row << "," << column;
+    }
+  }
+
+  fs::path directory_;
+};
+
+TEST_F(CleanerTerminalTest, ShowsTheBannerStatusLinesAndFinalCounts) {
+  std::string listing = "\r\n   Demo Board\r\n";
+  for (int i = 0; i < 3000; ++i) listing += kStamped + "\r\n" + kContinuation + "\r\n";
+  listing += "end\r\n";
+  std::ofstream(directory_ / "gen" / "dir15", std::ios::binary) << listing;
+  const std::string path = (directory_ / "gen" / "dir15").string();
+  std::string shown = path;
+  std::transform(shown.begin(), shown.end(), shown.begin(),
+                 [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
+
+  PtySession session(Options(path));
+  EXPECT_TRUE(session.Wait().ExitedWith(0)) << session.Wait();
+  const std::string screen = session.ScreenText();
+  EXPECT_EQ(session.TrimmedRowText(1), std::string(29, ' ') + " - ZENDUP Version 1.0 -") << screen;
+  ExpectColour(session, 1, 31, 52, kLightRed);
+  EXPECT_NE(session.TrimmedRowText(2), "");
+  EXPECT_EQ(session.ForegroundAt(2, 40), kYellow);
+  EXPECT_NE(session.TrimmedRowText(3), "");
+  EXPECT_EQ(session.ForegroundAt(3, 40), kLightGreen);
+  for (int column = 7; column <= 74; ++column) EXPECT_EQ(session.Cp437At(4, column), 0xC4);
+  ExpectColour(session, 4, 7, 74, kLightGrey);
+  EXPECT_EQ(session.TrimmedRowText(12), "PCBoard DIR is  : " + shown) << screen;
+  EXPECT_EQ(session.TrimmedRowText(13), "Processing line : 6003") << screen;
+  EXPECT_EQ(session.TrimmedRowText(14), "Warnings Removed: 3000") << screen;
+  for (int row = 12; row <= 14; ++row) ExpectColour(session, row, 1, 17, kYellow);
+  ExpectColour(session, 13, 18, 22, kYellow);
+  ExpectColour(session, 14, 18, 22, kYellow);
+  EXPECT_EQ(session.Cursor(), (PtyCursor{15, 1}));
+  EXPECT_TRUE(fs::exists(directory_ / "gen" / "DIR15.###"));
+  std::ifstream stdout_file(directory_ / "stdout", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(stdout_file), {}), "");
+}
+
+TEST_F(CleanerTerminalTest, AMissingListingGetsTheMissingFileScreen) {
+  PtySession session(Options((directory_ / "gen" / "absent").string()));
+  EXPECT_TRUE(session.Wait().ExitedWith(0)) << session.Wait();
+  EXPECT_EQ(session.TrimmedRowText(8), std::string(29, ' ') + "Required File Missing!");
+  ExpectColour(session, 8, 30, 51, kBrightWhite);
+  EXPECT_EQ(session.TrimmedRowText(10),
+            std::string(21, ' ') + "Example Usage: ZENDUP C:\\PCB\\GEN\\DIR15");
+  ExpectColour(session, 10, 22, 59, kYellow);
+  EXPECT_EQ(session.TrimmedRowText(13), std::string(32, ' ') + "Program Aborted!");
+  ExpectColour(session, 13, 33, 48, kLightRed);
+  EXPECT_EQ(session.Cursor(), (PtyCursor{16, 1}));
+  EXPECT_TRUE(fs::is_empty(directory_ / "gen"));
+}
+
+}  // namespace
+}  // namespace board
