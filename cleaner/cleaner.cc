@@ -4,6 +4,7 @@
 
 #include "command_line.h"
 #include "listing_scan.h"
+#include "listing_swap.h"
 
 namespace board {
 
@@ -13,6 +14,7 @@ constexpr std::string_view kTitle = " - ZENDUP Version 1.0 -";
 constexpr std::string_view kCredit = "Upload Warning Cleaner for PCBoard DIR Listings";
 constexpr std::string_view kContact = "The Demo Board BBS  -  Node Line (555) 010-2026";
 constexpr std::string_view kCopySuffix = ".###";
+constexpr std::string_view kBackupSuffix = ".BAK";
 constexpr int kListingRecordLength = 5120;
 
 enum class FilePresence { kPresent, kMissing };
@@ -71,51 +73,82 @@ void ReportFailure(Console& console, std::string_view what, std::string_view pat
   console.SetColor(7, 0);
 }
 
-}  // namespace
+enum class ScanEnd { kScanned, kFailed };
 
-int RunCleaner(Layer& layer, const std::vector<std::string>& arguments) {
+// Scans the listing into a new copy, flushed to disk, with both channels closed afterwards.
+ScanEnd ScanIntoCopy(Layer& layer, const SwapPaths& paths, const std::string& shown_path,
+                     ScanCounts& counts, FileIdentity& scanned) {
   Console& console = layer.console;
   ChannelTable& channels = layer.channels;
+  // What the listing is before the scan opens it: a node that appends meanwhile changes it.
+  const SysResult<FileStatus> status = layer.files.Status(paths.listing, LinkHandling::kFollow);
+  scanned = status.ok() ? IdentityOf(status.value) : FileIdentity{};
+  // A copy left by an earlier run goes first; the new one is never an old file or a link.
+  layer.helpers.DeleteFile(paths.copy);
+  channels.CreateNewFile(paths.copy, kCopyChannel);
+  const bool copy_created = channels.ErrCode() == 0;
+  ShowStatusLines(console, shown_path);
+  if (!copy_created) {
+    ReportFailure(console, "Unable to Create", paths.copy);
+    return ScanEnd::kFailed;
+  }
+  channels.OpenFile(paths.listing, kListingChannel, kListingRecordLength,
+                    mode_word::kInputSharedDenyNone);
+  if (channels.ErrCode() != 0) {
+    // A listing that cannot be read must not pass for one without stamps.
+    channels.CloseAll();
+    layer.helpers.DeleteFile(paths.copy);
+    ReportFailure(console, "Unable to Read", shown_path);
+    return ScanEnd::kFailed;
+  }
+  counts = ScanListing(layer);
+  channels.SyncFile(kCopyChannel);
+  channels.CloseAll();
+  const bool read_failed = channels.ChannelFault(kListingChannel) != 0;
+  if (read_failed || channels.ChannelFault(kCopyChannel) != 0) {
+    // An incomplete copy never takes the listing's place.
+    layer.helpers.DeleteFile(paths.copy);
+    ReportFailure(console, read_failed ? "Unable to Read" : "Unable to Write",
+                  read_failed ? shown_path : paths.copy);
+    return ScanEnd::kFailed;
+  }
+  return ScanEnd::kScanned;
+}
+
+}  // namespace
+
+int RunCleaner(Layer& layer, const std::vector<std::string>& arguments, const CountdownPace& pace) {
+  Console& console = layer.console;
   console.ClearScreen();
   std::string listing = CommandTail(arguments);
   UpperCase(listing);
   if (RequireFile(layer, listing) == FilePresence::kMissing) return layer.EndProgram(0);
 
   ShowBanner(console);
-  const std::string copy = listing + std::string(kCopySuffix);
-  // A copy left by an earlier run goes first; the new one is never an old file or a link.
-  layer.helpers.DeleteFile(copy);
-  channels.CreateNewFile(copy, kCopyChannel);
-  const bool copy_created = channels.ErrCode() == 0;
-  ShowStatusLines(console, listing);
-  if (!copy_created) {
-    ReportFailure(console, "Unable to Create", copy);
-    return layer.EndProgram(1);
-  }
-
-  channels.OpenFile(listing, kListingChannel, kListingRecordLength,
-                    mode_word::kInputSharedDenyNone);
-  if (channels.ErrCode() != 0) {
-    // A listing that cannot be read must not pass for one without stamps.
-    channels.CloseAll();
-    layer.helpers.DeleteFile(copy);
+  const SysResult<SwapPaths> paths = SwapPathsFor(layer.files, listing, kCopySuffix, kBackupSuffix);
+  if (!paths.ok()) {
+    ShowStatusLines(console, listing);
     ReportFailure(console, "Unable to Read", listing);
     return layer.EndProgram(1);
   }
-  const ScanCounts counts = ScanListing(layer);
-  static_cast<void>(counts);
-  channels.CloseAll();
-  if (channels.ChannelFault(kListingChannel) != 0) {
-    layer.helpers.DeleteFile(copy);
-    ReportFailure(console, "Unable to Read", listing);
-    return layer.EndProgram(1);
+  while (true) {
+    ScanCounts counts;
+    FileIdentity scanned;
+    if (ScanIntoCopy(layer, paths.value, listing, counts, scanned) == ScanEnd::kFailed) {
+      return layer.EndProgram(1);
+    }
+    switch (ReplaceListing(layer, paths.value, listing, counts.removed, scanned, pace)) {
+      case ReplacementEnd::kRescan:
+        // A node filed an upload while we scanned: its entry must not be lost.
+        continue;
+      case ReplacementEnd::kFailed:
+        return layer.EndProgram(1);
+      case ReplacementEnd::kNoStamps:
+      case ReplacementEnd::kReplaced:
+      case ReplacementEnd::kAborted:
+        return layer.EndProgram(0);
+    }
   }
-  if (channels.ChannelFault(kCopyChannel) != 0) {
-    layer.helpers.DeleteFile(copy);
-    ReportFailure(console, "Unable to Write", copy);
-    return layer.EndProgram(1);
-  }
-  return layer.EndProgram(0);
 }
 
 }  // namespace board

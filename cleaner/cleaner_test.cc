@@ -34,8 +34,9 @@ class CleanerTest : public ::testing::Test {
     directory_ = pattern;
     fs::create_directory(directory_ / "gen");
     listing_ = directory_ / "gen" / "dir15";
-    // The path is upper-cased, and a new file keeps the name as given.
-    copy_ = directory_ / "gen" / "DIR15.###";
+    // The copy and the backup stand beside the listing's real file.
+    copy_ = directory_ / "gen" / "dir15.###";
+    backup_ = directory_ / "gen" / "dir15.BAK";
     std::ofstream(listing_, std::ios::binary) << kStamped << "\r\n"
                                               << kContinuation << "\r\nend\r\n";
   }
@@ -64,6 +65,7 @@ class CleanerTest : public ::testing::Test {
   fs::path directory_;
   fs::path listing_;
   fs::path copy_;
+  fs::path backup_;
   std::array<std::string, TextScreen::kRows> rows_;
   std::array<uint8_t, TextScreen::kRows> colours_{};
   CursorPosition cursor_;
@@ -84,8 +86,10 @@ TEST_F(CleanerTest, ShowsTheBannerStatusLinesAndCountersAndWritesTheCopy) {
   EXPECT_EQ(rows_[12], "Processing line : 3");
   EXPECT_EQ(rows_[13], "Warnings Removed: 1");
   EXPECT_EQ(colours_[11], 0x0E);
-  EXPECT_EQ(cursor_, (CursorPosition{14, 0}));
-  EXPECT_EQ(ReadAll(copy_), "FILENAME.ZIP     1234  12-01-26  Abcdefg\r\nend\r\n");
+  EXPECT_EQ(cursor_, (CursorPosition{22, 0}));
+  EXPECT_EQ(ReadAll(listing_), "FILENAME.ZIP     1234  12-01-26  Abcdefg\r\nend\r\n");
+  EXPECT_EQ(ReadAll(backup_), kStamped + "\r\n" + kContinuation + "\r\nend\r\n");
+  EXPECT_FALSE(fs::exists(copy_));
 }
 
 TEST_F(CleanerTest, AMissingListingGetsTheMissingFileScreen) {
@@ -133,8 +137,8 @@ TEST_F(CleanerTest, ACopyThatCannotBeWrittenIsRemovedAndSaidSo) {
 TEST_F(CleanerTest, ALeftoverCopyIsReplacedAndALinkNeverFollowed) {
   std::ofstream(copy_) << "stale";
   EXPECT_EQ(Run({listing_.string()}), 0);
-  EXPECT_EQ(ReadAll(copy_).find("stale"), std::string::npos);
-  fs::remove(copy_);
+  EXPECT_EQ(ReadAll(listing_), "FILENAME.ZIP     1234  12-01-26  Abcdefg\r\nend\r\n");
+  std::ofstream(listing_, std::ios::binary) << kStamped << "\r\n" << kContinuation << "\r\n";
   std::ofstream(directory_ / "victim") << "precious";
   fs::create_symlink(directory_ / "victim", copy_);
   EXPECT_EQ(Run({listing_.string()}), 0);

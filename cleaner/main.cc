@@ -8,6 +8,6 @@
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   board::Platform platform = board::MakeRealPlatform();
-  board::Layer layer(platform.files, *platform.display, platform.clock);
+  board::Layer layer(platform.files, *platform.display, platform.clock, *platform.keys);
   return board::RunCleaner(layer, arguments);
 }

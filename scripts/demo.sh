@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the programs on the bundled demo board in a scratch directory:
 # the stamper marks node 1's upload description, the board files it into the listing
-# (here: appended, as PCBoard does), and the cleaner restores the listing.
+# (here: appended, as PCBoard does), and the cleaner restores the listing, keeping the old
+# one as DIR1.BAK.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -25,5 +26,6 @@ show UPDESC.1
 cat UPDESC.1 >> DIR1
 pause
 "$bin/zendup" dir1
-echo "== The cleaned copy of the listing, DIR1.###:"
-show DIR1.###
+echo "== DIR1 after zendup (the old listing is kept as DIR1.BAK):"
+show DIR1
+ls -l "$scratch"

@@ -50,6 +50,22 @@ enum class RenameMode { kNoReplace, kReplace };
 // Where a seek counts from.
 enum class SeekFrom { kStart, kCurrent, kEnd };
 
+// Whether a write lease is still whole: kBroken once another process's open waits on it.
+enum class LeaseState { kHeld, kBroken };
+
+// Whether another process was found holding a file.
+enum class Holders { kNone, kFound };
+
+// Whether a search for holders could look into every process.
+enum class Coverage { kComplete, kPartial };
+
+// What a search for other processes holding a file found.
+struct HolderSearch {
+  Holders holders = Holders::kNone;
+  Coverage coverage = Coverage::kComplete;
+  int unreadable = 0;  // processes whose descriptors or memory maps could not be read
+};
+
 // Every system call the layer makes, behind one seam so that tests can stand in for the
 // disk or make a chosen call fail. Errors are errno values; 0 means success.
 class FileSystem {
@@ -88,6 +104,17 @@ class FileSystem {
   virtual SysResult<std::vector<std::string>> ListDirectory(const std::string& path) = 0;
   // Takes an exclusive advisory lock on an open file or directory, waiting for it.
   virtual int LockExclusive(int fd) = 0;
+  // Takes a write lease on an open file: refused (EAGAIN) while any other descriptor, of
+  // any process, is open on it; EINVAL or EACCES where leases cannot be had.
+  virtual int TakeWriteLease(int fd) = 0;
+  // Gives up a lease, letting the openers that wait on it go on.
+  virtual int ReleaseLease(int fd) = 0;
+  // Whether the write lease on a descriptor is still whole.
+  virtual SysResult<LeaseState> LeaseStateOf(int fd) = 0;
+  // Looks for other processes that have the file open, mapped or locked.
+  virtual SysResult<HolderSearch> FindOtherHolders(const FileStatus& file) = 0;
+  // The absolute path without symbolic links, "." or ".." that names the same file.
+  virtual SysResult<std::string> RealPath(const std::string& path) = 0;
 };
 
 // The file system of the machine the program runs on.

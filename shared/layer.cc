@@ -3,11 +3,15 @@
 namespace board {
 
 Layer::Layer(FileSystem& file_system, Display& display, Clock& run_clock)
+    : Layer(file_system, display, run_clock, NoKeys()) {}
+
+Layer::Layer(FileSystem& file_system, Display& display, Clock& run_clock, KeySource& keys)
     : files(file_system),
       clock(run_clock),
       console(screen, display),
       channels(file_system, console),
-      helpers(file_system) {
+      helpers(file_system),
+      keyboard(console, keys, run_clock) {
   console.AttachChannels(&channels);
 }
 

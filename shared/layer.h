@@ -6,16 +6,21 @@
 #include "display.h"
 #include "file_helpers.h"
 #include "file_system.h"
+#include "key_source.h"
+#include "keyboard.h"
 #include "text_screen.h"
 
 namespace board {
 
-// The program-wide state both programs run on: the screen, the console, the file channels
-// and the whole-file helpers, over a file system, a display and a clock that the caller
-// chooses (the real ones, or test doubles).
+// The program-wide state both programs run on: the screen, the console, the file channels,
+// the whole-file helpers and the keyboard, over a file system, a display, a clock and a key
+// source that the caller chooses (the real ones, or test doubles).
 class Layer {
  public:
+  // A run without a keyboard: pauses last their time, ReadKey finds no key.
   Layer(FileSystem& files, Display& display, Clock& clock);
+  // A run whose keys come from `keys`.
+  Layer(FileSystem& files, Display& display, Clock& clock, KeySource& keys);
 
   // Ends the run: everything written reaches its file, the last screen is shown and the
   // terminal restored. Returns `exit_code` for the program to return from main.
@@ -27,6 +32,7 @@ class Layer {
   Console console;
   ChannelTable channels;
   FileHelpers helpers;
+  Keyboard keyboard;
 };
 
 }  // namespace board

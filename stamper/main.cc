@@ -8,6 +8,6 @@ int main() {
   board::EnvironmentBlock environment;
   for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
   board::Platform platform = board::MakeRealPlatform();
-  board::Layer layer(platform.files, *platform.display, platform.clock);
+  board::Layer layer(platform.files, *platform.display, platform.clock, *platform.keys);
   return board::RunStamper(layer, environment);
 }

@@ -82,8 +82,11 @@ TEST_F(CleanerTerminalTest, ShowsTheBannerStatusLinesAndFinalCounts) {
   for (int row = 12; row <= 14; ++row) ExpectColour(session, row, 1, 17, kYellow);
   ExpectColour(session, 13, 18, 22, kYellow);
   ExpectColour(session, 14, 18, 22, kYellow);
-  EXPECT_EQ(session.Cursor(), (PtyCursor{15, 1}));
-  EXPECT_TRUE(fs::exists(directory_ / "gen" / "DIR15.###"));
+  // Replaced at the first attempt: no notice, the cursor on row 23.
+  EXPECT_EQ(session.TrimmedRowText(19), "");
+  EXPECT_EQ(session.Cursor(), (PtyCursor{23, 1}));
+  EXPECT_FALSE(fs::exists(directory_ / "gen" / "dir15.###"));
+  EXPECT_TRUE(fs::exists(directory_ / "gen" / "dir15.BAK"));
   std::ifstream stdout_file(directory_ / "stdout", std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(stdout_file), {}), "");
 }

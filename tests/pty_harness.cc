@@ -328,6 +328,12 @@ bool PtySession::BoldAt(int row, int column) const {
   return cell.attrs.bold != 0;
 }
 
+std::optional<termios> PtySession::TerminalModes() const {
+  termios modes{};
+  if (master_ < 0 || tcgetattr(master_, &modes) != 0) return std::nullopt;
+  return modes;
+}
+
 PtyCursor PtySession::Cursor() const {
   VTermPos position{};
   vterm_state_get_cursorpos(vterm_obtain_state(vt_), &position);

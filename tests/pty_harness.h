@@ -1,6 +1,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <chrono>
 #include <optional>
@@ -84,6 +85,8 @@ class PtySession {
   [[nodiscard]] bool BoldAt(int row, int column) const;
   // The terminal's cursor.
   [[nodiscard]] PtyCursor Cursor() const;
+  // The terminal's modes now (as the program set or left them), or nothing.
+  [[nodiscard]] std::optional<termios> TerminalModes() const;
   // Every byte the program wrote to the terminal.
   [[nodiscard]] const std::string& Output() const { return output_; }
   // Why the program could not be started, empty when it was.

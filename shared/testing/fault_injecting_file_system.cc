@@ -1,6 +1,7 @@
 #include "fault_injecting_file_system.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace board {
 
@@ -18,7 +19,12 @@ int FaultInjectingFileSystem::Calls(Operation operation) const {
   return calls_[static_cast<size_t>(operation)];
 }
 
+void FaultInjectingFileSystem::BeforeEachCall(std::function<void(Operation)> hook) {
+  hook_ = std::move(hook);
+}
+
 int FaultInjectingFileSystem::Count(Operation operation) {
+  if (hook_) hook_(operation);
   const int call = ++calls_[static_cast<size_t>(operation)];
   for (const Fault& fault : faults_) {
     if (fault.operation == operation && fault.call == call) return fault.error;
@@ -113,6 +119,31 @@ SysResult<std::vector<std::string>> FaultInjectingFileSystem::ListDirectory(
 int FaultInjectingFileSystem::LockExclusive(int fd) {
   if (const int error = Count(Operation::kLockExclusive)) return error;
   return inner_.LockExclusive(fd);
+}
+
+int FaultInjectingFileSystem::TakeWriteLease(int fd) {
+  if (const int error = Count(Operation::kTakeWriteLease)) return error;
+  return inner_.TakeWriteLease(fd);
+}
+
+int FaultInjectingFileSystem::ReleaseLease(int fd) {
+  if (const int error = Count(Operation::kReleaseLease)) return error;
+  return inner_.ReleaseLease(fd);
+}
+
+SysResult<LeaseState> FaultInjectingFileSystem::LeaseStateOf(int fd) {
+  if (const int error = Count(Operation::kLeaseStateOf)) return {LeaseState::kBroken, error};
+  return inner_.LeaseStateOf(fd);
+}
+
+SysResult<HolderSearch> FaultInjectingFileSystem::FindOtherHolders(const FileStatus& file) {
+  if (const int error = Count(Operation::kFindOtherHolders)) return {{}, error};
+  return inner_.FindOtherHolders(file);
+}
+
+SysResult<std::string> FaultInjectingFileSystem::RealPath(const std::string& path) {
+  if (const int error = Count(Operation::kRealPath)) return {{}, error};
+  return inner_.RealPath(path);
 }
 
 }  // namespace board

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,13 @@ class FaultInjectingFileSystem : public FileSystem {
     kLink,
     kListDirectory,
     kLockExclusive,
+    kTakeWriteLease,
+    kReleaseLease,
+    kLeaseStateOf,
+    kFindOtherHolders,
+    kRealPath,
   };
-  static constexpr size_t kOperations = static_cast<size_t>(Operation::kLockExclusive) + 1;
+  static constexpr size_t kOperations = static_cast<size_t>(Operation::kRealPath) + 1;
 
   explicit FaultInjectingFileSystem(FileSystem& inner = RealFileSystem());
 
@@ -44,6 +50,9 @@ class FaultInjectingFileSystem : public FileSystem {
   void ShortWrite(int nth, size_t bytes_accepted);
   // How many calls of `operation` were made so far, failed ones included.
   [[nodiscard]] int Calls(Operation operation) const;
+  // Runs `hook` at the start of every call, before it is counted or passed on (a test can
+  // end the process there, or act as another process would at that moment).
+  void BeforeEachCall(std::function<void(Operation)> hook);
 
   SysResult<int> Open(const std::string& path, Access access, Creation creation) override;
   SysResult<int> OpenDirectory(const std::string& path) override;
@@ -61,6 +70,11 @@ class FaultInjectingFileSystem : public FileSystem {
   int Link(const std::string& from, const std::string& to) override;
   SysResult<std::vector<std::string>> ListDirectory(const std::string& path) override;
   int LockExclusive(int fd) override;
+  int TakeWriteLease(int fd) override;
+  int ReleaseLease(int fd) override;
+  SysResult<LeaseState> LeaseStateOf(int fd) override;
+  SysResult<HolderSearch> FindOtherHolders(const FileStatus& file) override;
+  SysResult<std::string> RealPath(const std::string& path) override;
 
  private:
   struct Fault {
@@ -80,6 +94,7 @@ class FaultInjectingFileSystem : public FileSystem {
   std::array<int, kOperations> calls_{};
   std::vector<Fault> faults_;
   std::vector<Cut> cuts_;
+  std::function<void(Operation)> hook_;
 };
 
 }  // namespace board

@@ -1,13 +1,18 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "file_system.h"
 
@@ -76,6 +81,112 @@ auto Retrying(Call call) {
 }
 
 int ErrorOf(int result) { return result == -1 ? errno : 0; }
+
+// What a look into one process found.
+enum class ProcessLook { kHolds, kClear, kUnreadable };
+
+bool IsProcessId(const char* name) {
+  if (*name == '\0') return false;
+  for (const char* c = name; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return false;
+  }
+  return true;
+}
+
+// A process that ended while we looked holds nothing; any other refusal hides what it holds.
+ProcessLook Refused(int error) {
+  return error == ENOENT || error == ESRCH ? ProcessLook::kClear : ProcessLook::kUnreadable;
+}
+
+bool SameFile(const struct stat& st, const FileStatus& file) {
+  return static_cast<uint64_t>(st.st_dev) == file.device &&
+         static_cast<uint64_t>(st.st_ino) == file.inode;
+}
+
+bool SameFile(unsigned major_number, unsigned minor_number, unsigned long long inode,
+              const FileStatus& file) {
+  const dev_t device = static_cast<dev_t>(file.device);
+  return major(device) == major_number && minor(device) == minor_number && inode == file.inode;
+}
+
+struct DirectoryCloser {
+  void operator()(DIR* directory) const { ::closedir(directory); }
+};
+struct StreamCloser {
+  void operator()(FILE* stream) const { ::fclose(stream); }
+};
+using DirectoryStream = std::unique_ptr<DIR, DirectoryCloser>;
+using FileStream = std::unique_ptr<FILE, StreamCloser>;
+
+// The process's open descriptors, each followed to the file it names.
+ProcessLook LookAtDescriptors(const std::string& process, const FileStatus& file) {
+  const std::string fd_directory = process + "/fd";
+  DirectoryStream descriptors(::opendir(fd_directory.c_str()));
+  if (!descriptors) return Refused(errno);
+  ProcessLook look = ProcessLook::kClear;
+  while (const dirent* entry = ::readdir(descriptors.get())) {
+    if (!IsProcessId(entry->d_name)) continue;  // "." and ".."
+    struct stat st {};
+    const std::string link = fd_directory + "/" + entry->d_name;
+    if (::stat(link.c_str(), &st) == 0) {
+      if (SameFile(st, file)) return ProcessLook::kHolds;
+    } else if (Refused(errno) == ProcessLook::kUnreadable) {
+      look = ProcessLook::kUnreadable;
+    }
+  }
+  return look;
+}
+
+// The process's memory maps: a map outlives the descriptor it was made from.
+ProcessLook LookAtMaps(const std::string& process, const FileStatus& file) {
+  const std::string maps = process + "/maps";
+  FileStream stream(::fopen(maps.c_str(), "re"));
+  if (!stream) return Refused(errno);
+  char line[4096];
+  while (::fgets(line, sizeof line, stream.get()) != nullptr) {
+    unsigned major_number = 0;
+    unsigned minor_number = 0;
+    unsigned long long inode = 0;
+    if (std::sscanf(line, "%*x-%*x %*s %*x %x:%x %llu", &major_number, &minor_number, &inode) ==
+            3 &&
+        SameFile(major_number, minor_number, inode, file)) {
+      return ProcessLook::kHolds;
+    }
+    // A path longer than the buffer leaves the rest of its line for the next read.
+    while (std::strchr(line, '\n') == nullptr &&
+           ::fgets(line, sizeof line, stream.get()) != nullptr) {
+    }
+  }
+  return ::ferror(stream.get()) ? ProcessLook::kUnreadable : ProcessLook::kClear;
+}
+
+// The locks, leases and lock waiters of the whole system, which anyone may read: they show
+// holders whose descriptors are hidden from us. Ours are skipped.
+ProcessLook LookAtLocks(const FileStatus& file, pid_t self) {
+  FileStream stream(::fopen("/proc/locks", "re"));
+  if (!stream) return ProcessLook::kUnreadable;
+  char line[512];
+  while (::fgets(line, sizeof line, stream.get()) != nullptr) {
+    // "1: POSIX  ADVISORY  WRITE 1234 08:01:5678 0 EOF", with "-> " after the number for a
+    // waiter; an open file description lock has the process -1.
+    const char* fields = std::strchr(line, ':');
+    if (fields == nullptr) continue;
+    ++fields;
+    while (*fields == ' ') ++fields;
+    if (std::strncmp(fields, "->", 2) == 0) fields += 2;
+    long long pid = 0;
+    unsigned major_number = 0;
+    unsigned minor_number = 0;
+    unsigned long long inode = 0;
+    if (std::sscanf(fields, "%*s %*s %*s %lld %x:%x:%llu", &pid, &major_number, &minor_number,
+                    &inode) != 4) {
+      continue;
+    }
+    if (pid == static_cast<long long>(self)) continue;
+    if (SameFile(major_number, minor_number, inode, file)) return ProcessLook::kHolds;
+  }
+  return ::ferror(stream.get()) ? ProcessLook::kUnreadable : ProcessLook::kClear;
+}
 
 class PosixFileSystem : public FileSystem {
  public:
@@ -197,6 +308,64 @@ class PosixFileSystem : public FileSystem {
 
   int LockExclusive(int fd) override {
     return ErrorOf(Retrying([&] { return ::flock(fd, LOCK_EX); }));
+  }
+
+  int TakeWriteLease(int fd) override {
+    // The kernel tells of a broken lease with SIGIO, whose default action ends the process.
+    // A handler someone installed is left alone.
+    struct sigaction current {};
+    if (::sigaction(SIGIO, nullptr, &current) == -1) return errno;
+    if (current.sa_handler == SIG_DFL) {
+      struct sigaction ignore {};
+      ignore.sa_handler = SIG_IGN;
+      sigemptyset(&ignore.sa_mask);
+      if (::sigaction(SIGIO, &ignore, nullptr) == -1) return errno;
+    }
+    return ErrorOf(::fcntl(fd, F_SETLEASE, F_WRLCK));
+  }
+
+  int ReleaseLease(int fd) override { return ErrorOf(::fcntl(fd, F_SETLEASE, F_UNLCK)); }
+
+  SysResult<LeaseState> LeaseStateOf(int fd) override {
+    // While an opener waits, the lease reads as the type it is being broken down to.
+    const int lease = ::fcntl(fd, F_GETLEASE);
+    if (lease == -1) return {LeaseState::kBroken, errno};
+    return {lease == F_WRLCK ? LeaseState::kHeld : LeaseState::kBroken, 0};
+  }
+
+  SysResult<HolderSearch> FindOtherHolders(const FileStatus& file) override {
+    DirectoryStream processes(::opendir("/proc"));
+    if (!processes) return {{}, errno};
+    const pid_t self = ::getpid();
+    HolderSearch search;
+    while (const dirent* entry = ::readdir(processes.get())) {
+      if (!IsProcessId(entry->d_name)) continue;
+      if (std::strtoll(entry->d_name, nullptr, 10) == static_cast<long long>(self)) continue;
+      const std::string process = std::string("/proc/") + entry->d_name;
+      ProcessLook look = LookAtDescriptors(process, file);
+      if (look != ProcessLook::kHolds) {
+        const ProcessLook maps = LookAtMaps(process, file);
+        if (maps != ProcessLook::kClear) look = maps;
+      }
+      if (look == ProcessLook::kHolds) {
+        search.holders = Holders::kFound;
+        return {search, 0};
+      }
+      if (look == ProcessLook::kUnreadable) ++search.unreadable;
+    }
+    const ProcessLook locks = LookAtLocks(file, self);
+    if (locks == ProcessLook::kHolds) search.holders = Holders::kFound;
+    if (locks == ProcessLook::kUnreadable || search.unreadable > 0) {
+      search.coverage = Coverage::kPartial;
+    }
+    return {search, 0};
+  }
+
+  SysResult<std::string> RealPath(const std::string& path) override {
+    if (HoldsNul(path)) return {{}, EINVAL};
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+    if (!real) return {{}, errno};
+    return {std::string(real.get()), 0};
   }
 };
 

@@ -148,6 +148,25 @@ void PosixTerminal::SetRestoreSequence(std::string bytes) {
   state_->sequence_length.store(length);
 }
 
+bool PosixTerminal::SetKeyboardMode(KeyboardMode mode) {
+  // A signal that restores the terminal meanwhile also ends the program, so the modes set
+  // here never outlive a restore.
+  if (!state_->have_modes || state_->restored.load()) return false;
+  termios modes = state_->modes;
+  if (mode != KeyboardMode::kAsFound) {
+    modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+    // CR stays CR (Enter), and Ctrl-S and Ctrl-Q are keys, not flow control.
+    modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
+    modes.c_cc[VMIN] = 1;
+    modes.c_cc[VTIME] = 0;
+    if (mode == KeyboardMode::kRawWithoutSignals) modes.c_lflag &= ~static_cast<tcflag_t>(ISIG);
+  }
+  int result = 0;
+  while ((result = tcsetattr(state_->fd, TCSANOW, &modes)) != 0 && errno == EINTR) {
+  }
+  return result == 0;
+}
+
 int PosixTerminal::Descriptor() const { return state_->fd; }
 
 const termios* PosixTerminal::SavedModes() const {

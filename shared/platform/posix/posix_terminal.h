@@ -14,6 +14,13 @@ namespace board {
 // Returns false when the descriptor refuses them. Async-signal-safe.
 [[nodiscard]] bool WriteAllToDescriptor(int fd, std::string_view bytes);
 
+// How the terminal's input behaves.
+enum class KeyboardMode {
+  kAsFound,           // the modes the terminal had when it was opened
+  kRaw,               // each key at once, no echo; Ctrl-C, Ctrl-\ and Ctrl-Z still signal
+  kRawWithoutSignals  // the same, and those keys arrive as bytes
+};
+
 // The process's controlling terminal, opened as /dev/tty (standard output is never used, so
 // a redirected standard output receives none of the screen). It keeps the terminal modes as
 // found at open and puts them back, after writing the restore sequence, on Restore, at exit
@@ -37,6 +44,10 @@ class PosixTerminal : public TerminalDevice {
 
   // The longest restore sequence kept.
   static constexpr size_t kMaxRestoreSequence = 256;
+
+  // Sets the input modes, from those found at open (output is left as it was). Refused, and
+  // false, once restored or when the modes could not be read or set.
+  [[nodiscard]] bool SetKeyboardMode(KeyboardMode mode);
 
   // The terminal's descriptor, for reading keys.
   [[nodiscard]] int Descriptor() const;

@@ -3,6 +3,7 @@
 #include "ansi_display.h"
 #include "log_display.h"
 #include "platform.h"
+#include "posix_keyboard.h"
 #include "posix_terminal.h"
 #include "real_clock.h"
 
@@ -16,10 +17,10 @@ class StandardErrorSink : public ByteSink {
   void Write(std::string_view bytes) override { (void)WriteAllToDescriptor(2, bytes); }
 };
 
-// The ANSI display together with the terminal it draws on, which it owns.
+// The ANSI display together with the terminal it draws on, which it shares with the keys.
 class TerminalDisplay : public Display {
  public:
-  TerminalDisplay(std::unique_ptr<PosixTerminal> terminal, Clock& clock)
+  TerminalDisplay(std::shared_ptr<PosixTerminal> terminal, Clock& clock)
       : terminal_(std::move(terminal)), display_(*terminal_, clock) {}
 
   void OnGlyph(uint8_t character, uint8_t attribute) override {
@@ -31,7 +32,7 @@ class TerminalDisplay : public Display {
   void Finish(const TextScreen& screen) override { display_.Finish(screen); }
 
  private:
-  std::unique_ptr<PosixTerminal> terminal_;
+  std::shared_ptr<PosixTerminal> terminal_;
   AnsiDisplay display_;
 };
 
@@ -56,12 +57,15 @@ class StandardErrorLog : public Display {
 Platform MakeRealPlatform() {
   Clock& clock = RealClock();
   std::unique_ptr<Display> display;
-  if (std::unique_ptr<PosixTerminal> terminal = PosixTerminal::Open()) {
-    display = std::make_unique<TerminalDisplay>(std::move(terminal), clock);
+  const std::shared_ptr<PosixTerminal> terminal = PosixTerminal::Open();
+  if (terminal) {
+    display = std::make_unique<TerminalDisplay>(terminal, clock);
   } else {
     display = std::make_unique<StandardErrorLog>();
   }
-  return Platform{RealFileSystem(), clock, std::move(display)};
+  // Opened first, the terminal keeps the modes found before raw mode, and restores those.
+  return Platform{RealFileSystem(), clock, std::move(display),
+                  std::make_unique<PosixKeySource>(terminal, clock)};
 }
 
 }  // namespace board

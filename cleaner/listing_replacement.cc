@@ -1,0 +1,111 @@
+#include "listing_replacement.h"
+
+namespace board {
+
+namespace {
+
+enum class CountdownEnd { kRetry, kAbort };
+
+// The framed notice of a refused attempt, over the lower screen; the colours there stay.
+void ShowRetryNotice(Console& console, const std::string& shown_path) {
+  console.ClearRegion(17, 1, 25, 80, kKeepAttribute);
+  console.Locate(19, 1);
+  console.SetColor(15, 0);
+  console.CenterLine("Sharing Violation Attempting to Update");
+  console.SetColor(10, 0);
+  console.CenterLine(shown_path);
+  console.PrintLine("");
+  console.SetColor(15, 0);
+  console.CenterLine("Will Retry in   seconds");
+  console.SetColor(7, 0);
+  console.CenterLine("<Any Key to Abort>");
+  // Drawn after the texts, so its border covers what runs into it.
+  console.DrawBox(18, 14, 24, 67, 2, 12);
+}
+
+// Counts down in the gap of "Will Retry in   seconds"; a key at the first poll aborts.
+CountdownEnd RunCountdown(Layer& layer, const CountdownPace& pace) {
+  Console& console = layer.console;
+  for (int countdown = pace.start;;) {
+    console.Locate(22, 43);
+    console.SetColor(12, 0);
+    console.PrintNumber(countdown);
+    layer.keyboard.Pause(pace.step_seconds);
+    --countdown;
+    if (!layer.keyboard.ReadKey().empty()) return CountdownEnd::kAbort;
+    // A key typed between the two polls only brings the next attempt forward.
+    if (countdown <= 0 || !layer.keyboard.ReadKey().empty()) return CountdownEnd::kRetry;
+  }
+}
+
+void ShowAbort(Layer& layer, const SwapPaths& paths, const std::string& shown_path) {
+  Console& console = layer.console;
+  layer.helpers.DeleteFile(paths.copy);
+  console.SetColor(12, 0);
+  console.ClearScreen();
+  console.Locate(13, 1);
+  console.CenterLine("Failed Attempt At Renaming " + shown_path);
+  console.SetColor(7, 0);
+  console.Locate(24, 1);
+}
+
+void ShowReplaceFailure(Layer& layer, const SwapPaths& paths, const std::string& shown_path) {
+  Console& console = layer.console;
+  layer.helpers.DeleteFile(paths.copy);
+  console.ClearRegion(17, 1, 25, 80, kKeepAttribute);
+  console.Locate(17, 1);
+  console.SetColor(12, 0);
+  std::string message = "Unable to Replace " + shown_path + " - Left As It Was";
+  if (message.size() > 79) message = "Unable to Replace the Listing - Left As It Was";
+  console.CenterLine(message);
+  console.SetColor(7, 0);
+  console.Locate(24, 1);
+}
+
+void ShowNoStamps(Layer& layer, const SwapPaths& paths) {
+  Console& console = layer.console;
+  layer.helpers.DeleteFile(paths.copy);
+  console.PrintLine("");
+  console.PrintLine("");
+  console.SetColor(14, 0);
+  console.CenterLine("No Warning Stamps Found During This Run!");
+  console.SetColor(7, 0);
+  console.Locate(24, 1);
+}
+
+}  // namespace
+
+ReplacementEnd ReplaceListing(Layer& layer, const SwapPaths& paths, const std::string& shown_path,
+                              int64_t removed, const FileIdentity& scanned,
+                              const CountdownPace& pace) {
+  layer.channels.CloseAll();
+  if (removed == 0) {
+    ShowNoStamps(layer, paths);
+    return ReplacementEnd::kNoStamps;
+  }
+  while (true) {
+    // No descriptor of ours may stay open on the listing: it would count as a holder.
+    layer.channels.CloseAll();
+    const SwapResult result = SwapInCopy(layer.files, paths, scanned);
+    switch (result.outcome) {
+      case SwapOutcome::kReplaced:
+        layer.console.Locate(23, 1);
+        return ReplacementEnd::kReplaced;
+      case SwapOutcome::kListingChanged:
+        return ReplacementEnd::kRescan;
+      case SwapOutcome::kReplaceFailed:
+        ShowReplaceFailure(layer, paths, shown_path);
+        return ReplacementEnd::kFailed;
+      case SwapOutcome::kHeldOpen:
+      case SwapOutcome::kBackupRefused:
+        break;
+    }
+    ShowRetryNotice(layer.console, shown_path);
+    if (RunCountdown(layer, pace) == CountdownEnd::kAbort) {
+      ShowAbort(layer, paths, shown_path);
+      return ReplacementEnd::kAborted;
+    }
+  }
+}
+
+}  // namespace board

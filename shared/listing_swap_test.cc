@@ -1,0 +1,655 @@
+#include "listing_swap.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <new>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fault_injecting_file_system.h"
+
+namespace board {
+namespace {
+
+namespace fs = std::filesystem;
+using Operation = FaultInjectingFileSystem::Operation;
+
+constexpr uint32_t kNobody = 65534;
+
+const std::string kOld = "HEADER\r\nFILE.ZIP  1234  12-01-26  Upload  WARNING: NOT SCANNED\r\n";
+const std::string kNew = "HEADER\r\nFILE.ZIP  1234  12-01-26  Upload\r\n";
+const std::string kOlderBackup = "an older backup\r\n";
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteAll(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+bool Exists(const fs::path& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0;
+}
+
+bool IsRoot() { return geteuid() == 0; }
+
+FileIdentity IdentityOfPath(const fs::path& path) {
+  return IdentityOf(RealFileSystem().Status(path, LinkHandling::kFollow).value);
+}
+
+// The ways a board node can hold the listing.
+enum class Hold { kRead, kWrite, kPosixLock, kOfdLock, kFlock, kMemoryMap, kOtherUser };
+
+struct HoldCase {
+  const char* name;
+  Hold hold;
+};
+
+const HoldCase kHolds[] = {
+    {"open for reading", Hold::kRead},
+    {"open for writing", Hold::kWrite},
+    {"a POSIX lock", Hold::kPosixLock},
+    {"an OFD lock", Hold::kOfdLock},
+    {"flock", Hold::kFlock},
+    {"a memory map only", Hold::kMemoryMap},
+    {"another user", Hold::kOtherUser},
+};
+
+// A child process that holds a file in one way until it is let go.
+class Holder {
+ public:
+  Holder(const fs::path& file, Hold hold) {
+    int ready[2];
+    if (pipe(ready) != 0 || pipe(release_) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      close(release_[1]);
+      HoldAndWait(file, hold, ready[1], release_[0]);
+      _exit(0);
+    }
+    close(ready[1]);
+    close(release_[0]);
+    char answer = 0;
+    held_ = read(ready[0], &answer, 1) == 1 && answer == 'y';
+    close(ready[0]);
+  }
+  Holder(const Holder&) = delete;
+  Holder& operator=(const Holder&) = delete;
+  ~Holder() { LetGo(); }
+
+  [[nodiscard]] bool Held() const { return held_; }
+  void LetGo() {
+    if (pid_ <= 0) return;
+    close(release_[1]);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  static void HoldAndWait(const fs::path& file, Hold hold, int ready, int release) {
+    if (hold == Hold::kOtherUser && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(1);
+    const bool writes = hold == Hold::kWrite || hold == Hold::kPosixLock || hold == Hold::kOfdLock;
+    const int fd = open(file.c_str(), writes ? O_RDWR : O_RDONLY);
+    bool ok = fd >= 0;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (ok && hold == Hold::kPosixLock) ok = fcntl(fd, F_SETLK, &lock) == 0;
+    if (ok && hold == Hold::kOfdLock) ok = fcntl(fd, F_OFD_SETLK, &lock) == 0;
+    if (ok && hold == Hold::kFlock) ok = flock(fd, LOCK_SH) == 0;
+    if (ok && hold == Hold::kMemoryMap) {
+      ok = mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0) != MAP_FAILED;
+      close(fd);
+    }
+    const char answer = ok ? 'y' : 'n';
+    if (write(ready, &answer, 1) != 1) _exit(1);
+    char byte = 0;
+    while (read(release, &byte, 1) > 0) {
+    }
+  }
+
+  int release_[2] = {-1, -1};
+  pid_t pid_ = -1;
+  bool held_ = false;
+};
+
+// A scratch directory that any user may enter, holding a listing DIR15 with an older backup
+// and a cleaned copy beside it.
+class ListingSwapTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/listing-swap-test.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory_ = pattern;
+    ASSERT_EQ(chmod(directory_.c_str(), 0755), 0);
+    paths_ = {(directory_ / "DIR15").string(), (directory_ / "DIR15.###").string(),
+              (directory_ / "DIR15.BAK").string()};
+    Prepare();
+  }
+  void TearDown() override { fs::remove_all(directory_); }
+
+  // The listing as the scan found it, the cleaned copy, and the older backup.
+  void Prepare() {
+    WriteAll(paths_.listing, kOld);
+    ASSERT_EQ(chmod(paths_.listing.c_str(), 0644), 0);
+    WriteAll(paths_.backup, kOlderBackup);
+    WriteAll(paths_.copy, kNew);
+    scanned_ = IdentityOfPath(paths_.listing);
+  }
+
+  void ExpectUntouched(const std::string& context) const {
+    EXPECT_EQ(ReadAll(paths_.listing), kOld) << context;
+    EXPECT_EQ(ReadAll(paths_.backup), kOlderBackup) << context;
+    EXPECT_EQ(ReadAll(paths_.copy), kNew) << context;
+  }
+  // A backup beside an old listing is the older backup or a second name of the listing.
+  void ExpectValidBackup(const std::string& listing) const {
+    if (!Exists(paths_.backup)) return;
+    const std::string backup = ReadAll(paths_.backup);
+    if (listing == kNew) {
+      EXPECT_EQ(backup, kOld);
+    } else {
+      EXPECT_TRUE(backup == kOld || backup == kOlderBackup) << backup;
+    }
+  }
+  void ExpectReplaced(const std::string& context) const {
+    EXPECT_EQ(ReadAll(paths_.listing), kNew) << context;
+    EXPECT_EQ(ReadAll(paths_.backup), kOld) << context;
+    EXPECT_FALSE(Exists(paths_.copy)) << context;
+  }
+
+  fs::path directory_;
+  SwapPaths paths_;
+  FileIdentity scanned_;
+};
+
+TEST_F(ListingSwapTest, EveryKindOfHolderIsSeenByTheLeaseAndByTheProcessScan) {
+  for (const HoldCase& c : kHolds) {
+    if (c.hold == Hold::kOtherUser && !IsRoot()) continue;
+    SCOPED_TRACE(c.name);
+    Prepare();
+    Holder holder(paths_.listing, c.hold);
+    ASSERT_TRUE(holder.Held());
+
+    const SwapResult by_lease = SwapInCopy(RealFileSystem(), paths_, scanned_);
+    EXPECT_EQ(by_lease.outcome, SwapOutcome::kHeldOpen);
+    EXPECT_EQ(by_lease.check, HolderCheck::kLease);
+    ExpectUntouched("lease");
+
+    // Where no lease can be had, the scan looks into every process (all of them as root).
+    FaultInjectingFileSystem no_leases;
+    no_leases.FailCall(Operation::kTakeWriteLease, 1, EINVAL);
+    const SwapResult by_scan = SwapInCopy(no_leases, paths_, scanned_);
+    EXPECT_EQ(by_scan.outcome, SwapOutcome::kHeldOpen);
+    EXPECT_EQ(by_scan.check, HolderCheck::kProcessScan);
+    ExpectUntouched("scan");
+
+    holder.LetGo();
+    EXPECT_EQ(SwapInCopy(RealFileSystem(), paths_, scanned_).outcome, SwapOutcome::kReplaced);
+    ExpectReplaced("let go");
+  }
+}
+
+// A scan without privileges cannot read other users' descriptors or maps, says so, and still
+// finds their locks, which every process may read.
+TEST_F(ListingSwapTest, AnUnprivilegedScanSeesOnlyLocksOfOtherUsers) {
+  if (!IsRoot()) GTEST_SKIP() << "needs root to run the scan as another user";
+  const struct {
+    Hold hold;
+    Holders found;
+  } cases[] = {
+      {Hold::kRead, Holders::kNone},       {Hold::kWrite, Holders::kNone},
+      {Hold::kPosixLock, Holders::kFound}, {Hold::kOfdLock, Holders::kFound},
+      {Hold::kFlock, Holders::kFound},     {Hold::kMemoryMap, Holders::kNone},
+  };
+  const SysResult<FileStatus> status =
+      RealFileSystem().Status(paths_.listing, LinkHandling::kFollow);
+  ASSERT_TRUE(status.ok());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.hold));
+    Holder holder(paths_.listing, c.hold);
+    ASSERT_TRUE(holder.Held());
+    const pid_t scanner = fork();
+    if (scanner == 0) {
+      if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(100);
+      const SysResult<HolderSearch> search = RealFileSystem().FindOtherHolders(status.value);
+      if (!search.ok()) _exit(101);
+      _exit((search.value.holders == Holders::kFound ? 1 : 0) +
+            (search.value.coverage == Coverage::kPartial ? 2 : 0));
+    }
+    int wait_status = 0;
+    ASSERT_EQ(waitpid(scanner, &wait_status, 0), scanner);
+    ASSERT_TRUE(WIFEXITED(wait_status));
+    const int code = WEXITSTATUS(wait_status);
+    ASSERT_LT(code, 100) << code;
+    EXPECT_EQ((code & 1) != 0, c.found == Holders::kFound);
+    EXPECT_TRUE((code & 2) != 0) << "a scan that missed processes must say so";
+  }
+}
+
+// Answers the search for holders as a test says, wherever processes hide from the real one.
+class ScriptedHolders : public FaultInjectingFileSystem {
+ public:
+  SysResult<HolderSearch> FindOtherHolders(const FileStatus& file) override {
+    if (answer) return {*answer, 0};
+    return FaultInjectingFileSystem::FindOtherHolders(file);
+  }
+  std::optional<HolderSearch> answer;
+};
+
+// A listing of another user in a directory anyone may write to: no lease for a process that
+// is not the owner, no hard link of a file it may not write, and a scan that cannot see every
+// process. The swap still goes ahead, and says that it could not check.
+TEST_F(ListingSwapTest, AnotherUsersListingIsSwappedWithoutLeaseOrLink) {
+  if (!IsRoot()) GTEST_SKIP() << "needs root to act as another user";
+  ASSERT_EQ(chmod(directory_.c_str(), 0777), 0);
+  fs::remove(paths_.copy);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(100);
+    WriteAll(paths_.copy, kNew);
+    const SwapResult result = SwapInCopy(RealFileSystem(), paths_, scanned_);
+    _exit(result.outcome == SwapOutcome::kReplaced && result.check == HolderCheck::kUnchecked
+              ? 0
+              : 10 + static_cast<int>(result.outcome) * 3 + static_cast<int>(result.check));
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ExpectReplaced("as another user");
+  struct stat st {};
+  ASSERT_EQ(stat(paths_.listing.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+TEST_F(ListingSwapTest, OutcomesLeaveTheFilesAsTheySay) {
+  struct Case {
+    const char* name;
+    std::function<void(ScriptedHolders&)> arrange;
+    SwapOutcome outcome;
+    HolderCheck check;
+    const char* listing;  // what the listing holds afterwards
+    const char* backup;   // what the backup holds afterwards, nullptr for none
+    bool copy_kept;
+  };
+  const std::string appended = kOld + "NEW.ZIP  an upload's entry\r\n";
+  const std::vector<Case> cases = {
+      {"free", [](auto&) {}, SwapOutcome::kReplaced, HolderCheck::kLease, kNew.c_str(),
+       kOld.c_str(), false},
+      {"no backup yet", [this](auto&) { fs::remove(paths_.backup); }, SwapOutcome::kReplaced,
+       HolderCheck::kLease, kNew.c_str(), kOld.c_str(), false},
+      {"entry appended after the scan began", [&](auto&) { WriteAll(paths_.listing, appended); },
+       SwapOutcome::kListingChanged, HolderCheck::kLease, appended.c_str(), kOlderBackup.c_str(),
+       true},
+      {"another file put in the listing's place",
+       [this](auto&) {
+         WriteAll(paths_.listing + ".tmp", kOld);
+         fs::rename(paths_.listing + ".tmp", paths_.listing);
+       },
+       SwapOutcome::kListingChanged, HolderCheck::kLease, kOld.c_str(), kOlderBackup.c_str(), true},
+      {"another file put in the listing's place after it was opened",
+       [this](auto& files) {
+         files.BeforeEachCall([this](Operation operation) {
+           if (operation != Operation::kStatusOf) return;
+           WriteAll(paths_.listing + ".tmp", kOld);
+           fs::rename(paths_.listing + ".tmp", paths_.listing);
+         });
+       },
+       SwapOutcome::kListingChanged, HolderCheck::kLease, kOld.c_str(), kOlderBackup.c_str(), true},
+      {"backup name taken by a directory",
+       [this](auto&) {
+         fs::remove(paths_.backup);
+         fs::create_directories(fs::path(paths_.backup) / "inside");
+       },
+       SwapOutcome::kBackupRefused, HolderCheck::kLease, kOld.c_str(), nullptr, true},
+      {"copy missing", [this](auto&) { fs::remove(paths_.copy); }, SwapOutcome::kReplaceFailed,
+       HolderCheck::kLease, kOld.c_str(), kOlderBackup.c_str(), false},
+      {"final rename refused", [](auto& files) { files.FailCall(Operation::kRename, 1, EIO); },
+       SwapOutcome::kReplaceFailed, HolderCheck::kLease, kOld.c_str(), nullptr, true},
+      {"no leases here, every process seen",
+       [](auto& files) {
+         files.FailCall(Operation::kTakeWriteLease, 1, EINVAL);
+         files.answer = HolderSearch{Holders::kNone, Coverage::kComplete, 0};
+       },
+       SwapOutcome::kReplaced, HolderCheck::kProcessScan, kNew.c_str(), kOld.c_str(), false},
+      {"not the owner, some processes unseen",
+       [](auto& files) {
+         files.FailCall(Operation::kTakeWriteLease, 1, EACCES);
+         files.answer = HolderSearch{Holders::kNone, Coverage::kPartial, 3};
+       },
+       SwapOutcome::kReplaced, HolderCheck::kUnchecked, kNew.c_str(), kOld.c_str(), false},
+      {"no leases, and no processes to look into",
+       [](auto& files) {
+         files.FailCall(Operation::kTakeWriteLease, 1, EINVAL);
+         files.FailCall(Operation::kFindOtherHolders, 1, ENOENT);
+       },
+       SwapOutcome::kReplaced, HolderCheck::kUnchecked, kNew.c_str(), kOld.c_str(), false},
+      {"no leases, a holder seen",
+       [](auto& files) {
+         files.FailCall(Operation::kTakeWriteLease, 1, EINVAL);
+         files.answer = HolderSearch{Holders::kFound, Coverage::kPartial, 1};
+       },
+       SwapOutcome::kHeldOpen, HolderCheck::kProcessScan, kOld.c_str(), kOlderBackup.c_str(), true},
+      {"hard links refused", [](auto& files) { files.FailCall(Operation::kLink, 1, EPERM); },
+       SwapOutcome::kReplaced, HolderCheck::kLease, kNew.c_str(), kOld.c_str(), false},
+      {"hard links and then the backup's rename refused",
+       [](auto& files) {
+         files.FailCall(Operation::kLink, 1, EPERM);
+         files.FailCall(Operation::kRename, 1, EACCES);
+       },
+       SwapOutcome::kBackupRefused, HolderCheck::kLease, kOld.c_str(), nullptr, true},
+      {"lease broken during the swap",
+       [](auto& files) { files.FailCall(Operation::kLeaseStateOf, 1, EIO); },
+       SwapOutcome::kHeldOpen, HolderCheck::kLease, kOld.c_str(), nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Prepare();
+    ScriptedHolders files;
+    c.arrange(files);
+    const SwapResult result = SwapInCopy(files, paths_, scanned_);
+    EXPECT_EQ(result.outcome, c.outcome);
+    EXPECT_EQ(result.check, c.check);
+    EXPECT_EQ(ReadAll(paths_.listing), c.listing);
+    if (c.backup != nullptr) {
+      EXPECT_EQ(ReadAll(paths_.backup), c.backup);
+    } else {
+      EXPECT_FALSE(fs::is_regular_file(paths_.backup));
+    }
+    EXPECT_EQ(Exists(paths_.copy), c.copy_kept);
+    if (c.copy_kept) {
+      EXPECT_EQ(ReadAll(paths_.copy), kNew);
+    }
+    fs::remove_all(paths_.backup);
+  }
+}
+
+// A node that opens the old listing during the swap waits on the lease; the old listing is
+// put back before it goes on, so its entry lands in the listing, not in the backup.
+class OpenerDuringSwap : public FaultInjectingFileSystem {
+ public:
+  explicit OpenerDuringSwap(std::string listing) : listing_(std::move(listing)) {}
+
+  int TakeWriteLease(int fd) override {
+    lease_fd_ = fd;
+    return FaultInjectingFileSystem::TakeWriteLease(fd);
+  }
+  int Rename(const std::string& from, const std::string& to, RenameMode mode) override {
+    if (opener_ < 0) StartOpener();
+    return FaultInjectingFileSystem::Rename(from, to, mode);
+  }
+  // Waits for the opener; true when it appended its entry.
+  bool OpenerAppended() {
+    int status = 0;
+    return opener_ > 0 && waitpid(opener_, &status, 0) == opener_ && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+  }
+
+  static constexpr const char* kEntry = "NEW.ZIP  appended during the swap\r\n";
+
+ private:
+  void StartOpener() {
+    opener_ = fork();
+    if (opener_ == 0) {
+      const int fd = open(listing_.c_str(), O_WRONLY | O_APPEND);
+      const size_t length = std::char_traits<char>::length(kEntry);
+      _exit(fd >= 0 && write(fd, kEntry, length) == static_cast<ssize_t>(length) ? 0 : 1);
+    }
+    // Until the opener is inside open(), waiting on the lease.
+    for (int i = 0; i < 10000 && LeaseStateOf(lease_fd_).value == LeaseState::kHeld; ++i) {
+      usleep(1000);
+    }
+  }
+
+  std::string listing_;
+  int lease_fd_ = -1;
+  pid_t opener_ = -1;
+};
+
+TEST_F(ListingSwapTest, AnOpenerDuringTheSwapGetsTheOldListingBack) {
+  OpenerDuringSwap files(paths_.listing);
+  const SwapResult result = SwapInCopy(files, paths_, scanned_);
+  EXPECT_EQ(result.outcome, SwapOutcome::kHeldOpen);
+  ASSERT_TRUE(files.OpenerAppended());
+  EXPECT_EQ(ReadAll(paths_.listing), kOld + OpenerDuringSwap::kEntry);
+  EXPECT_EQ(ReadAll(paths_.copy), kNew);
+  // The copy lacks the entry: the next attempt asks for a new scan.
+  EXPECT_EQ(SwapInCopy(RealFileSystem(), paths_, scanned_).outcome, SwapOutcome::kListingChanged);
+}
+
+// Each file operation of the swap fails in turn, with hard links and without. The listing is
+// always the old or the new one, a backup always a valid old listing, and a later attempt
+// goes through where the outcome asks for one.
+TEST_F(ListingSwapTest, AFailureAtAnyStepLeavesAWholeListing) {
+  const struct {
+    const char* name;
+    bool links_refused;
+  } modes[] = {{"hard links", false}, {"hard links refused", true}};
+  for (const auto& mode : modes) {
+    const auto arrange = [&](FaultInjectingFileSystem& files) {
+      Prepare();
+      if (!mode.links_refused) return;
+      for (int nth = 1; nth <= 8; ++nth) files.FailCall(Operation::kLink, nth, EPERM);
+    };
+    FaultInjectingFileSystem counting;
+    arrange(counting);
+    ASSERT_EQ(SwapInCopy(counting, paths_, scanned_).outcome, SwapOutcome::kReplaced);
+    for (size_t op = 0; op < FaultInjectingFileSystem::kOperations; ++op) {
+      const auto operation = static_cast<Operation>(op);
+      for (int nth = 1; nth <= counting.Calls(operation); ++nth) {
+        SCOPED_TRACE(std::string(mode.name) + ": operation " + std::to_string(op) + " call " +
+                     std::to_string(nth));
+        FaultInjectingFileSystem files;
+        arrange(files);
+        files.FailCall(operation, nth, EIO);
+        const SwapOutcome outcome = SwapInCopy(files, paths_, scanned_).outcome;
+        const std::string listing = ReadAll(paths_.listing);
+        ASSERT_TRUE(fs::is_regular_file(paths_.listing));
+        EXPECT_EQ(listing, outcome == SwapOutcome::kReplaced ? kNew : kOld);
+        ExpectValidBackup(listing);
+        if (outcome == SwapOutcome::kHeldOpen || outcome == SwapOutcome::kBackupRefused) {
+          EXPECT_EQ(SwapInCopy(RealFileSystem(), paths_, scanned_).outcome, SwapOutcome::kReplaced);
+          ExpectReplaced("retried");
+        }
+      }
+    }
+  }
+}
+
+// The swap killed before each of its file operations in turn: the listing is whole, and the
+// next attempt finishes what was begun.
+TEST_F(ListingSwapTest, AKillAtAnyStepLeavesAWholeListing) {
+  for (int nth = 1;; ++nth) {
+    SCOPED_TRACE("killed before call " + std::to_string(nth));
+    Prepare();
+    const pid_t child = fork();
+    if (child == 0) {
+      FaultInjectingFileSystem files;
+      int calls = 0;
+      files.BeforeEachCall([&](Operation) {
+        if (++calls == nth) raise(SIGKILL);
+      });
+      _exit(SwapInCopy(files, paths_, scanned_).outcome == SwapOutcome::kReplaced ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (WIFEXITED(status)) {
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+      ExpectReplaced("not killed");
+      break;
+    }
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(fs::is_regular_file(paths_.listing));
+    const std::string listing = ReadAll(paths_.listing);
+    ASSERT_TRUE(listing == kOld || listing == kNew);
+    ExpectValidBackup(listing);
+    if (listing == kOld) {
+      EXPECT_EQ(SwapInCopy(RealFileSystem(), paths_, scanned_).outcome, SwapOutcome::kReplaced);
+    }
+    ExpectReplaced("after the next attempt");
+  }
+}
+
+TEST_F(ListingSwapTest, TheCopyTakesTheListingsModeAndOwner) {
+  const struct {
+    uint32_t mode;
+    uint32_t owner;  // kept only when root, who may give files away
+    uint32_t group;
+  } cases[] = {
+      {0644, 0, 0},
+      {0600, kNobody, kNobody},
+      {0660, 0, kNobody},
+      // Set-user and set-group bits survive the change of owner.
+      {06755, kNobody, kNobody},
+  };
+  for (const auto& c : cases) {
+    if (c.owner != geteuid() && !IsRoot()) continue;
+    SCOPED_TRACE(c.mode);
+    Prepare();
+    ASSERT_EQ(chmod(paths_.copy.c_str(), 0600), 0);
+    ASSERT_EQ(chown(paths_.listing.c_str(), c.owner, c.group), 0);
+    ASSERT_EQ(chmod(paths_.listing.c_str(), c.mode), 0);
+    scanned_ = IdentityOfPath(paths_.listing);
+    ASSERT_EQ(SwapInCopy(RealFileSystem(), paths_, scanned_).outcome, SwapOutcome::kReplaced);
+    struct stat st {};
+    ASSERT_EQ(stat(paths_.listing.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.mode);
+    EXPECT_EQ(st.st_uid, c.owner);
+    EXPECT_EQ(st.st_gid, c.group);
+    EXPECT_EQ(ReadAll(paths_.listing), kNew);
+  }
+}
+
+// A listing named through symbolic links is replaced where they point; the links stay links.
+TEST_F(ListingSwapTest, ALinkedListingIsReplacedWhereTheLinkPoints) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> links;  // link name, target
+    const char* real;                                        // the file they lead to
+    const char* asked;                                       // the DOS name given
+  } cases[] = {
+      {"relative link", {{"DIR15", "data/listing.txt"}}, "data/listing.txt", "DIR15"},
+      {"absolute link", {{"DIR15", "@/data/listing.txt"}}, "data/listing.txt", "dir15"},
+      {"chain of links",
+       {{"DIR15", "next"}, {"next", "data/listing.txt"}},
+       "data/listing.txt",
+       "DIR15"},
+      {"linked directory", {{"gen", "data"}}, "data/DIR15", "GEN/DIR15"},
+      {"no link, other case", {}, "dir15", "DIR15"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(directory_);
+    fs::create_directories(directory_ / "data");
+    const fs::path real = directory_ / c.real;
+    WriteAll(real, kOld);
+    for (const auto& [name, target] : c.links) {
+      const std::string to = target[0] == '@' ? directory_.string() + (target + 1) : target;
+      fs::create_symlink(to, directory_ / name);
+    }
+    const SysResult<SwapPaths> paths =
+        SwapPathsFor(RealFileSystem(), (directory_ / c.asked).string(), ".###", ".BAK");
+    ASSERT_TRUE(paths.ok()) << paths.error;
+    EXPECT_EQ(paths.value.listing, real.string());
+    EXPECT_EQ(paths.value.copy, real.string() + ".###");
+    EXPECT_EQ(paths.value.backup, real.string() + ".BAK");
+    WriteAll(paths.value.copy, kNew);
+    ASSERT_EQ(SwapInCopy(RealFileSystem(), paths.value, IdentityOfPath(real)).outcome,
+              SwapOutcome::kReplaced);
+    EXPECT_EQ(ReadAll(real), kNew);
+    EXPECT_EQ(ReadAll(real.string() + ".BAK"), kOld);
+    for (const auto& [name, target] : c.links) {
+      EXPECT_TRUE(fs::is_symlink(directory_ / name)) << name;
+      if (fs::is_regular_file(directory_ / name)) {
+        EXPECT_EQ(ReadAll(directory_ / name), kNew);
+      }
+      EXPECT_FALSE(Exists(directory_ / (std::string(name) + ".BAK"))) << name;
+    }
+  }
+}
+
+TEST_F(ListingSwapTest, PathsFindAnOldBackupAndCopyWhateverTheirCase) {
+  fs::remove(paths_.copy);
+  fs::remove(paths_.backup);
+  WriteAll(directory_ / "dir15.bak", kOlderBackup);
+  WriteAll(directory_ / "Dir15.###", "left by a killed run");
+  const SysResult<SwapPaths> paths =
+      SwapPathsFor(RealFileSystem(), (directory_ / "dir15").string(), ".###", ".BAK");
+  ASSERT_TRUE(paths.ok());
+  EXPECT_EQ(paths.value.listing, paths_.listing);
+  EXPECT_EQ(paths.value.copy, (directory_ / "Dir15.###").string());
+  EXPECT_EQ(paths.value.backup, (directory_ / "dir15.bak").string());
+
+  fs::create_symlink("nowhere", directory_ / "DANGLING");
+  for (const char* missing : {"MISSING", "DANGLING"}) {
+    EXPECT_FALSE(
+        SwapPathsFor(RealFileSystem(), (directory_ / missing).string(), ".###", ".BAK").ok())
+        << missing;
+  }
+}
+
+// A process that looks the listing up by name all through many swaps never misses it.
+TEST_F(ListingSwapTest, TheListingNeverGoesMissingDuringSwaps) {
+  constexpr int kSwaps = 300;
+  constexpr long kMostLookups = 200'000'000;
+  struct Shared {
+    std::atomic<int> stop{0};
+    std::atomic<long> lookups{0};
+    std::atomic<long> misses{0};
+  };
+  void* memory =
+      mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(memory, MAP_FAILED);
+  Shared* shared = new (memory) Shared;
+  const pid_t looker = fork();
+  if (looker == 0) {
+    long lookups = 0;
+    long misses = 0;
+    struct stat st {};
+    while (lookups < kMostLookups && shared->stop.load(std::memory_order_relaxed) == 0) {
+      if (stat(paths_.listing.c_str(), &st) != 0) ++misses;
+      ++lookups;
+    }
+    shared->lookups = lookups;
+    shared->misses = misses;
+    _exit(0);
+  }
+  int replaced = 0;
+  for (int i = 0; i < kSwaps; ++i) {
+    WriteAll(paths_.copy, i % 2 == 0 ? kNew : kOld);
+    const SwapOutcome outcome =
+        SwapInCopy(RealFileSystem(), paths_, IdentityOfPath(paths_.listing)).outcome;
+    if (outcome != SwapOutcome::kReplaced) break;
+    ++replaced;
+  }
+  shared->stop = 1;
+  EXPECT_EQ(replaced, kSwaps);
+  ASSERT_EQ(waitpid(looker, nullptr, 0), looker);
+  EXPECT_GT(shared->lookups.load(), 0);
+  EXPECT_EQ(shared->misses.load(), 0);
+  munmap(memory, sizeof(Shared));
+}
+
+}  // namespace
+}  // namespace board

@@ -1,0 +1,246 @@
+// The real cleaner replacing a listing in a pseudo-terminal: free, held open by another
+// process of each kind (the retry notice and countdown), aborted by a key, and with nothing
+// to remove. The countdown steps of the binary used here are shortened.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "pty_harness.h"
+
+namespace board {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kLightGreen = 10;
+constexpr int kLightRed = 9;
+constexpr int kYellow = 11;
+constexpr int kBrightWhite = 15;
+constexpr int kLightGrey = 7;
+
+const std::string kOriginal = "FILENAME.ZIP     1234  12-01-26  Abcdefg";
+const std::string kStamped =
+    kOriginal.substr(0, 32) + " \xF0 WARNING: NEW UPLOAD HAS NOT BEEN SCANNED \xF0";
+const std::string kContinuation = std::string(31, ' ') + "| Abcdefg";
+const std::string kStampedListing =
+    "header\r\n" + kStamped + "\r\n" + kContinuation + "\r\nend\r\n";
+const std::string kCleanListing = "header\r\n" + kOriginal + "\r\nend\r\n";
+
+// Columns first to last of a row as code page 437 bytes (the row's UTF-8 has wider glyphs).
+std::string Columns(const PtySession& session, int row, int first, int last) {
+  std::string text;
+  for (int column = first; column <= last; ++column) {
+    text += static_cast<char>(session.Cp437At(row, column));
+  }
+  return text;
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  }
+  return text;
+}
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The ways a board node can hold the listing.
+enum class Hold { kRead, kWrite, kPosixLock, kOfdLock, kFlock, kMemoryMap, kOtherUser };
+
+// A child process that holds the listing until it is told to let go.
+class Holder {
+ public:
+  Holder(const fs::path& listing, Hold hold) {
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0 || pipe2(release_, O_CLOEXEC) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      close(release_[1]);
+      HoldAndWait(listing, hold, ready[1], release_[0]);
+      _exit(0);
+    }
+    close(ready[1]);
+    close(release_[0]);
+    char byte = 0;
+    held_ = read(ready[0], &byte, 1) == 1 && byte == 'y';
+    close(ready[0]);
+  }
+  ~Holder() { LetGo(); }
+  [[nodiscard]] bool Held() const { return held_; }
+  void LetGo() {
+    if (pid_ <= 0) return;
+    close(release_[1]);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  static void HoldAndWait(const fs::path& listing, Hold hold, int ready, int release) {
+    if (hold == Hold::kOtherUser && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(1);
+    const bool writes = hold == Hold::kWrite || hold == Hold::kPosixLock || hold == Hold::kOfdLock;
+    const int fd = open(listing.c_str(), writes ? O_RDWR : O_RDONLY);
+    bool ok = fd >= 0;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (ok && hold == Hold::kPosixLock) ok = fcntl(fd, F_SETLK, &lock) == 0;
+    if (ok && hold == Hold::kOfdLock) ok = fcntl(fd, F_OFD_SETLK, &lock) == 0;
+    if (ok && hold == Hold::kFlock) ok = flock(fd, LOCK_SH) == 0;
+    if (ok && hold == Hold::kMemoryMap) {
+      // Only the mapping holds the file: the descriptor is closed.
+      ok = mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0) != MAP_FAILED;
+      close(fd);
+    }
+    const char answer = ok ? 'y' : 'n';
+    if (write(ready, &answer, 1) != 1) _exit(1);
+    char byte = 0;
+    // The lead closes its end to let go; then this process ends and its hold with it.
+    while (read(release, &byte, 1) > 0) {
+    }
+  }
+  int release_[2] = {-1, -1};
+  pid_t pid_ = -1;
+  bool held_ = false;
+};
+
+class ReplacementTerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/replace-e2e.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory_ = pattern;
+    fs::create_directory(directory_ / "gen");
+    chmod(directory_.c_str(), 0755);
+    listing_ = directory_ / "gen" / "DIR15";
+    std::ofstream(listing_, std::ios::binary) << kStampedListing;
+    chmod(listing_.c_str(), 0644);
+  }
+  void TearDown() override { fs::remove_all(directory_); }
+
+  PtyOptions Options() const {
+    PtyOptions options;
+    options.argv = {ZENDUP_QUICK_PATH, listing_.string()};
+    options.environment = {"TERM=xterm", "PATH=/usr/bin:/bin"};
+    options.working_directory = directory_.string();
+    options.timeout = std::chrono::seconds(30);
+    return options;
+  }
+  static void ExpectNotice(const PtySession& session, const std::string& path) {
+    const std::string screen = session.ScreenText();
+    EXPECT_NE(session.RowText(19).find("Sharing Violation Attempting to Update"), std::string::npos)
+        << screen;
+    EXPECT_EQ(session.ForegroundAt(19, 40), kBrightWhite);
+    EXPECT_NE(session.RowText(20).find(Upper(path)), std::string::npos) << screen;
+    EXPECT_EQ(session.ForegroundAt(20, 40), kLightGreen);
+    EXPECT_EQ(Columns(session, 22, 30, 52), "Will Retry in 1 seconds") << screen;
+    EXPECT_NE(session.RowText(23).find("<Any Key to Abort>"), std::string::npos) << screen;
+    EXPECT_EQ(session.ForegroundAt(23, 40), kLightGrey);
+    EXPECT_EQ(session.Cp437At(18, 14), 0xC9);
+    EXPECT_EQ(session.Cp437At(18, 67), 0xBB);
+    EXPECT_EQ(session.Cp437At(24, 14), 0xC8);
+    EXPECT_EQ(session.Cp437At(24, 67), 0xBC);
+    EXPECT_EQ(session.Cp437At(21, 14), 0xBA);
+    EXPECT_EQ(session.Cp437At(18, 40), 0xCD);
+    EXPECT_EQ(session.ForegroundAt(18, 14), kLightRed);
+  }
+
+  fs::path directory_;
+  fs::path listing_;
+};
+
+TEST_F(ReplacementTerminalTest, AFreeListingIsReplacedAtOnceAndBackedUp) {
+  PtySession session(Options());
+  EXPECT_TRUE(session.Wait().ExitedWith(0)) << session.Wait();
+  EXPECT_EQ(ReadAll(listing_), kCleanListing);
+  EXPECT_EQ(ReadAll(listing_.string() + ".BAK"), kStampedListing);
+  EXPECT_FALSE(fs::exists(listing_.string() + ".###"));
+  EXPECT_EQ(session.TrimmedRowText(19), "") << session.ScreenText();
+  EXPECT_EQ(session.Cursor(), (PtyCursor{23, 1}));
+  EXPECT_EQ(fs::status(listing_).permissions(), fs::perms(0644));
+}
+
+TEST_F(ReplacementTerminalTest, NothingToRemoveLeavesListingAndBackupAlone) {
+  std::ofstream(listing_, std::ios::binary) << kCleanListing;
+  std::ofstream(listing_.string() + ".BAK", std::ios::binary) << "older backup";
+  PtySession session(Options());
+  EXPECT_TRUE(session.Wait().ExitedWith(0)) << session.Wait();
+  EXPECT_EQ(session.TrimmedRowText(17),
+            std::string(20, ' ') + "No Warning Stamps Found During This Run!")
+      << session.ScreenText();
+  EXPECT_EQ(session.ForegroundAt(17, 30), kYellow);
+  EXPECT_EQ(session.Cursor(), (PtyCursor{24, 1}));
+  EXPECT_EQ(ReadAll(listing_), kCleanListing);
+  EXPECT_EQ(ReadAll(listing_.string() + ".BAK"), "older backup");
+  EXPECT_FALSE(fs::exists(listing_.string() + ".###"));
+}
+
+TEST_F(ReplacementTerminalTest, AKeyDuringTheCountdownAborts) {
+  std::ofstream(listing_.string() + ".BAK", std::ios::binary) << "older backup";
+  Holder holder(listing_, Hold::kRead);
+  ASSERT_TRUE(holder.Held());
+  PtySession session(Options());
+  ASSERT_TRUE(session.WaitForText("<Any Key to Abort>")) << session.ScreenText();
+  ExpectNotice(session, listing_.string());
+  session.SendInput("x");
+  EXPECT_TRUE(session.Wait().ExitedWith(0)) << session.Wait();
+  const std::string line = "Failed Attempt At Renaming " + Upper(listing_.string());
+  EXPECT_NE(session.RowText(13).find(line), std::string::npos) << session.ScreenText();
+  EXPECT_EQ(session.ForegroundAt(13, 40), kLightRed);
+  EXPECT_EQ(session.Cursor(), (PtyCursor{24, 1}));
+  EXPECT_EQ(ReadAll(listing_), kStampedListing);
+  EXPECT_EQ(ReadAll(listing_.string() + ".BAK"), "older backup");
+  EXPECT_FALSE(fs::exists(listing_.string() + ".###"));
+}
+
+TEST_F(ReplacementTerminalTest, AHeldListingIsReplacedOnceItsHolderLetsGo) {
+  const struct {
+    const char* name;
+    Hold hold;
+  } holders[] = {
+      {"open for reading", Hold::kRead},
+      {"open for writing", Hold::kWrite},
+      {"a POSIX lock", Hold::kPosixLock},
+      {"an OFD lock", Hold::kOfdLock},
+      {"flock", Hold::kFlock},
+      {"a memory map", Hold::kMemoryMap},
+      {"another user", Hold::kOtherUser},
+  };
+  for (const auto& h : holders) {
+    if (h.hold == Hold::kOtherUser && geteuid() != 0) continue;
+    std::ofstream(listing_, std::ios::binary) << kStampedListing;
+    fs::remove(listing_.string() + ".BAK");
+    Holder holder(listing_, h.hold);
+    ASSERT_TRUE(holder.Held()) << h.name;
+    PtySession session(Options());
+    ASSERT_TRUE(session.WaitForText("<Any Key to Abort>")) << h.name << "\n"
+                                                           << session.ScreenText();
+    ExpectNotice(session, listing_.string());
+    EXPECT_EQ(ReadAll(listing_), kStampedListing) << h.name;
+    holder.LetGo();
+    EXPECT_TRUE(session.Wait().ExitedWith(0)) << h.name << " " << session.Wait();
+    EXPECT_EQ(ReadAll(listing_), kCleanListing) << h.name;
+    EXPECT_EQ(ReadAll(listing_.string() + ".BAK"), kStampedListing) << h.name;
+    EXPECT_FALSE(fs::exists(listing_.string() + ".###")) << h.name;
+    // The notice stays on screen after the replacement.
+    EXPECT_NE(session.RowText(19).find("Sharing Violation"), std::string::npos) << h.name;
+    EXPECT_EQ(session.Cursor(), (PtyCursor{23, 1})) << h.name;
+  }
+}
+
+}  // namespace
+}  // namespace board
