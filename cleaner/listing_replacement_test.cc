@@ -1,0 +1,132 @@
+#include "listing_replacement.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "cleaner.h"
+#include "fake_clock.h"
+#include "fault_injecting_file_system.h"
+#include "model_display.h"
+#include "scripted_key_source.h"
+
+namespace board {
+namespace {
+
+namespace fs = std::filesystem;
+using Operation = FaultInjectingFileSystem::Operation;
+using std::chrono::milliseconds;
+
+const std::string kOriginal = "FILENAME.ZIP     1234  12-01-26  Abcdefg";
+const std::string kStamped =
+    kOriginal.substr(0, 32) + " \xF0 WARNING: NEW UPLOAD HAS NOT BEEN SCANNED \xF0";
+const std::string kContinuation = std::string(31, ' ') + "| Abcdefg";
+const std::string kStampedListing = "header\r\n" + kStamped + "\r\n" + kContinuation + "\r\n";
+const std::string kCleanListing = "header\r\n" + kOriginal + "\r\n";
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The cleaner on scripted time and keys, over a file system that can refuse the lease (as
+// it is refused while a node holds the listing open).
+class ReplacementTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/replacement-test.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory_ = pattern;
+    listing_ = directory_ / "DIR15";
+    std::ofstream(listing_, std::ios::binary) << kStampedListing;
+  }
+  void TearDown() override { fs::remove_all(directory_); }
+
+  int Run() {
+    ModelDisplay display;
+    Layer layer(files_, display, clock_, keys_);
+    const int code = RunCleaner(layer, {listing_.string()});
+    for (int row = 0; row < TextScreen::kRows; ++row) {
+      std::array<char, TextScreen::kColumns> buffer{};
+      rows_[static_cast<size_t>(row)] = std::string(layer.screen.RowText(row, buffer));
+    }
+    countdown_cell_ = layer.screen.At(21, 43);
+    corner_ = layer.screen.At(17, 13);
+    cursor_ = layer.screen.Cursor();
+    return code;
+  }
+  // The first `attempts` leases are refused, as while a node holds the listing.
+  void HoldFor(int attempts) {
+    for (int i = 1; i <= attempts; ++i) files_.FailCall(Operation::kTakeWriteLease, i, EAGAIN);
+  }
+
+  fs::path directory_;
+  fs::path listing_;
+  FaultInjectingFileSystem files_{RealFileSystem()};
+  FakeClock clock_;
+  ScriptedKeySource keys_{clock_};
+  std::array<std::string, TextScreen::kRows> rows_;
+  Cell countdown_cell_;
+  Cell corner_;
+  CursorPosition cursor_;
+};
+
+TEST_F(ReplacementTest, RetriesAboutNineSecondsApartUntilTheListingIsFree) {
+  HoldFor(2);
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(ReadAll(listing_), kCleanListing);
+  EXPECT_EQ(ReadAll(listing_.string() + ".BAK"), kStampedListing);
+  EXPECT_FALSE(fs::exists(listing_.string() + ".###"));
+  // Two countdowns of nine pauses of 17 to 18 ticks each.
+  EXPECT_GE(clock_.Now(), milliseconds(2 * 9 * 17 * 54));
+  EXPECT_LE(clock_.Now(), milliseconds(2 * 9 * 18 * 55));
+  // The notice stays; the count last showed 1, in light red.
+  EXPECT_NE(rows_[18].find("Sharing Violation Attempting to Update"), std::string::npos);
+  EXPECT_EQ(rows_[21].substr(29, 23), "Will Retry in 1 seconds");
+  EXPECT_EQ(countdown_cell_, (Cell{'1', 0x0C}));
+  EXPECT_EQ(rows_[22].find("<Any Key to Abort>"), size_t{31});
+  EXPECT_EQ(corner_, (Cell{0xC9, 0x0C}));
+  EXPECT_EQ(cursor_, (CursorPosition{22, 0}));
+}
+
+TEST_F(ReplacementTest, AKeyDuringTheCountdownAbortsAndKeepsTheOlderBackup) {
+  std::ofstream(listing_.string() + ".BAK", std::ios::binary) << "older backup";
+  HoldFor(100);
+  keys_.TypeAt(milliseconds(2500), "q");
+  EXPECT_EQ(Run(), 0);
+  EXPECT_LT(clock_.Now(), milliseconds(2600));  // the pause ended with the key
+  EXPECT_NE(rows_[12].find("Failed Attempt At Renaming "), std::string::npos);
+  EXPECT_EQ(cursor_, (CursorPosition{23, 0}));
+  EXPECT_EQ(ReadAll(listing_), kStampedListing);
+  EXPECT_EQ(ReadAll(listing_.string() + ".BAK"), "older backup");
+  EXPECT_FALSE(fs::exists(listing_.string() + ".###"));
+}
+
+TEST_F(ReplacementTest, AnEntryFiledDuringTheRunIsScannedAndKept) {
+  const std::string upload = "NEW.ZIP          99  12-23-26  " + std::string(" Filed meanwhile");
+  bool filed = false;
+  files_.BeforeEachCall([&](Operation operation) {
+    if (operation != Operation::kTakeWriteLease || filed) return;
+    filed = true;  // a node appends its upload's entry while the scan's copy waits
+    std::ofstream(listing_, std::ios::binary | std::ios::app) << upload << "\r\n";
+  });
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(ReadAll(listing_), kCleanListing + upload + "\r\n");
+  EXPECT_EQ(ReadAll(listing_.string() + ".BAK"), kStampedListing + upload + "\r\n");
+}
+
+TEST_F(ReplacementTest, AFailedSwapLeavesTheListingAndSaysSo) {
+  files_.FailCall(Operation::kRename, 1, EIO);
+  EXPECT_EQ(Run(), 1);
+  EXPECT_NE(rows_[16].find("Unable to Replace "), std::string::npos) << rows_[16];
+  EXPECT_EQ(ReadAll(listing_), kStampedListing);
+  EXPECT_FALSE(fs::exists(listing_.string() + ".###"));
+}
+
+}  // namespace
+}  // namespace board
