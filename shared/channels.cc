@@ -144,7 +144,7 @@ void ChannelTable::WriteToChannel(int channel, std::string_view bytes, std::stri
     return;
   }
   if (slot->read_end != 0 && !GiveBackReadAhead(*slot)) return;
-  std::string& buffer = slot->write_buffer;
+  PendingWrites& buffer = slot->write_buffer;
   if (buffer.size() + bytes.size() + line_end.size() < kBufferSize) {
     buffer.append(bytes);
     buffer.append(line_end);
@@ -204,7 +204,8 @@ void ChannelTable::ReadLineFrom(Slot& slot, std::string& line) {
 
 int ChannelTable::AtEnd(int channel) {
   Slot* slot = Lookup(channel);
-  if (slot == nullptr || FillReadBuffer(*slot) != Fill::kReady) return -1;
+  if (slot == nullptr) return -1;
+  if (slot->read_position == slot->read_end && FillReadBuffer(*slot) != Fill::kReady) return -1;
   if (slot->read_buffer[slot->read_position] == kCtrlZ) {
     ++slot->read_position;
     return -1;

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,6 +78,24 @@ class ChannelTable : public ChannelWriter {
   void WriteToChannel(int channel, std::string_view bytes, std::string_view line_end) override;
 
  private:
+  // Bytes written but not yet handed to the system: one block filled with memcpy, which the
+  // per-line path of both programs needs cheaper than appending to a string.
+  class PendingWrites {
+   public:
+    void append(std::string_view part) {
+      if (bytes_ == nullptr) bytes_ = std::make_unique<char[]>(kBufferSize);
+      std::memcpy(bytes_.get() + size_, part.data(), part.size());
+      size_ += part.size();
+    }
+    [[nodiscard]] size_t size() const { return size_; }
+    [[nodiscard]] bool empty() const { return size_ == 0; }
+    void clear() { size_ = 0; }
+    operator std::string_view() const { return {bytes_.get(), size_}; }
+
+   private:
+    std::unique_ptr<char[]> bytes_;
+    size_t size_ = 0;
+  };
   enum class Use { kClosed, kInput, kOutput };
   struct Slot {
     Use use = Use::kClosed;
@@ -87,7 +107,7 @@ class ChannelTable : public ChannelWriter {
     std::vector<char> read_buffer;
     size_t read_position = 0;
     size_t read_end = 0;
-    std::string write_buffer;
+    PendingWrites write_buffer;
     uint16_t fault = 0;
   };
   // Whether an unread byte is in the read buffer.
