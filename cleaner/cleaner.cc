@@ -5,6 +5,7 @@
 #include "command_line.h"
 #include "listing_scan.h"
 #include "listing_swap.h"
+#include "missing_file_screen.h"
 
 namespace board {
 
@@ -19,26 +20,9 @@ constexpr int kListingRecordLength = 5120;
 
 enum class FilePresence { kPresent, kMissing };
 
-void ShowMissingFileScreen(Console& console) {
-  console.SetColor(15, 0);
-  console.ClearScreen();
-  console.Locate(8, 1);
-  console.CenterLine("Required File Missing!");
-  console.PrintLine("");
-  console.SetColor(14, 0);
-  console.CenterLine("Example Usage: ZENDUP C:\\PCB\\GEN\\DIR15");
-  console.PrintLine("");
-  console.PrintLine("");
-  console.SetColor(12, 0);
-  console.CenterLine("Program Aborted!");
-  console.PrintLine("");
-  console.PrintLine("");
-  console.SetColor(7, 0);
-}
-
 FilePresence RequireFile(Layer& layer, std::string_view listing) {
   if (layer.helpers.FileExists(listing)) return FilePresence::kPresent;
-  ShowMissingFileScreen(layer.console);
+  ShowMissingFileScreen(layer.console, "Example Usage: ZENDUP C:\\PCB\\GEN\\DIR15");
   return FilePresence::kMissing;
 }
 

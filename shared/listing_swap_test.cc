@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "fault_injecting_file_system.h"
+#include "file_holder.h"
 
 namespace board {
 namespace {
@@ -30,7 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using Operation = FaultInjectingFileSystem::Operation;
 
-constexpr uint32_t kNobody = 65534;
+constexpr uint32_t kNobody = kNobodyUser;
 
 const std::string kOld = "HEADER\r\nFILE.ZIP  1234  12-01-26  Upload  WARNING: NOT SCANNED\r\n";
 const std::string kNew = "HEADER\r\nFILE.ZIP  1234  12-01-26  Upload\r\n";
@@ -55,83 +56,6 @@ bool IsRoot() { return geteuid() == 0; }
 FileIdentity IdentityOfPath(const fs::path& path) {
   return IdentityOf(RealFileSystem().Status(path, LinkHandling::kFollow).value);
 }
-
-// The ways a board node can hold the listing.
-enum class Hold { kRead, kWrite, kPosixLock, kOfdLock, kFlock, kMemoryMap, kOtherUser };
-
-struct HoldCase {
-  const char* name;
-  Hold hold;
-};
-
-const HoldCase kHolds[] = {
-    {"open for reading", Hold::kRead},
-    {"open for writing", Hold::kWrite},
-    {"a POSIX lock", Hold::kPosixLock},
-    {"an OFD lock", Hold::kOfdLock},
-    {"flock", Hold::kFlock},
-    {"a memory map only", Hold::kMemoryMap},
-    {"another user", Hold::kOtherUser},
-};
-
-// A child process that holds a file in one way until it is let go.
-class Holder {
- public:
-  Holder(const fs::path& file, Hold hold) {
-    int ready[2];
-    if (pipe(ready) != 0 || pipe(release_) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(ready[0]);
-      close(release_[1]);
-      HoldAndWait(file, hold, ready[1], release_[0]);
-      _exit(0);
-    }
-    close(ready[1]);
-    close(release_[0]);
-    char answer = 0;
-    held_ = read(ready[0], &answer, 1) == 1 && answer == 'y';
-    close(ready[0]);
-  }
-  Holder(const Holder&) = delete;
-  Holder& operator=(const Holder&) = delete;
-  ~Holder() { LetGo(); }
-
-  [[nodiscard]] bool Held() const { return held_; }
-  void LetGo() {
-    if (pid_ <= 0) return;
-    close(release_[1]);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
- private:
-  static void HoldAndWait(const fs::path& file, Hold hold, int ready, int release) {
-    if (hold == Hold::kOtherUser && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(1);
-    const bool writes = hold == Hold::kWrite || hold == Hold::kPosixLock || hold == Hold::kOfdLock;
-    const int fd = open(file.c_str(), writes ? O_RDWR : O_RDONLY);
-    bool ok = fd >= 0;
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    if (ok && hold == Hold::kPosixLock) ok = fcntl(fd, F_SETLK, &lock) == 0;
-    if (ok && hold == Hold::kOfdLock) ok = fcntl(fd, F_OFD_SETLK, &lock) == 0;
-    if (ok && hold == Hold::kFlock) ok = flock(fd, LOCK_SH) == 0;
-    if (ok && hold == Hold::kMemoryMap) {
-      ok = mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0) != MAP_FAILED;
-      close(fd);
-    }
-    const char answer = ok ? 'y' : 'n';
-    if (write(ready, &answer, 1) != 1) _exit(1);
-    char byte = 0;
-    while (read(release, &byte, 1) > 0) {
-    }
-  }
-
-  int release_[2] = {-1, -1};
-  pid_t pid_ = -1;
-  bool held_ = false;
-};
 
 // A scratch directory that any user may enter, holding a listing DIR15 with an older backup
 // and a cleaned copy beside it.
@@ -188,7 +112,7 @@ TEST_F(ListingSwapTest, EveryKindOfHolderIsSeenByTheLeaseAndByTheProcessScan) {
     if (c.hold == Hold::kOtherUser && !IsRoot()) continue;
     SCOPED_TRACE(c.name);
     Prepare();
-    Holder holder(paths_.listing, c.hold);
+    FileHolder holder(paths_.listing, c.hold);
     ASSERT_TRUE(holder.Held());
 
     const SwapResult by_lease = SwapInCopy(RealFileSystem(), paths_, scanned_);
@@ -227,7 +151,7 @@ TEST_F(ListingSwapTest, AnUnprivilegedScanSeesOnlyLocksOfOtherUsers) {
   ASSERT_TRUE(status.ok());
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.hold));
-    Holder holder(paths_.listing, c.hold);
+    FileHolder holder(paths_.listing, c.hold);
     ASSERT_TRUE(holder.Held());
     const pid_t scanner = fork();
     if (scanner == 0) {

@@ -1,6 +1,7 @@
 #include "stamper.h"
 
 #include "directory_lock.h"
+#include "missing_file_screen.h"
 
 namespace board {
 
@@ -27,29 +28,12 @@ enum class StampOutcome {
   kReplaceRefused,
 };
 
-// The missing-file screen; the description name is shown as it was built.
-void ShowMissingFileScreen(Console& console, std::string_view description) {
-  console.SetColor(15, 0);
-  console.ClearScreen();
-  console.Locate(8, 1);
-  console.CenterLine("Required File Missing!");
-  console.PrintLine("");
-  console.SetColor(14, 0);
-  console.CenterLine("Unable to Locate " + std::string(description) + " - File Not Found!");
-  console.PrintLine("");
-  console.PrintLine("");
-  console.SetColor(12, 0);
-  console.CenterLine("Program Aborted!");
-  console.PrintLine("");
-  console.PrintLine("");
-  console.SetColor(7, 0);
-}
-
 FilePresence RequireFile(Layer& layer, std::string_view node, std::string_view description) {
   // A node number holding a path separator would name a file outside this directory.
   const bool names_elsewhere = node.find_first_of("/\\") != std::string_view::npos;
   if (!names_elsewhere && layer.helpers.FileExists(description)) return FilePresence::kPresent;
-  ShowMissingFileScreen(layer.console, description);
+  ShowMissingFileScreen(layer.console,
+                        "Unable to Locate " + std::string(description) + " - File Not Found!");
   return FilePresence::kMissing;
 }
 

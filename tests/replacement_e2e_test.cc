@@ -3,12 +3,8 @@
 // to remove. The countdown steps of the binary used here are shortened.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -16,6 +12,7 @@
 #include <iterator>
 #include <string>
 
+#include "file_holder.h"
 #include "pty_harness.h"
 
 namespace board {
@@ -57,66 +54,6 @@ std::string ReadAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
-
-// The ways a board node can hold the listing.
-enum class Hold { kRead, kWrite, kPosixLock, kOfdLock, kFlock, kMemoryMap, kOtherUser };
-
-// A child process that holds the listing until it is told to let go.
-class Holder {
- public:
-  Holder(const fs::path& listing, Hold hold) {
-    int ready[2];
-    if (pipe2(ready, O_CLOEXEC) != 0 || pipe2(release_, O_CLOEXEC) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(ready[0]);
-      close(release_[1]);
-      HoldAndWait(listing, hold, ready[1], release_[0]);
-      _exit(0);
-    }
-    close(ready[1]);
-    close(release_[0]);
-    char byte = 0;
-    held_ = read(ready[0], &byte, 1) == 1 && byte == 'y';
-    close(ready[0]);
-  }
-  ~Holder() { LetGo(); }
-  [[nodiscard]] bool Held() const { return held_; }
-  void LetGo() {
-    if (pid_ <= 0) return;
-    close(release_[1]);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
- private:
-  static void HoldAndWait(const fs::path& listing, Hold hold, int ready, int release) {
-    if (hold == Hold::kOtherUser && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(1);
-    const bool writes = hold == Hold::kWrite || hold == Hold::kPosixLock || hold == Hold::kOfdLock;
-    const int fd = open(listing.c_str(), writes ? O_RDWR : O_RDONLY);
-    bool ok = fd >= 0;
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    if (ok && hold == Hold::kPosixLock) ok = fcntl(fd, F_SETLK, &lock) == 0;
-    if (ok && hold == Hold::kOfdLock) ok = fcntl(fd, F_OFD_SETLK, &lock) == 0;
-    if (ok && hold == Hold::kFlock) ok = flock(fd, LOCK_SH) == 0;
-    if (ok && hold == Hold::kMemoryMap) {
-      // Only the mapping holds the file: the descriptor is closed.
-      ok = mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0) != MAP_FAILED;
-      close(fd);
-    }
-    const char answer = ok ? 'y' : 'n';
-    if (write(ready, &answer, 1) != 1) _exit(1);
-    char byte = 0;
-    // The lead closes its end to let go; then this process ends and its hold with it.
-    while (read(release, &byte, 1) > 0) {
-    }
-  }
-  int release_[2] = {-1, -1};
-  pid_t pid_ = -1;
-  bool held_ = false;
-};
 
 class ReplacementTerminalTest : public ::testing::Test {
  protected:
@@ -191,7 +128,7 @@ TEST_F(ReplacementTerminalTest, NothingToRemoveLeavesListingAndBackupAlone) {
 
 TEST_F(ReplacementTerminalTest, AKeyDuringTheCountdownAborts) {
   std::ofstream(listing_.string() + ".BAK", std::ios::binary) << "older backup";
-  Holder holder(listing_, Hold::kRead);
+  FileHolder holder(listing_.string(), Hold::kRead);
   ASSERT_TRUE(holder.Held());
   PtySession session(Options());
   ASSERT_TRUE(session.WaitForText("<Any Key to Abort>")) << session.ScreenText();
@@ -208,23 +145,11 @@ TEST_F(ReplacementTerminalTest, AKeyDuringTheCountdownAborts) {
 }
 
 TEST_F(ReplacementTerminalTest, AHeldListingIsReplacedOnceItsHolderLetsGo) {
-  const struct {
-    const char* name;
-    Hold hold;
-  } holders[] = {
-      {"open for reading", Hold::kRead},
-      {"open for writing", Hold::kWrite},
-      {"a POSIX lock", Hold::kPosixLock},
-      {"an OFD lock", Hold::kOfdLock},
-      {"flock", Hold::kFlock},
-      {"a memory map", Hold::kMemoryMap},
-      {"another user", Hold::kOtherUser},
-  };
-  for (const auto& h : holders) {
+  for (const HoldCase& h : kHolds) {
     if (h.hold == Hold::kOtherUser && geteuid() != 0) continue;
     std::ofstream(listing_, std::ios::binary) << kStampedListing;
     fs::remove(listing_.string() + ".BAK");
-    Holder holder(listing_, h.hold);
+    FileHolder holder(listing_.string(), h.hold);
     ASSERT_TRUE(holder.Held()) << h.name;
     PtySession session(Options());
     ASSERT_TRUE(session.WaitForText("<Any Key to Abort>")) << h.name << "\n"

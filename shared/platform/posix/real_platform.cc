@@ -17,11 +17,13 @@ class StandardErrorSink : public ByteSink {
   void Write(std::string_view bytes) override { (void)WriteAllToDescriptor(2, bytes); }
 };
 
-// The ANSI display together with the terminal it draws on, which it shares with the keys.
-class TerminalDisplay : public Display {
+// A display together with what it draws on, which it keeps alive as long as it draws.
+template <typename Surface, typename Shown>
+class DisplayOn : public Display {
  public:
-  TerminalDisplay(std::shared_ptr<PosixTerminal> terminal, Clock& clock)
-      : terminal_(std::move(terminal)), display_(*terminal_, clock) {}
+  template <typename... Arguments>
+  explicit DisplayOn(std::shared_ptr<Surface> surface, Arguments&... arguments)
+      : surface_(std::move(surface)), display_(*surface_, arguments...) {}
 
   void OnGlyph(uint8_t character, uint8_t attribute) override {
     display_.OnGlyph(character, attribute);
@@ -32,24 +34,8 @@ class TerminalDisplay : public Display {
   void Finish(const TextScreen& screen) override { display_.Finish(screen); }
 
  private:
-  std::shared_ptr<PosixTerminal> terminal_;
-  AnsiDisplay display_;
-};
-
-// The log display together with its sink.
-class StandardErrorLog : public Display {
- public:
-  void OnGlyph(uint8_t character, uint8_t attribute) override {
-    display_.OnGlyph(character, attribute);
-  }
-  void OnControl(uint8_t byte) override { display_.OnControl(byte); }
-  void Changed(const TextScreen& screen) override { display_.Changed(screen); }
-  void Flush(const TextScreen& screen) override { display_.Flush(screen); }
-  void Finish(const TextScreen& screen) override { display_.Finish(screen); }
-
- private:
-  StandardErrorSink sink_;
-  LogDisplay display_{sink_};
+  std::shared_ptr<Surface> surface_;
+  Shown display_;
 };
 
 }  // namespace
@@ -59,9 +45,11 @@ Platform MakeRealPlatform() {
   std::unique_ptr<Display> display;
   const std::shared_ptr<PosixTerminal> terminal = PosixTerminal::Open();
   if (terminal) {
-    display = std::make_unique<TerminalDisplay>(terminal, clock);
+    // The terminal is shared with the keys.
+    display = std::make_unique<DisplayOn<PosixTerminal, AnsiDisplay>>(terminal, clock);
   } else {
-    display = std::make_unique<StandardErrorLog>();
+    display = std::make_unique<DisplayOn<StandardErrorSink, LogDisplay>>(
+        std::make_shared<StandardErrorSink>());
   }
   // Opened first, the terminal keeps the modes found before raw mode, and restores those.
   return Platform{RealFileSystem(), clock, std::move(display),
