@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Cleans a generated 1,000,000-line listing (about 60 MB, one entry in ten stamped) and
-# compares, side by side in one run, zendup without a terminal, `cat listing > copy`, and an
-# awk program doing the same restore; reports zendup's peak memory, and how many frames a
-# second it draws on a terminal.
+# compares, side by side in one run, zendup without a terminal (scan, flush and swap),
+# `cat listing > copy` (also followed by a flush of the copy), and an awk program doing the
+# same restore; reports zendup's peak memory, and how many frames a second it draws on a
+# terminal.
 # Usage: bash bench/clean_bench.sh [runs]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -43,20 +44,30 @@ restore_awk='BEGIN { RS = "\r\n"; ORS = "\r\n" }
 
 now() { date +%s%N; }
 best() { sort -n | head -n 1; }
-zendup_times=() cat_times=() awk_times=() peak=0
+zendup_times=() scan_times=() cat_times=() sync_times=() awk_times=() peak=0
 for _ in $(seq "$runs"); do
-  start=$(now); setsid -w "$zendup" listing 2>/dev/null; zendup_times+=($(( $(now) - start )))
+  # zendup replaces the listing: each run starts from the stamped one.
+  cp listing LISTING; sync
+  start=$(now); setsid -w "$zendup" LISTING 2>/dev/null; zendup_times+=($(( $(now) - start )))
+  rm -f copy; sync
   start=$(now); cat listing > copy; cat_times+=($(( $(now) - start )))
+  rm -f copy; sync
+  start=$(now); cat listing > copy; sync copy; sync_times+=($(( $(now) - start )))
   start=$(now); awk "$restore_awk" listing > awk.copy; awk_times+=($(( $(now) - start )))
-  /usr/bin/time -o memory -f '%M' setsid -w "$zendup" listing 2>/dev/null
+  # A listing without stamps: the scan alone, the copy then deleted.
+  start=$(now); setsid -w "$zendup" awk.copy 2>/dev/null; scan_times+=($(( $(now) - start )))
+  cp listing LISTING; sync
+  /usr/bin/time -o memory -f '%M' setsid -w "$zendup" LISTING 2>/dev/null
   kb=$(cat memory); [ "$kb" -gt "$peak" ] && peak=$kb
 done
-cmp -s LISTING.### awk.copy || echo "warning: zendup's copy and awk's differ" >&2
+[ -e AWK.COPY.BAK ] && echo "warning: the listing without stamps was replaced" >&2
+cmp -s LISTING awk.copy || echo "warning: zendup's listing and awk's copy differ" >&2
 
 # On a terminal: count the writes to it (the frames) over the run's time.
 if command -v script >/dev/null && command -v strace >/dev/null; then
+  cp listing LISTING; sync
   start=$(now)
-  script -qfec "strace -qq -o trace -e trace=openat,write $zendup listing" /dev/null >/dev/null 2>&1
+  script -qfec "strace -qq -o trace -e trace=openat,write $zendup LISTING" /dev/null >/dev/null 2>&1
   elapsed=$(( $(now) - start ))
   tty_fd=$(sed -n 's/^openat(.*"\/dev\/tty".* = \([0-9]*\)$/\1/p' trace | head -n 1)
   frames=$(grep -c "^write($tty_fd," trace || true)
@@ -69,10 +80,14 @@ ms() { awk -v ns="$1" 'BEGIN { printf "%.0f ms", ns / 1e6 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 zendup_best=$(printf '%s\n' "${zendup_times[@]}" | best)
 cat_best=$(printf '%s\n' "${cat_times[@]}" | best)
+sync_best=$(printf '%s\n' "${sync_times[@]}" | best)
+scan_best=$(printf '%s\n' "${scan_times[@]}" | best)
 awk_best=$(printf '%s\n' "${awk_times[@]}" | best)
 echo "listing: $size bytes, $line_count lines, best of $runs runs"
-echo "cat:    $(ms "$cat_best")"
-echo "awk:    $(ms "$awk_best")"
-echo "zendup: $(ms "$zendup_best")   ($(ratio "$zendup_best" "$cat_best")x cat, target within 2x; $(ratio "$zendup_best" "$awk_best")x awk)"
+echo "cat:             $(ms "$cat_best")"
+echo "cat, then sync:  $(ms "$sync_best")   (zendup flushes its copy before the swap)"
+echo "awk:             $(ms "$awk_best")"
+echo "zendup:          $(ms "$zendup_best")   ($(ratio "$zendup_best" "$cat_best")x cat, target within 2x; $(ratio "$zendup_best" "$sync_best")x cat+sync; $(ratio "$zendup_best" "$awk_best")x awk)"
+echo "zendup, no stamps: $(ms "$scan_best")   ($(ratio "$scan_best" "$cat_best")x cat: the scan alone, nothing flushed or swapped)"
 echo "zendup peak memory: ${peak} KiB (target under 16384 KiB)"
 echo "$frame_line"

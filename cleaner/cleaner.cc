@@ -86,7 +86,8 @@ ScanEnd ScanIntoCopy(Layer& layer, const SwapPaths& paths, const std::string& sh
     return ScanEnd::kFailed;
   }
   counts = ScanListing(layer);
-  channels.SyncFile(kCopyChannel);
+  // Only a copy that will take the listing's place needs to be on the disk first.
+  if (counts.removed != 0) channels.SyncFile(kCopyChannel);
   channels.CloseAll();
   const bool read_failed = channels.ChannelFault(kListingChannel) != 0;
   if (read_failed || channels.ChannelFault(kCopyChannel) != 0) {
