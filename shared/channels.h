@@ -83,6 +83,7 @@ class ChannelTable : public ChannelWriter {
   class PendingWrites {
    public:
     void append(std::string_view part) {
+      if (part.empty()) return;  // an empty view may have no data to copy from
       if (bytes_ == nullptr) bytes_ = std::make_unique<char[]>(kBufferSize);
       std::memcpy(bytes_.get() + size_, part.data(), part.size());
       size_ += part.size();

@@ -55,7 +55,14 @@ int RunOnPty(const std::function<int()>& child, const std::function<void(int mas
              termios* modes_after = nullptr) {
   int master = -1;
   const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-  if (pid == 0) _exit(child());
+  if (pid == 0) {
+    // As a program started from a shell has them, whatever the test runner was given.
+    for (int signal_number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) signal(signal_number, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    _exit(child());
+  }
   if (pid < 0) {
     ADD_FAILURE() << "forkpty failed";
     return -1;
