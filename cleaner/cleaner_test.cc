@@ -10,6 +10,7 @@
 
 #include "fake_clock.h"
 #include "fault_injecting_file_system.h"
+#include "file_contents.h"
 #include "model_display.h"
 
 namespace board {
@@ -20,11 +21,6 @@ namespace fs = std::filesystem;
 const std::string kStamped =
     "FILENAME.ZIP     1234  12-01-26  \xF0 WARNING: NEW UPLOAD HAS NOT BEEN SCANNED \xF0";
 const std::string kContinuation = std::string(31, ' ') + "| Abcdefg";
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class CleanerTest : public ::testing::Test {
  protected:

@@ -12,6 +12,7 @@
 #include "cleaner.h"
 #include "fake_clock.h"
 #include "fault_injecting_file_system.h"
+#include "file_contents.h"
 #include "model_display.h"
 #include "scripted_key_source.h"
 
@@ -28,11 +29,6 @@ const std::string kStamped =
 const std::string kContinuation = std::string(31, ' ') + "| Abcdefg";
 const std::string kStampedListing = "header\r\n" + kStamped + "\r\n" + kContinuation + "\r\n";
 const std::string kCleanListing = "header\r\n" + kOriginal + "\r\n";
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The cleaner on scripted time and keys, over a file system that can refuse the lease (as
 // it is refused while a node holds the listing open).

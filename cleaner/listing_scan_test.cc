@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fake_clock.h"
+#include "file_contents.h"
 #include "model_display.h"
 #include "stamper.h"
 
@@ -21,15 +22,6 @@ namespace fs = std::filesystem;
 
 const std::string kStamp(kWarningStamp);
 const std::string kIndent(31, ' ');
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteAll(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 std::string Lines(const std::vector<std::string>& lines) {
   std::string text;

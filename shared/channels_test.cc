@@ -14,6 +14,7 @@
 
 #include "dos_errors.h"
 #include "fault_injecting_file_system.h"
+#include "file_contents.h"
 #include "model_display.h"
 
 namespace board {
@@ -24,15 +25,6 @@ using Operation = FaultInjectingFileSystem::Operation;
 
 constexpr int kNoRecordLength = -1;
 const std::string kCtrlZ = "\x1A";
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteAll(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // A channel table with its console, over a fault-injecting file system, in a scratch
 // directory that is the current directory while a test runs.

@@ -10,21 +10,13 @@
 #include <string>
 
 #include "fault_injecting_file_system.h"
+#include "file_contents.h"
 
 namespace board {
 namespace {
 
 namespace fs = std::filesystem;
 using Operation = FaultInjectingFileSystem::Operation;
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteAll(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // The helpers over a fault-injecting file system, in a scratch directory that is the current
 // directory while a test runs.

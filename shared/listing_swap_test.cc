@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "fault_injecting_file_system.h"
+#include "file_contents.h"
 #include "file_holder.h"
 
 namespace board {
@@ -36,15 +37,6 @@ constexpr uint32_t kNobody = kNobodyUser;
 const std::string kOld = "HEADER\r\nFILE.ZIP  1234  12-01-26  Upload  WARNING: NOT SCANNED\r\n";
 const std::string kNew = "HEADER\r\nFILE.ZIP  1234  12-01-26  Upload\r\n";
 const std::string kOlderBackup = "an older backup\r\n";
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteAll(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 bool Exists(const fs::path& path) {
   struct stat st {};

@@ -12,6 +12,7 @@
 
 #include "fake_clock.h"
 #include "fault_injecting_file_system.h"
+#include "file_contents.h"
 #include "model_display.h"
 
 namespace board {
@@ -21,15 +22,6 @@ namespace fs = std::filesystem;
 
 const std::string kStamp(kWarningStamp);
 const std::string kIndent(31, ' ');
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteAll(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // Runs the stamper in a fresh directory of its own.
 class StamperTest : public ::testing::Test {

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <string>
 
+#include "file_contents.h"
 #include "file_holder.h"
 #include "pty_harness.h"
 
@@ -48,11 +49,6 @@ std::string Upper(std::string text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
   }
   return text;
-}
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 class ReplacementTerminalTest : public ::testing::Test {

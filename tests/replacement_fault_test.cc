@@ -12,6 +12,7 @@
 #include <iterator>
 #include <string>
 
+#include "file_contents.h"
 #include "program_run.h"
 
 namespace board {
@@ -30,11 +31,6 @@ std::string Listing(bool stamped) {
     text += stamped ? kStamped + "\r\n" + kContinuation + "\r\n" : kOriginal + "\r\n";
   }
   return text;
-}
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 void WriteAtomically(const fs::path& path, const std::string& bytes) {

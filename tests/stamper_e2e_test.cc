@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "file_contents.h"
 #include "pty_harness.h"
 
 namespace board {
@@ -19,11 +20,6 @@ constexpr int kLightRed = 9;  // BIOS colour 12 is ANSI bright red
 constexpr int kYellow = 11;   // BIOS colour 14 is ANSI bright yellow
 constexpr int kBrightWhite = 15;
 constexpr int kBlack = 0;
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class StamperTerminalTest : public ::testing::Test {
  protected:

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "file_contents.h"
 #include "program_run.h"
 
 namespace board {
@@ -20,15 +21,6 @@ namespace fs = std::filesystem;
 
 const std::string kStamp = " \xF0 WARNING: NEW UPLOAD HAS NOT BEEN SCANNED \xF0";
 const std::string kFirstLine = "UPLOAD.ZIP      12345  12-23-26  A fresh upload";
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteAll(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 std::string Description(size_t further_lines) {
   std::string text = kFirstLine + "\r\n";
