@@ -180,7 +180,7 @@ void ChannelTable::ReadLineFrom(Slot& slot, std::string& line) {
     const char* end = slot.read_buffer.data() + slot.read_end;
     // memchr, not a byte loop: this is the hot path of both programs.
     const char* stop = FindLineStop(begin, end);
-    line.append(begin, stop);
+    line.append(begin, static_cast<size_t>(stop - begin));
     slot.read_position += static_cast<size_t>(stop - begin);
     if (stop == end) continue;
     if (*stop == kCtrlZ) {
@@ -191,7 +191,7 @@ void ChannelTable::ReadLineFrom(Slot& slot, std::string& line) {
     ++slot.read_position;
     break;
   }
-  const Fill fill = FillReadBuffer(slot);
+  const Fill fill = slot.read_position < slot.read_end ? Fill::kReady : FillReadBuffer(slot);
   if (fill == Fill::kEndOfData) Fail(err::kEndOfData);
   if (fill != Fill::kReady) return;
   const char next = slot.read_buffer[slot.read_position];
