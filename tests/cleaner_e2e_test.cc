@@ -15,12 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// BIOS colours as the terminal's palette indexes.
-constexpr int kLightGrey = 7;
-constexpr int kLightGreen = 10;
-constexpr int kLightRed = 9;
-constexpr int kYellow = 11;
-constexpr int kBrightWhite = 15;
+using namespace palette;
 
 const std::string kStamped =
     "FILENAME.ZIP     1234  12-01-26  \xF0 WARNING: NEW UPLOAD HAS NOT BEEN SCANNED \xF0";

@@ -15,6 +15,17 @@ struct VTermScreen;
 
 namespace board {
 
+// The terminal palette indexes that the programs' BIOS colours arrive as (BIOS order is
+// not ANSI order: BIOS 12, light red, is ANSI bright red, 9).
+namespace palette {
+inline constexpr int kBlack = 0;
+inline constexpr int kLightGrey = 7;
+inline constexpr int kLightRed = 9;
+inline constexpr int kLightGreen = 10;
+inline constexpr int kYellow = 11;
+inline constexpr int kBrightWhite = 15;
+}  // namespace palette
+
 // How to run a program in a pseudo-terminal.
 struct PtyOptions {
   std::vector<std::string> argv;         // argv[0] is the executable's path

@@ -21,11 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kLightGreen = 10;
-constexpr int kLightRed = 9;
-constexpr int kYellow = 11;
-constexpr int kBrightWhite = 15;
-constexpr int kLightGrey = 7;
+using namespace palette;
 
 const std::string kOriginal = "FILENAME.ZIP     1234  12-01-26  Abcdefg";
 const std::string kStamped =

@@ -15,11 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kLightGrey = 7;
-constexpr int kLightRed = 9;  // BIOS colour 12 is ANSI bright red
-constexpr int kYellow = 11;   // BIOS colour 14 is ANSI bright yellow
-constexpr int kBrightWhite = 15;
-constexpr int kBlack = 0;
+using namespace palette;
 
 class StamperTerminalTest : public ::testing::Test {
  protected:
