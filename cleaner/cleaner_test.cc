@@ -12,6 +12,7 @@
 #include "fault_injecting_file_system.h"
 #include "file_contents.h"
 #include "model_display.h"
+#include "scratch_directory.h"
 
 namespace board {
 namespace {
@@ -25,9 +26,7 @@ const std::string kContinuation = std::string(31, ' ') + "| Abcdefg";
 class CleanerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/cleaner-test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
+    directory_ = scratch_.Path();
     fs::create_directory(directory_ / "gen");
     listing_ = directory_ / "gen" / "dir15";
     // The copy and the backup stand beside the listing's real file.
@@ -36,7 +35,6 @@ class CleanerTest : public ::testing::Test {
     std::ofstream(listing_, std::ios::binary) << kStamped << "\r\n"
                                               << kContinuation << "\r\nend\r\n";
   }
-  void TearDown() override { fs::remove_all(directory_); }
 
   int Run(FileSystem& files, const std::vector<std::string>& arguments) {
     ModelDisplay display;
@@ -58,6 +56,7 @@ class CleanerTest : public ::testing::Test {
   }
   int Run(const std::vector<std::string>& arguments) { return Run(RealFileSystem(), arguments); }
 
+  ScratchDirectory scratch_{"cleaner-test"};
   fs::path directory_;
   fs::path listing_;
   fs::path copy_;

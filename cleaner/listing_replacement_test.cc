@@ -14,6 +14,7 @@
 #include "fault_injecting_file_system.h"
 #include "file_contents.h"
 #include "model_display.h"
+#include "scratch_directory.h"
 #include "scripted_key_source.h"
 
 namespace board {
@@ -35,13 +36,10 @@ const std::string kCleanListing = "header\r\n" + kOriginal + "\r\n";
 class ReplacementTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/replacement-test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
+    directory_ = scratch_.Path();
     listing_ = directory_ / "DIR15";
     std::ofstream(listing_, std::ios::binary) << kStampedListing;
   }
-  void TearDown() override { fs::remove_all(directory_); }
 
   int Run() {
     ModelDisplay display;
@@ -61,6 +59,7 @@ class ReplacementTest : public ::testing::Test {
     for (int i = 1; i <= attempts; ++i) files_.FailCall(Operation::kTakeWriteLease, i, EAGAIN);
   }
 
+  ScratchDirectory scratch_{"replacement-test"};
   fs::path directory_;
   fs::path listing_;
   FaultInjectingFileSystem files_{RealFileSystem()};

@@ -13,6 +13,7 @@
 #include "fake_clock.h"
 #include "file_contents.h"
 #include "model_display.h"
+#include "scratch_directory.h"
 #include "stamper.h"
 
 namespace board {
@@ -31,12 +32,7 @@ std::string Lines(const std::vector<std::string>& lines) {
 
 class ScanTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/scan-test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(directory_); }
+  void SetUp() override { directory_ = scratch_.Path(); }
 
   // Scans `listing` into a copy and returns the copy's bytes.
   std::string Scan(const std::string& listing) {
@@ -57,6 +53,7 @@ class ScanTest : public ::testing::Test {
     return ReadAll(directory_ / "DIR1.###");
   }
 
+  ScratchDirectory scratch_{"scan-test"};
   fs::path directory_;
   ScanCounts counts_;
   std::string line_counter_;

@@ -16,6 +16,7 @@
 #include "fault_injecting_file_system.h"
 #include "file_contents.h"
 #include "model_display.h"
+#include "scratch_directory.h"
 
 namespace board {
 namespace {
@@ -32,16 +33,13 @@ class ChannelsTest : public ::testing::Test {
  protected:
   ChannelsTest() { console_.AttachChannels(&channels_); }
   void SetUp() override {
-    char pattern[] = "/tmp/channels-test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
+    directory_ = scratch_.Path().string();
     previous_ = fs::current_path();
     fs::current_path(directory_);
   }
   void TearDown() override {
     channels_.CloseAll();
     fs::current_path(previous_);
-    fs::remove_all(directory_);
   }
 
   void OpenInput(const std::string& name, int channel = 1) {
@@ -57,6 +55,7 @@ class ChannelsTest : public ::testing::Test {
     return std::string(screen_.RowText(row, buffer));
   }
 
+  ScratchDirectory scratch_{"channels-test"};
   std::string directory_;
   fs::path previous_;
   FaultInjectingFileSystem files_;

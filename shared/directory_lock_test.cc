@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "fault_injecting_file_system.h"
+#include "scratch_directory.h"
 
 namespace board {
 namespace {
@@ -22,13 +23,8 @@ using Operation = FaultInjectingFileSystem::Operation;
 
 class DirectoryLockTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/directory-lock-test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(directory_); }
-
+  void SetUp() override { directory_ = scratch_.Path().string(); }
+  ScratchDirectory scratch_{"directory-lock-test"};
   std::string directory_;
 };
 

@@ -1,4 +1,5 @@
 #include "dos_names.h"
+#include "scratch_directory.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -16,9 +17,7 @@ namespace fs = std::filesystem;
 class DosNamesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/dos-names-test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
+    directory_ = scratch_.Path().string();
     previous_ = fs::current_path();
     fs::current_path(directory_);
     for (const char* name : {"UPDESC.3", "UPDESC", "abc", "ABC", "Abc", "DATA", "SUB/FILE.TXT",
@@ -31,11 +30,9 @@ class DosNamesTest : public ::testing::Test {
     fs::create_symlink("nowhere", "dangling");
     fs::create_symlink("SUB", "sublink");
   }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(directory_);
-  }
+  void TearDown() override { fs::current_path(previous_); }
 
+  ScratchDirectory scratch_{"dos-names-test"};
   std::string directory_;
   fs::path previous_;
 };

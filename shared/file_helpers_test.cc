@@ -11,6 +11,7 @@
 
 #include "fault_injecting_file_system.h"
 #include "file_contents.h"
+#include "scratch_directory.h"
 
 namespace board {
 namespace {
@@ -23,16 +24,11 @@ using Operation = FaultInjectingFileSystem::Operation;
 class FileHelpersTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/file-helpers-test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
+    directory_ = scratch_.Path().string();
     previous_ = fs::current_path();
     fs::current_path(directory_);
   }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(directory_);
-  }
+  void TearDown() override { fs::current_path(previous_); }
 
   int SystemCalls() const {
     int calls = 0;
@@ -42,6 +38,7 @@ class FileHelpersTest : public ::testing::Test {
     return calls;
   }
 
+  ScratchDirectory scratch_{"file-helpers-test"};
   std::string directory_;
   fs::path previous_;
   FaultInjectingFileSystem files_;

@@ -25,6 +25,7 @@
 #include "fault_injecting_file_system.h"
 #include "file_contents.h"
 #include "file_holder.h"
+#include "scratch_directory.h"
 
 namespace board {
 namespace {
@@ -54,15 +55,12 @@ FileIdentity IdentityOfPath(const fs::path& path) {
 class ListingSwapTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/listing-swap-test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
+    directory_ = scratch_.Path();
     ASSERT_EQ(chmod(directory_.c_str(), 0755), 0);
     paths_ = {(directory_ / "DIR15").string(), (directory_ / "DIR15.###").string(),
               (directory_ / "DIR15.BAK").string()};
     Prepare();
   }
-  void TearDown() override { fs::remove_all(directory_); }
 
   // The listing as the scan found it, the cleaned copy, and the older backup.
   void Prepare() {
@@ -94,6 +92,7 @@ class ListingSwapTest : public ::testing::Test {
     EXPECT_FALSE(Exists(paths_.copy)) << context;
   }
 
+  ScratchDirectory scratch_{"listing-swap-test"};
   fs::path directory_;
   SwapPaths paths_;
   FileIdentity scanned_;

@@ -14,6 +14,7 @@
 #include "fault_injecting_file_system.h"
 #include "file_contents.h"
 #include "model_display.h"
+#include "scratch_directory.h"
 
 namespace board {
 namespace {
@@ -27,16 +28,11 @@ const std::string kIndent(31, ' ');
 class StamperTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/stamper-test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
+    directory_ = scratch_.Path();
     previous_ = fs::current_path();
     fs::current_path(directory_);
   }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(directory_);
-  }
+  void TearDown() override { fs::current_path(previous_); }
 
   int Run(FileSystem& files, const EnvironmentBlock& environment = {"PCBNODE=3"}) {
     ModelDisplay display;
@@ -61,6 +57,7 @@ class StamperTest : public ::testing::Test {
     return false;
   }
 
+  ScratchDirectory scratch_{"stamper-test"};
   fs::path directory_;
   fs::path previous_;
   std::array<std::string, TextScreen::kRows> rows_;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "pty_harness.h"
+#include "scratch_directory.h"
 
 namespace board {
 namespace {
@@ -24,12 +25,9 @@ const std::string kContinuation = std::string(31, ' ') + "| Abcdefg";
 class CleanerTerminalTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/cleaner-e2e.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
+    directory_ = scratch_.Path();
     fs::create_directory(directory_ / "gen");
   }
-  void TearDown() override { fs::remove_all(directory_); }
 
   PtyOptions Options(const std::string& argument) const {
     PtyOptions options;
@@ -47,6 +45,7 @@ class CleanerTerminalTest : public ::testing::Test {
     }
   }
 
+  ScratchDirectory scratch_{"cleaner-e2e"};
   fs::path directory_;
 };
 

@@ -20,6 +20,7 @@
 #include "file_contents.h"
 #include "program_run.h"
 #include "pty_harness.h"
+#include "scratch_directory.h"
 
 namespace board {
 namespace {
@@ -157,9 +158,7 @@ class DosNode {
 class DosNodeHolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/dos-holder-e2e.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
+    directory_ = scratch_.Path();
     listing_ = directory_ / "DIR15";
     WriteAll(listing_, kStampedListing);
     chmod(listing_.c_str(), 0644);
@@ -167,8 +166,8 @@ class DosNodeHolderTest : public ::testing::Test {
              std::string_view(reinterpret_cast<const char*>(kHoldProgram), sizeof kHoldProgram));
     WriteAll(directory_ / "dosbox.conf", kDosboxConf);
   }
-  void TearDown() override { fs::remove_all(directory_); }
 
+  ScratchDirectory scratch_{"dos-holder-e2e"};
   fs::path directory_;
   fs::path listing_;
 };

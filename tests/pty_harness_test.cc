@@ -1,6 +1,7 @@
 // The pseudo-terminal harness itself, on /bin/sh, so that the program tests stand on a
 // harness known to read screens, colours and the cursor right.
 #include "pty_harness.h"
+#include "scratch_directory.h"
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -25,18 +26,14 @@ PtyOptions Shell(std::string script) {
 
 class PtyHarnessTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/pty-harness.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(directory_); }
+  void SetUp() override { directory_ = scratch_.Path(); }
 
   static std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
+  ScratchDirectory scratch_{"pty-harness"};
   fs::path directory_;
 };
 

@@ -15,6 +15,7 @@
 #include "file_contents.h"
 #include "file_holder.h"
 #include "pty_harness.h"
+#include "scratch_directory.h"
 
 namespace board {
 namespace {
@@ -50,16 +51,13 @@ std::string Upper(std::string text) {
 class ReplacementTerminalTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/replace-e2e.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
+    directory_ = scratch_.Path();
     fs::create_directory(directory_ / "gen");
     chmod(directory_.c_str(), 0755);
     listing_ = directory_ / "gen" / "DIR15";
     std::ofstream(listing_, std::ios::binary) << kStampedListing;
     chmod(listing_.c_str(), 0644);
   }
-  void TearDown() override { fs::remove_all(directory_); }
 
   PtyOptions Options() const {
     PtyOptions options;
@@ -88,6 +86,7 @@ class ReplacementTerminalTest : public ::testing::Test {
     EXPECT_EQ(session.ForegroundAt(18, 14), kLightRed);
   }
 
+  ScratchDirectory scratch_{"replace-e2e"};
   fs::path directory_;
   fs::path listing_;
 };

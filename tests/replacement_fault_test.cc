@@ -14,6 +14,7 @@
 
 #include "file_contents.h"
 #include "program_run.h"
+#include "scratch_directory.h"
 
 namespace board {
 namespace {
@@ -43,13 +44,10 @@ bool HaveStrace() { return std::system("command -v strace >/dev/null 2>&1") == 0
 class ReplacementFaultTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/replace-fault.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
+    directory_ = scratch_.Path();
     listing_ = directory_ / "DIR15";
     backup_ = directory_ / "DIR15.BAK";
   }
-  void TearDown() override { fs::remove_all(directory_); }
 
   ProgramLaunch Launch() const {
     ProgramLaunch launch;
@@ -59,6 +57,7 @@ class ReplacementFaultTest : public ::testing::Test {
     return launch;
   }
 
+  ScratchDirectory scratch_{"replace-fault"};
   fs::path directory_;
   fs::path listing_;
   fs::path backup_;

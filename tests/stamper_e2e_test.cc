@@ -9,6 +9,7 @@
 
 #include "file_contents.h"
 #include "pty_harness.h"
+#include "scratch_directory.h"
 
 namespace board {
 namespace {
@@ -19,12 +20,7 @@ using namespace palette;
 
 class StamperTerminalTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/stamper-e2e.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(directory_); }
+  void SetUp() override { directory_ = scratch_.Path(); }
 
   PtyOptions Options(const std::string& node) const {
     PtyOptions options;
@@ -46,6 +42,7 @@ class StamperTerminalTest : public ::testing::Test {
     }
   }
 
+  ScratchDirectory scratch_{"stamper-e2e"};
   fs::path directory_;
 };
 

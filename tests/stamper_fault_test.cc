@@ -13,6 +13,7 @@
 
 #include "file_contents.h"
 #include "program_run.h"
+#include "scratch_directory.h"
 
 namespace board {
 namespace {
@@ -41,12 +42,7 @@ bool HaveProgram(const char* name) {
 
 class StamperFaultTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/stamper-fault.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(directory_); }
+  void SetUp() override { directory_ = scratch_.Path(); }
 
   ProgramLaunch Launch(const std::string& node) const {
     ProgramLaunch launch;
@@ -67,6 +63,7 @@ class StamperFaultTest : public ::testing::Test {
   }
   std::string Log(const std::string& node) const { return ReadAll(directory_ / ("log." + node)); }
 
+  ScratchDirectory scratch_{"stamper-fault"};
   fs::path directory_;
 };
 

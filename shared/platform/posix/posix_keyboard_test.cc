@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pty_reading.h"
 #include "real_clock.h"
 
 namespace board {
@@ -22,19 +23,6 @@ namespace {
 
 using std::chrono::milliseconds;
 using std::chrono::seconds;
-
-// Reads what the child writes until `wanted` shows, or its side closes.
-std::string ReadUntil(int master, std::string_view wanted) {
-  std::string output;
-  char buffer[4096];
-  while (output.find(wanted) == std::string::npos) {
-    const ssize_t n = read(master, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    output.append(buffer, static_cast<size_t>(n));
-  }
-  return output;
-}
 
 void Send(int master, std::string_view bytes) {
   ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));

@@ -1,4 +1,5 @@
 #include "posix_terminal.h"
+#include "pty_reading.h"
 
 #include <pty.h>
 #include <signal.h>
@@ -22,18 +23,6 @@ struct ChildRun {
   int status = 0;
   termios modes_after{};
 };
-
-std::string ReadUntil(int master, std::string_view wanted) {
-  std::string output;
-  char buffer[4096];
-  while (output.find(wanted) == std::string::npos) {
-    const ssize_t n = read(master, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // EIO: the child's side is closed
-    output.append(buffer, static_cast<size_t>(n));
-  }
-  return output;
-}
 
 // Runs `body` in a child whose controlling terminal is a new pseudo-terminal of 30x100.
 // `body` ends the child itself; the parent reads everything and reaps it.
