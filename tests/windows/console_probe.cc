@@ -1,0 +1,68 @@
+// A test program for the console backend: leaves a line on the console as an earlier program
+// would, starts the display and the text screen from the console, draws cells in colours,
+// places the cursor, then waits for a key (Ctrl-C a key) and shows what it read as hex.
+#include <windows.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "console_cell_display.h"
+#include "real_clock.h"
+#include "text_screen.h"
+#include "windows_console.h"
+#include "windows_key_source.h"
+
+namespace {
+
+constexpr int kNoConsole = 2;
+
+}  // namespace
+
+int main() {
+  using board::TextScreen;
+  HANDLE out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  DWORD written = 0;
+  if (out != INVALID_HANDLE_VALUE) WriteConsoleW(out, L"C:\\BBS>probe\r\n", 14, &written, nullptr);
+
+  std::unique_ptr<board::WindowsConsoleSurface> surface = board::WindowsConsoleSurface::Open();
+  if (!surface) {
+    std::fprintf(stderr, "console_probe: no console\n");
+    return kNoConsole;
+  }
+  board::Clock& clock = board::RealClock();
+  board::WindowsKeySource keys(clock);
+  keys.SetCtrlC(board::CtrlC::kIsAKey);
+  board::ConsoleCellDisplay display(*surface, clock);
+
+  TextScreen screen;
+  const board::StartingScreen& starting = display.Starting();
+  for (int row = 0; row < TextScreen::kRows; ++row) {
+    for (int column = 0; column < TextScreen::kColumns; ++column) {
+      const board::Cell& cell =
+          starting.cells[static_cast<size_t>(row * TextScreen::kColumns + column)];
+      screen.WriteCell(row, column, cell.character, cell.attribute);
+    }
+  }
+  screen.SetCursor(starting.cursor);
+  screen.WriteCells(starting.cursor.row, 0, "\xC9\xCD\xBB probe \xF0", 0x1E);
+  screen.WriteCell(24, 79, 'Z', 0xCF);
+  screen.SetCursor({starting.cursor.row + 1, 10});
+  display.Flush(screen);
+
+  std::string key;
+  if (keys.WaitForInput(board::KeyInput::kTerminal, std::chrono::seconds(10)) ==
+      board::InputReady::kReadable) {
+    key = keys.ReadStandardInput(2);
+  }
+  std::string shown = "key:";
+  for (const char c : key) {
+    char hex[4];
+    std::snprintf(hex, sizeof hex, " %02X", static_cast<unsigned char>(c));
+    shown += hex;
+  }
+  screen.WriteCells(starting.cursor.row + 2, 0, shown, 0x07);
+  display.Finish(screen);
+  return 0;
+}
