@@ -3,7 +3,8 @@
 #   wine_run.sh PREFIX PROGRAM.exe ARGUMENTS...
 # The wine server is started to outlive single runs, and it and wine's start-up services are
 # started with their output sent away; otherwise they keep the caller's output pipe open and
-# ctest waits for them after every test. The run is bounded so that a hang fails one test.
+# ctest waits for them after every test. The run is bounded (50 s, within the tests' 60) so
+# that a hang fails one test.
 set -eu
 prefix=$1
 shift
@@ -21,4 +22,4 @@ mkdir -p "$prefix"
   # sent away, rather than as children of the program.
   wine wineboot </dev/null >/dev/null 2>&1 9>&-
 ) 9>"$prefix.lock"
-exec timeout -k 5 "${WINE_RUN_TIMEOUT:-120}" wine "$@"
+exec timeout -k 5 "${WINE_RUN_TIMEOUT:-50}" wine "$@"

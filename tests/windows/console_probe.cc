@@ -1,6 +1,7 @@
 // A test program for the console backend: leaves a line on the console as an earlier program
 // would, starts the display and the text screen from the console, draws cells in colours,
-// places the cursor, then waits for a key (Ctrl-C a key) and shows what it read as hex.
+// places the cursor, sounds the bell, then waits for a key (Ctrl-C a key) and shows what it read as
+// hex.
 #include <windows.h>
 
 #include <chrono>
@@ -50,6 +51,8 @@ int main() {
   screen.WriteCell(24, 79, 'Z', 0xCF);
   screen.SetCursor({starting.cursor.row + 1, 10});
   display.Flush(screen);
+  // The bell must leave the cells and the cursor as they are.
+  display.OnControl(0x07);
 
   std::string key;
   if (keys.WaitForInput(board::KeyInput::kTerminal, std::chrono::seconds(10)) ==
