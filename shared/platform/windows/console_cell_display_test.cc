@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,21 @@ void StartFrom(const StartingScreen& starting, TextScreen& screen) {
   screen.SetCursor(starting.cursor);
 }
 
+// A console in memory, a scripted clock, and the display started on them when a test is ready.
+class ConsoleCellDisplayTest : public testing::Test {
+ protected:
+  ConsoleCellDisplay& Start(ConsoleArea area = {}) {
+    if (area != surface_.Area()) surface_ = GridSurface(area);
+    display_.emplace(surface_, clock_);
+    return *display_;
+  }
+
+  GridSurface surface_;
+  FakeClock clock_;
+  TextScreen screen_;
+  std::optional<ConsoleCellDisplay> display_;
+};
+
 TEST(ConsoleCharacterTest, CodePage437BytesAndConsoleCharactersMapBothWays) {
   struct Case {
     uint8_t byte;
@@ -83,14 +99,13 @@ TEST(ConsoleCharacterTest, CodePage437BytesAndConsoleCharactersMapBothWays) {
   EXPECT_EQ(Cp437ForConsoleCharacter(u'\u20ac'), '?');
 }
 
-TEST(ConsoleCellDisplayTest, ReadsTheConsolesContentsAndCursorAtStart) {
-  GridSurface surface;
+TEST_F(ConsoleCellDisplayTest, ReadsTheConsolesContentsAndCursorAtStart) {
+  GridSurface& surface = surface_;
   surface.Put(0, u"C:\\BBS>moktap", 0x07);
   surface.Put(1, u"\u2554\u20ac", 0x1E);
   surface.At(2, 79) = {u'x', 0x4F | 0x0100};  // a high attribute bit the text screen lacks
   surface.SetCursor({3, 7});
-  FakeClock clock;
-  const ConsoleCellDisplay display(surface, clock);
+  const ConsoleCellDisplay& display = Start();
 
   const StartingScreen& starting = display.Starting();
   EXPECT_EQ(starting.cells[0], (Cell{'C', 0x07}));
@@ -101,13 +116,12 @@ TEST(ConsoleCellDisplayTest, ReadsTheConsolesContentsAndCursorAtStart) {
   EXPECT_EQ(starting.cursor, (CursorPosition{3, 7}));
 }
 
-TEST(ConsoleCellDisplayTest, AScreenStartedFromTheConsoleContinuesWithoutRedrawing) {
-  GridSurface surface;
+TEST_F(ConsoleCellDisplayTest, AScreenStartedFromTheConsoleContinuesWithoutRedrawing) {
+  GridSurface& surface = surface_;
   surface.Put(0, u"earlier output \u20ac", 0x0A);
   surface.SetCursor({1, 0});
-  FakeClock clock;
-  ConsoleCellDisplay display(surface, clock);
-  TextScreen screen;
+  ConsoleCellDisplay& display = Start();
+  TextScreen& screen = screen_;
   StartFrom(display.Starting(), screen);
 
   display.Flush(screen);
@@ -121,11 +135,10 @@ TEST(ConsoleCellDisplayTest, AScreenStartedFromTheConsoleContinuesWithoutRedrawi
   EXPECT_EQ(surface.At(0, 15).character, u'\u20ac');
 }
 
-TEST(ConsoleCellDisplayTest, SendsOnlyChangedRowsAdjacentOnesInOneWrite) {
-  GridSurface surface;
-  FakeClock clock;
-  ConsoleCellDisplay display(surface, clock);
-  TextScreen screen;
+TEST_F(ConsoleCellDisplayTest, SendsOnlyChangedRowsAdjacentOnesInOneWrite) {
+  GridSurface& surface = surface_;
+  ConsoleCellDisplay& display = Start();
+  TextScreen& screen = screen_;
   display.Flush(screen);
   EXPECT_TRUE(surface.writes.empty()) << "a blank screen on a blank console needs no cells";
 
@@ -145,11 +158,10 @@ TEST(ConsoleCellDisplayTest, SendsOnlyChangedRowsAdjacentOnesInOneWrite) {
   EXPECT_TRUE(surface.writes.empty());
 }
 
-TEST(ConsoleCellDisplayTest, PlacesTheCursorOnlyWhenItMoved) {
-  GridSurface surface;
-  FakeClock clock;
-  ConsoleCellDisplay display(surface, clock);
-  TextScreen screen;
+TEST_F(ConsoleCellDisplayTest, PlacesTheCursorOnlyWhenItMoved) {
+  GridSurface& surface = surface_;
+  ConsoleCellDisplay& display = Start();
+  TextScreen& screen = screen_;
   screen.SetCursor({4, 9});
   display.Flush(screen);
   EXPECT_EQ(surface.ReadCursor(), (CursorPosition{4, 9}));
@@ -160,11 +172,11 @@ TEST(ConsoleCellDisplayTest, PlacesTheCursorOnlyWhenItMoved) {
   EXPECT_EQ(surface.cursor_moves, 1);
 }
 
-TEST(ConsoleCellDisplayTest, CapsFramesAndDrawsWhatWaitedOnFlushOrALaterChange) {
-  GridSurface surface;
-  FakeClock clock;
-  ConsoleCellDisplay display(surface, clock);
-  TextScreen screen;
+TEST_F(ConsoleCellDisplayTest, CapsFramesAndDrawsWhatWaitedOnFlushOrALaterChange) {
+  GridSurface& surface = surface_;
+  FakeClock& clock = clock_;
+  ConsoleCellDisplay& display = Start();
+  TextScreen& screen = screen_;
   screen.WriteCells(0, 0, "first", 0x07);
   display.Changed(screen);
   ASSERT_EQ(surface.writes.size(), 1u);
@@ -185,11 +197,10 @@ TEST(ConsoleCellDisplayTest, CapsFramesAndDrawsWhatWaitedOnFlushOrALaterChange) 
   EXPECT_EQ(surface.At(2, 0).character, u't');
 }
 
-TEST(ConsoleCellDisplayTest, FinishDrawsTheLastFrameOnceAndNothingAfter) {
-  GridSurface surface;
-  FakeClock clock;
-  ConsoleCellDisplay display(surface, clock);
-  TextScreen screen;
+TEST_F(ConsoleCellDisplayTest, FinishDrawsTheLastFrameOnceAndNothingAfter) {
+  GridSurface& surface = surface_;
+  ConsoleCellDisplay& display = Start();
+  TextScreen& screen = screen_;
   screen.WriteCells(0, 0, "one", 0x07);
   display.Changed(screen);
   screen.WriteCells(5, 0, "last", 0x07);
@@ -208,10 +219,9 @@ TEST(ConsoleCellDisplayTest, FinishDrawsTheLastFrameOnceAndNothingAfter) {
   EXPECT_EQ(surface.bells, 0);
 }
 
-TEST(ConsoleCellDisplayTest, SoundsTheBellAndLeavesOtherTeletypeOutputToTheCells) {
-  GridSurface surface;
-  FakeClock clock;
-  ConsoleCellDisplay display(surface, clock);
+TEST_F(ConsoleCellDisplayTest, SoundsTheBellAndLeavesOtherTeletypeOutputToTheCells) {
+  GridSurface& surface = surface_;
+  ConsoleCellDisplay& display = Start();
   display.OnGlyph('A', 0x07);
   for (const uint8_t control : {uint8_t{0x08}, uint8_t{0x0D}, uint8_t{0x0A}})
     display.OnControl(control);
@@ -221,11 +231,10 @@ TEST(ConsoleCellDisplayTest, SoundsTheBellAndLeavesOtherTeletypeOutputToTheCells
   EXPECT_EQ(surface.bells, 1);
 }
 
-TEST(ConsoleCellDisplayTest, AWindowSmallerThanTheScreenShowsItsTopLeftPart) {
-  GridSurface surface(ConsoleArea{10, 40});
-  FakeClock clock;
-  ConsoleCellDisplay display(surface, clock);
-  TextScreen screen;
+TEST_F(ConsoleCellDisplayTest, AWindowSmallerThanTheScreenShowsItsTopLeftPart) {
+  ConsoleCellDisplay& display = Start(ConsoleArea{10, 40});
+  GridSurface& surface = surface_;
+  TextScreen& screen = screen_;
   screen.WriteCells(9, 38, "abcd", 0x07);  // runs past the window's last column
   screen.WriteCells(20, 0, "below the window", 0x07);
   screen.SetCursor({20, 60});
