@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <string>
 
-#include "console_cell_display.h"
 #include "real_clock.h"
 #include "text_screen.h"
 #include "windows_console.h"
@@ -27,15 +26,15 @@ int main() {
   DWORD written = 0;
   if (out != INVALID_HANDLE_VALUE) WriteConsoleW(out, L"C:\\BBS>probe\r\n", 14, &written, nullptr);
 
-  std::unique_ptr<board::WindowsConsoleSurface> surface = board::WindowsConsoleSurface::Open();
-  if (!surface) {
+  board::Clock& clock = board::RealClock();
+  std::unique_ptr<board::WindowsConsoleDisplay> opened = board::WindowsConsoleDisplay::Open(clock);
+  if (!opened) {
     std::fprintf(stderr, "console_probe: no console\n");
     return kNoConsole;
   }
-  board::Clock& clock = board::RealClock();
+  board::WindowsConsoleDisplay& display = *opened;
   board::WindowsKeySource keys(clock);
   keys.SetCtrlC(board::CtrlC::kIsAKey);
-  board::ConsoleCellDisplay display(*surface, clock);
 
   TextScreen screen;
   const board::StartingScreen& starting = display.Starting();

@@ -89,4 +89,11 @@ void WindowsConsoleSurface::Bell() {
   (void)WriteConsoleW(handle_, L"\a", 1, &written, nullptr);
 }
 
+std::unique_ptr<WindowsConsoleDisplay> WindowsConsoleDisplay::Open(Clock& clock) {
+  std::unique_ptr<WindowsConsoleSurface> surface = WindowsConsoleSurface::Open();
+  if (!surface) return nullptr;
+  return std::unique_ptr<WindowsConsoleDisplay>(
+      new WindowsConsoleDisplay(std::move(surface), clock));
+}
+
 }  // namespace board
