@@ -77,14 +77,14 @@ ConsoleDump RunProbe(const std::wstring& options, int expected_exit = 0) {
 std::string Padded(std::string text, size_t cells) { return text + std::string(cells, ' '); }
 
 TEST(ConsoleHarnessTest, ReadsBackTheCellsColoursAndCursorTheDisplayWrote) {
-  const ConsoleDump dump = RunProbe(L"--keys 41:61:0 --when probe");
+  const ConsoleDump dump = RunProbe(L"--keys 41:61:0 --when waiting");
   ASSERT_EQ(dump.rows.size(), 25u);
   ASSERT_EQ(dump.attributes.size(), 25u);
   // The line on the console before the display started stays, and the screen goes on below.
   EXPECT_EQ(dump.rows[0], Padded("C:\\BBS>probe", 80 - 12));
-  EXPECT_EQ(dump.rows[1], Padded("\u2554\u2550\u2557 probe \u2261", 80 - 11));
+  EXPECT_EQ(dump.rows[1], Padded("\u2554\u2550\u2557 waiting \u2261", 80 - 13));
   EXPECT_EQ(dump.attributes[0].substr(0, 4), "0707");
-  EXPECT_EQ(dump.attributes[1].substr(0, 24), "1E1E1E1E1E1E1E1E1E1E1E07");
+  EXPECT_EQ(dump.attributes[1].substr(0, 28), "1E1E1E1E1E1E1E1E1E1E1E1E1E07");
   EXPECT_EQ(dump.rows[24].substr(79), "Z");
   EXPECT_EQ(dump.attributes[24].substr(156), "07CF");
   EXPECT_EQ(dump.cursor, "2 10");
@@ -101,7 +101,8 @@ void PrintTo(const InjectedKey& key, std::ostream* out) { *out << key.name; }
 class InjectedKeyTest : public testing::TestWithParam<InjectedKey> {};
 
 TEST_P(InjectedKeyTest, ArrivesAsTheDosKey) {
-  const ConsoleDump dump = RunProbe(std::wstring(L"--keys ") + GetParam().event + L" --when probe");
+  const ConsoleDump dump =
+      RunProbe(std::wstring(L"--keys ") + GetParam().event + L" --when waiting");
   ASSERT_GE(dump.rows.size(), 4u);
   // The probe shows the key two rows below its banner.
   EXPECT_EQ(dump.rows[3], Padded(std::string("key: ") + GetParam().read,

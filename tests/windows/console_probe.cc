@@ -46,7 +46,7 @@ int main() {
     }
   }
   screen.SetCursor(starting.cursor);
-  screen.WriteCells(starting.cursor.row, 0, "\xC9\xCD\xBB probe \xF0", 0x1E);
+  screen.WriteCells(starting.cursor.row, 0, "\xC9\xCD\xBB waiting \xF0", 0x1E);
   screen.WriteCell(24, 79, 'Z', 0xCF);
   screen.SetCursor({starting.cursor.row + 1, 10});
   display.Flush(screen);

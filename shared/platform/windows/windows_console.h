@@ -38,31 +38,22 @@ class WindowsConsoleSurface : public ConsoleSurface {
   ConsoleArea area_;
 };
 
+// Holds the console so that it is opened before, and closed after, the display drawing on it.
+struct OwnedConsoleSurface {
+  std::unique_ptr<WindowsConsoleSurface> surface;
+};
+
 // The cell display on the process's console, keeping the console open while it draws.
-class WindowsConsoleDisplay : public Display {
+class WindowsConsoleDisplay : private OwnedConsoleSurface, public ConsoleCellDisplay {
  public:
   // The display on the process's console, timing frames by `clock` (which must outlive it),
   // or nullptr when the process has no console, so that the caller falls back to the log of
   // the last screen.
   [[nodiscard]] static std::unique_ptr<WindowsConsoleDisplay> Open(Clock& clock);
 
-  // What the console showed when the display started, for the text screen to start from.
-  [[nodiscard]] const StartingScreen& Starting() const { return display_.Starting(); }
-
-  void OnGlyph(uint8_t character, uint8_t attribute) override {
-    display_.OnGlyph(character, attribute);
-  }
-  void OnControl(uint8_t byte) override { display_.OnControl(byte); }
-  void Changed(const TextScreen& screen) override { display_.Changed(screen); }
-  void Flush(const TextScreen& screen) override { display_.Flush(screen); }
-  void Finish(const TextScreen& screen) override { display_.Finish(screen); }
-
  private:
-  WindowsConsoleDisplay(std::unique_ptr<WindowsConsoleSurface> surface, Clock& clock)
-      : surface_(std::move(surface)), display_(*surface_, clock) {}
-
-  std::unique_ptr<WindowsConsoleSurface> surface_;
-  ConsoleCellDisplay display_;
+  WindowsConsoleDisplay(std::unique_ptr<WindowsConsoleSurface> console, Clock& clock)
+      : OwnedConsoleSurface{std::move(console)}, ConsoleCellDisplay(*surface, clock) {}
 };
 
 }  // namespace board
