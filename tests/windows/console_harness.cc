@@ -245,7 +245,12 @@ bool ScreenShows(void* pseudoconsole, const std::wstring& output, const char* te
   size_t n = 0;
   while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) contents.append(buffer, n);
   std::fclose(file);
-  return contents.find(text) != std::string::npos;
+  // Only the rows count, not the attributes and the cursor after them.
+  size_t rows_end = 0;
+  for (int row = 0; row < kRows && rows_end != std::string::npos; ++row) {
+    rows_end = contents.find('\n', rows_end == 0 ? 0 : rows_end + 1);
+  }
+  return contents.substr(0, rows_end).find(text) != std::string::npos;
 }
 
 }  // namespace
@@ -335,10 +340,13 @@ int main(int argc, char** argv) {
   const ULONGLONG deadline = GetTickCount64() + timeout;
   const std::wstring output_path = Widen(output);
   if (keys != nullptr) {
-    while (when != nullptr && !ScreenShows(pseudoconsole, output_path, when) &&
-           WaitForSingleObject(program, kTextPollInterval) == WAIT_TIMEOUT &&
+    bool shown = when == nullptr;
+    while (!shown && WaitForSingleObject(program, kTextPollInterval) == WAIT_TIMEOUT &&
            GetTickCount64() < deadline) {
+      shown = ScreenShows(pseudoconsole, output_path, when);
     }
+    if (!shown)
+      std::fprintf(stderr, "console_harness: \"%s\" never showed; keys put in anyway\n", when);
     if (!RunHelper(pseudoconsole, L"--inject " + Quoted(Widen(keys))))
       return Fail("injecting keys");
   }

@@ -26,6 +26,17 @@ ConsoleKeyEvent FromRecord(const KEY_EVENT_RECORD& key) {
                          static_cast<char16_t>(key.uChar.UnicodeChar), key.dwControlKeyState};
 }
 
+// The console input and its mode as found, for the control handler to put back when Ctrl-C,
+// Ctrl-Break or closing the window ends the process (the mode belongs to the console, which
+// the command prompt goes on using).
+HANDLE restore_input = nullptr;
+DWORD restore_mode = 0;
+
+BOOL WINAPI RestoreModeOnExit(DWORD) {
+  if (restore_input != nullptr) (void)SetConsoleMode(restore_input, restore_mode);
+  return FALSE;  // the default handler ends the process
+}
+
 std::string TakeFront(std::string& from, size_t limit) {
   const size_t count = std::min(limit, from.size());
   std::string taken = from.substr(0, count);
@@ -46,6 +57,9 @@ WindowsKeySource::WindowsKeySource(Clock& clock) : clock_(clock) {
     run_mode_ = (mode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
                                             ENABLE_MOUSE_INPUT | ENABLE_WINDOW_INPUT)) |
                 ENABLE_PROCESSED_INPUT;
+    restore_input = input;
+    restore_mode = mode;
+    (void)SetConsoleCtrlHandler(RestoreModeOnExit, TRUE);
     (void)SetConsoleMode(input, run_mode_);
   } else if (input != INVALID_HANDLE_VALUE) {
     CloseHandle(input);
@@ -73,6 +87,8 @@ WindowsKeySource::WindowsKeySource(Clock& clock) : clock_(clock) {
 
 WindowsKeySource::~WindowsKeySource() {
   if (console_input_ == nullptr) return;
+  (void)SetConsoleCtrlHandler(RestoreModeOnExit, FALSE);
+  restore_input = nullptr;
   (void)SetConsoleMode(console_input_, found_mode_);
   CloseHandle(console_input_);
 }

@@ -13,7 +13,8 @@ namespace board {
 // which is those keys when it is the console, else the bytes of a file or pipe. Keys reach
 // the reader as DOS gives them (00h and a scan code for extended keys), so standard input
 // counts as plain bytes. The console's input mode is changed for the run (no line editing,
-// no echo, no mouse or window events) and put back by the source's end.
+// no echo, no mouse or window events) and put back by the source's end, or by a console
+// control handler when Ctrl-C, Ctrl-Break or closing the window ends the process.
 class WindowsKeySource : public KeySource {
  public:
   // Reads the console's and standard input's keys, timing waits on `clock`, which must
