@@ -7,7 +7,8 @@
 // UTF-16 character, control-key state), separated by commas; each is pressed and released. They
 // go in right after the start, or once TEXT shows on the screen (looked at every 50 ms).
 // The program is ended after MS milliseconds (20000 when not given). OUTPUT then holds the 25
-// rows as UTF-8, the 25 rows of attributes as two hex digits a cell, and "cursor ROW COLUMN".
+// rows as UTF-8, the 25 rows of attributes as two hex digits a cell, "cursor ROW COLUMN" and
+// "input mode HHHH" (the console input mode the program left, in hex).
 // The exit code is the program's, 124 when it was ended for taking too long, 125 when the
 // harness itself failed.
 //
@@ -115,6 +116,16 @@ int Dump(const char* output) {
   }
   text += "cursor " + std::to_string(info.dwCursorPosition.Y - info.srWindow.Top) + " " +
           std::to_string(info.dwCursorPosition.X - info.srWindow.Left) + "\n";
+  HANDLE input =
+      CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  DWORD mode = 0;
+  if (input == INVALID_HANDLE_VALUE || GetConsoleMode(input, &mode) == 0) {
+    return Fail("reading the input mode");
+  }
+  char mode_text[32];
+  std::snprintf(mode_text, sizeof mode_text, "input mode %04lX\n", mode);
+  text += mode_text;
   FILE* file = std::fopen(output, "wb");
   if (file == nullptr) return Fail("creating the output file");
   const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();

@@ -16,6 +16,7 @@ struct ConsoleDump {
   std::vector<std::string> rows;        // UTF-8, 80 cells each
   std::vector<std::string> attributes;  // two hex digits a cell
   std::string cursor;                   // "ROW COLUMN"
+  std::string input_mode;               // the console input mode left, in hex
 };
 
 // A path of the build (a Linux path) as wine's Z: drive shows it.
@@ -50,12 +51,14 @@ int RunCommand(std::wstring command_line, DWORD flags = 0) {
   return static_cast<int>(code);
 }
 
-// Runs the probe on the harness with `options` and reads the console back.
-ConsoleDump RunProbe(const std::wstring& options, int expected_exit = 0) {
+// Runs `program` (a build path, then `arguments`) on the harness with `options` and reads the
+// console back.
+ConsoleDump RunOnHarness(const std::string& program, const std::wstring& arguments,
+                         const std::wstring& options, int expected_exit = 0) {
   const std::wstring output = ScratchFile();
   const int exit_code =
       RunCommand(L"\"" + WindowsPath(CONSOLE_HARNESS_PATH) + L"\" " + options + L" \"" + output +
-                 L"\" -- \"" + WindowsPath(CONSOLE_PROBE_PATH) + L"\"");
+                 L"\" -- \"" + WindowsPath(program) + L"\"" + arguments);
   EXPECT_EQ(exit_code, expected_exit);
   ConsoleDump dump;
   std::string contents;
@@ -70,8 +73,15 @@ ConsoleDump RunProbe(const std::wstring& options, int expected_exit = 0) {
   while (dump.rows.size() < 25 && std::getline(file, line)) dump.rows.push_back(line);
   while (dump.attributes.size() < 25 && std::getline(file, line)) dump.attributes.push_back(line);
   if (std::getline(file, line) && line.rfind("cursor ", 0) == 0) dump.cursor = line.substr(7);
+  if (std::getline(file, line) && line.rfind("input mode ", 0) == 0) {
+    dump.input_mode = line.substr(11);
+  }
   DeleteFileW(output.c_str());
   return dump;
+}
+
+ConsoleDump RunProbe(const std::wstring& options, int expected_exit = 0) {
+  return RunOnHarness(CONSOLE_PROBE_PATH, L"", options, expected_exit);
 }
 
 std::string Padded(std::string text, size_t cells) { return text + std::string(cells, ' '); }
@@ -125,6 +135,17 @@ TEST(ConsoleHarnessTest, EndsAProgramThatTakesTooLongAndStillReadsTheScreen) {
   const ConsoleDump dump = RunProbe(L"--timeout 1000", 124);
   ASSERT_GE(dump.rows.size(), 2u);
   EXPECT_EQ(dump.rows[1].substr(0, 9), "\u2554\u2550\u2557");
+}
+
+TEST(ConsoleHarnessTest, TheConsoleInputModeIsLeftAsFoundAlsoWhenCtrlCEndsTheProgram) {
+  // A program that does not touch the console shows the mode a console starts with.
+  const ConsoleDump untouched = RunOnHarness(WORD_SIZE_PROBE_PATH, L"", L"");
+  ASSERT_FALSE(untouched.input_mode.empty());
+  EXPECT_EQ(RunProbe(L"--keys 41:61:0 --when waiting").input_mode, untouched.input_mode);
+  const ConsoleDump interrupted =
+      RunOnHarness(CONSOLE_PROBE_PATH, L" --ctrl-c-interrupts", L"--keys 43:3:8 --when waiting");
+  EXPECT_EQ(interrupted.rows.at(3).substr(0, 4), "    ") << "Ctrl-C ended the probe";
+  EXPECT_EQ(interrupted.input_mode, untouched.input_mode);
 }
 
 TEST(ConsoleHarnessTest, AProgramWithoutAConsoleIsToldSo) {

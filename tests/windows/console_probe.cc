@@ -1,7 +1,7 @@
 // A test program for the console backend: leaves a line on the console as an earlier program
 // would, starts the display and the text screen from the console, draws cells in colours,
-// places the cursor, sounds the bell, then waits for a key (Ctrl-C a key) and shows what it read as
-// hex.
+// places the cursor, sounds the bell, then waits for a key and shows what it read as hex.
+// Ctrl-C is a key, unless the argument is --ctrl-c-interrupts.
 #include <windows.h>
 
 #include <chrono>
@@ -19,7 +19,8 @@ constexpr int kNoConsole = 2;
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const bool ctrl_c_interrupts = argc > 1 && std::string(argv[1]) == "--ctrl-c-interrupts";
   using board::TextScreen;
   HANDLE out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -34,7 +35,7 @@ int main() {
   }
   board::WindowsConsoleDisplay& display = *opened;
   board::WindowsKeySource keys(clock);
-  keys.SetCtrlC(board::CtrlC::kIsAKey);
+  if (!ctrl_c_interrupts) keys.SetCtrlC(board::CtrlC::kIsAKey);
 
   TextScreen screen;
   const board::StartingScreen& starting = display.Starting();
