@@ -1,0 +1,90 @@
+// The program's heap, the free-list heap over the memory between bss and the stack, behind
+// every form of operator new and delete.
+#include <cstdint>
+#include <new>
+
+#include "free_list_heap.h"
+#include "runtime.h"
+
+extern "C" {
+extern char __heap_start[];
+extern char com_stack_reserve[];
+}
+
+namespace board::dos {
+
+namespace {
+
+FreeListHeap heap;
+constexpr uintptr_t kStackTop = 0xFFFE;
+
+void* AllocateOrFail(size_t size) {
+  void* block = heap.Allocate(size);
+  if (block == nullptr) FailProgram("Out of memory");
+  return block;
+}
+
+void CheckAlignment(std::align_val_t alignment) {
+  if (static_cast<size_t>(alignment) > FreeListHeap::kGranule) {
+    FailProgram("Unsupported alignment");
+  }
+}
+
+}  // namespace
+
+// Called by the start-up once bss is zero, before any constructor runs.
+void StartHeap() {
+  const auto begin = reinterpret_cast<uintptr_t>(__heap_start);
+  const uintptr_t end = kStackTop - reinterpret_cast<uintptr_t>(com_stack_reserve);
+  heap.Reset(__heap_start, end > begin ? end - begin : 0);
+}
+
+size_t HeapFreeBytes() { return heap.FreeBytes(); }
+
+size_t HeapLargestAllocation() { return heap.LargestAllocation(); }
+
+}  // namespace board::dos
+
+using board::dos::AllocateOrFail;
+using board::dos::CheckAlignment;
+using board::dos::heap;
+
+const std::nothrow_t std::nothrow{};
+
+void* operator new(size_t size) { return AllocateOrFail(size); }
+void* operator new[](size_t size) { return AllocateOrFail(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept { return heap.Allocate(size); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return heap.Allocate(size); }
+void* operator new(size_t size, std::align_val_t alignment) {
+  CheckAlignment(alignment);
+  return AllocateOrFail(size);
+}
+void* operator new[](size_t size, std::align_val_t alignment) {
+  CheckAlignment(alignment);
+  return AllocateOrFail(size);
+}
+void* operator new(size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+  CheckAlignment(alignment);
+  return heap.Allocate(size);
+}
+void* operator new[](size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+  CheckAlignment(alignment);
+  return heap.Allocate(size);
+}
+
+void operator delete(void* block) noexcept { heap.Free(block); }
+void operator delete[](void* block) noexcept { heap.Free(block); }
+void operator delete(void* block, size_t) noexcept { heap.Free(block); }
+void operator delete[](void* block, size_t) noexcept { heap.Free(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { heap.Free(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { heap.Free(block); }
+void operator delete(void* block, std::align_val_t) noexcept { heap.Free(block); }
+void operator delete[](void* block, std::align_val_t) noexcept { heap.Free(block); }
+void operator delete(void* block, size_t, std::align_val_t) noexcept { heap.Free(block); }
+void operator delete[](void* block, size_t, std::align_val_t) noexcept { heap.Free(block); }
+void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept {
+  heap.Free(block);
+}
+void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept {
+  heap.Free(block);
+}
