@@ -4,8 +4,9 @@
 include(ExternalProject)
 
 set(BOARD_DOS_OUTPUT_DIR ${CMAKE_BINARY_DIR}/bin/dos)
+option(BOARD_DOS "Build the DOS programs when the compiler can" ON)
 set(BOARD_DOS_BUILD OFF)
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+if(BOARD_DOS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   set(probe_dir ${CMAKE_BINARY_DIR}/dos-probe)
   file(MAKE_DIRECTORY ${probe_dir})
   file(WRITE ${probe_dir}/probe.cc "#include <array>\nint Probe() { std::array<int, 2> a{}; return a[1]; }\n")
@@ -38,5 +39,5 @@ if(BOARD_DOS_BUILD)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/${PROJECT_NAME}/dos
           FILES_MATCHING PATTERN "*.COM" PATTERN "test" EXCLUDE)
 else()
-  message(STATUS "DOS programs: skipped (${CMAKE_CXX_COMPILER} cannot compile -m16 freestanding code; install g++-multilib)")
+  message(STATUS "DOS programs: skipped (BOARD_DOS off, or ${CMAKE_CXX_COMPILER} cannot compile -m16 freestanding code: g++-multilib missing?)")
 endif()

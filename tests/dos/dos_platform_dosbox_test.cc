@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dosbox_session.h"
 #include "text_screen.h"
@@ -97,7 +98,8 @@ TEST(DosPlatformDosboxTest, AdapterDetectionPicksMemoryAndRetraceWait) {
     const char* retrace;
   };
   for (const Case& c :
-       {Case{"vga", DosMachine::kVga, "47104", "0"}, Case{"cga", DosMachine::kCga, "47104", "1"},
+       {Case{"vga", DosMachine::kVga, "47104", "0"}, Case{"ega", DosMachine::kEga, "47104", "0"},
+        Case{"cga", DosMachine::kCga, "47104", "1"},
         Case{"hercules", DosMachine::kHercules, "45056", "0"}}) {
     SCOPED_TRACE(c.name);
     DosboxSession session(c.machine);
@@ -119,9 +121,23 @@ TEST(DosPlatformDosboxTest, ABatchSeesTheExitCodeThroughErrorlevel) {
         DosboxEnd::kExited);
     EXPECT_EQ(session.ExitCode(), code);
   }
-  // A program that fails ends with code 3 after saying why.
-  ASSERT_EQ(session.RunBatch(DosboxSession::RecordingExitCode("PROBE FAIL")), DosboxEnd::kExited);
+  // A program that fails ends with code 3 after saying why on the console.
+  std::vector<std::string> lines = {"CLS"};
+  for (std::string& line : DosboxSession::RecordingExitCode("PROBE FAIL")) lines.push_back(line);
+  lines.emplace_back(kDumpScreen);
+  ASSERT_EQ(session.RunBatch(lines), DosboxEnd::kExited);
   EXPECT_EQ(session.ExitCode(), 3);
+  const std::optional<ScreenDump> dump = session.Screen();
+  ASSERT_TRUE(dump.has_value());
+  EXPECT_EQ(dump->RowText(1), "Probe failed on purpose");
+}
+
+TEST(DosPlatformDosboxTest, AHungProgramEndsTheRunAtTheLimit) {
+  DosboxSession session;
+  EXPECT_EQ(session.RunBatch({"PROBE HANG"}, std::chrono::seconds(2)), DosboxEnd::kTimedOut);
+  // The same session runs again afterwards.
+  EXPECT_EQ(session.RunBatch(DosboxSession::RecordingExitCode("PROBE EXIT 4")), DosboxEnd::kExited);
+  EXPECT_EQ(session.ExitCode(), 4);
 }
 
 TEST(DosPlatformDosboxTest, FileCallsAnswerAsDosDoes) {

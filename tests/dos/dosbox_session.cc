@@ -20,6 +20,8 @@ namespace {
 
 std::string_view MachineName(DosMachine machine) {
   switch (machine) {
+    case DosMachine::kEga:
+      return "ega";
     case DosMachine::kCga:
       return "cga";
     case DosMachine::kHercules:

@@ -17,7 +17,7 @@
 namespace board {
 
 // The emulated video hardware.
-enum class DosMachine { kVga, kCga, kHercules };
+enum class DosMachine { kVga, kEga, kCga, kHercules };
 
 // How a DOSBox run ended.
 enum class DosboxEnd { kExited, kTimedOut, kNotStarted };

@@ -13,7 +13,7 @@ void board_critical_error_handler();
 // only the four values above. Function 59h is one of the few DOS allows inside it; it
 // destroys DS and ES, which are saved around everything.
 asm(R"(
-  .text
+  .section .text.board_critical_error_handler, "ax", @progbits
   .code16
   .globl board_critical_error_handler
 board_critical_error_handler:

@@ -304,6 +304,9 @@ int main() {
     return 0;
   }
   if (exercise == "FAIL") FailProgram("Probe failed on purpose");
+  if (exercise == "HANG") {
+    for (;;) IdleUntilInterrupt();
+  }
   Report report;
   if (exercise == "ADAPTER") {
     ReportAdapter(report);

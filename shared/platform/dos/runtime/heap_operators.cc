@@ -16,7 +16,6 @@ namespace board::dos {
 namespace {
 
 FreeListHeap heap;
-constexpr uintptr_t kStackTop = 0xFFFE;
 
 void* AllocateOrFail(size_t size) {
   void* block = heap.Allocate(size);
@@ -32,10 +31,14 @@ void CheckAlignment(std::align_val_t alignment) {
 
 }  // namespace
 
-// Called by the start-up once bss is zero, before any constructor runs.
+// Called by the start-up once bss is zero, before any constructor runs. The stack is nearly
+// empty then; DOS starts it at FFFEh, or lower when less than 64 KB were free.
 void StartHeap() {
+  const char stack_marker = 0;
   const auto begin = reinterpret_cast<uintptr_t>(__heap_start);
-  const uintptr_t end = kStackTop - reinterpret_cast<uintptr_t>(com_stack_reserve);
+  const auto stack = reinterpret_cast<uintptr_t>(&stack_marker);
+  const auto reserve = reinterpret_cast<uintptr_t>(com_stack_reserve);
+  const uintptr_t end = stack > reserve ? stack - reserve : 0;
   heap.Reset(__heap_start, end > begin ? end - begin : 0);
 }
 
