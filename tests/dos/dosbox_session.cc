@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <fstream>
 
 #include "file_contents.h"
@@ -126,6 +127,7 @@ DosboxEnd DosboxSession::RunBatch(const std::vector<std::string>& lines,
   if (spawned != 0) return DosboxEnd::kNotStarted;
   int status = 0;
   while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return DosboxEnd::kNotStarted;
   }
   // timeout answers 124 when it had to stop the emulator (137 after -k).
   if (WIFEXITED(status) && (WEXITSTATUS(status) == 124 || WEXITSTATUS(status) == 137)) {

@@ -25,6 +25,7 @@ enum class DosboxEnd { kExited, kTimedOut, kNotStarted };
 // The batch line that saves the screen into SCREEN.DMP (SCRDUMP.COM is always on the drive).
 inline constexpr std::string_view kDumpScreen = "SCRDUMP";
 
+// One scratch C: drive and the DOSBox runs on it, one at a time.
 class DosboxSession {
  public:
   // A fresh drive holding SCRDUMP.COM and PROBE.COM, for the given machine.

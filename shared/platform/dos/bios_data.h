@@ -8,6 +8,7 @@
 
 namespace board::dos {
 
+// The segment and the offsets within it of the bytes and words below.
 inline constexpr uint16_t kBiosDataSegment = 0x0040;
 inline constexpr uint16_t kKeyboardHead = 0x001A;
 inline constexpr uint16_t kKeyboardTail = 0x001C;
