@@ -12,11 +12,10 @@ UnsignedDivision DivideUnsigned64(uint64_t dividend, uint64_t divisor) {
   uint64_t quotient = 0;
   uint64_t remainder = 0;
   for (int bit = 63; bit >= 0; --bit) {
-    // The remainder was below the divisor before the shift; a bit shifted out of it means
-    // it is now above any divisor, and the subtraction below wraps back into range.
-    const bool carry = (remainder >> 63) != 0;
+    // The remainder never exceeds the dividend's bits above `bit`, so the shift cannot
+    // overflow.
     remainder = (remainder << 1) | ((dividend >> bit) & 1);
-    if (carry || remainder >= divisor) {
+    if (remainder >= divisor) {
       remainder -= divisor;
       quotient |= uint64_t{1} << bit;
     }
