@@ -86,7 +86,7 @@ ReplacementEnd ReplaceListing(Layer& layer, const SwapPaths& paths, const std::s
   while (true) {
     // No descriptor of ours may stay open on the listing: it would count as a holder.
     layer.channels.CloseAll();
-    const SwapResult result = SwapInCopy(layer.files, paths, scanned);
+    const ReplaceResult result = layer.files.ReplaceListing(paths, scanned);
     switch (result.outcome) {
       case SwapOutcome::kReplaced:
         layer.console.Locate(23, 1);

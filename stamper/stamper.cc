@@ -1,6 +1,7 @@
 #include "stamper.h"
 
 #include "directory_lock.h"
+#include "host_path.h"
 #include "missing_file_screen.h"
 
 namespace board {
@@ -30,7 +31,7 @@ enum class StampOutcome {
 
 FilePresence RequireFile(Layer& layer, std::string_view node, std::string_view description) {
   // A node number holding a path separator would name a file outside this directory.
-  const bool names_elsewhere = node.find_first_of("/\\") != std::string_view::npos;
+  const bool names_elsewhere = HoldsPathSyntax(node);
   if (!names_elsewhere && layer.helpers.FileExists(description)) return FilePresence::kPresent;
   ShowMissingFileScreen(layer.console,
                         "Unable to Locate " + std::string(description) + " - File Not Found!");
@@ -55,8 +56,8 @@ void WriteStampedCopy(ChannelTable& channels) {
   }
 }
 
-// Writes the complete stamped text to the temporary file, flushed to disk with the
-// description's mode and owner, and only then renames it over the description in one step.
+// Writes the complete stamped text to the temporary file, flushed to disk, and only then
+// puts it, with the description's mode and owner, in the description's place in one step.
 // On any failure the description is left as it was and no temporary file stays behind.
 StampOutcome StampDescription(Layer& layer, std::string_view description) {
   ChannelTable& channels = layer.channels;
@@ -75,9 +76,6 @@ StampOutcome StampDescription(Layer& layer, std::string_view description) {
 
   WriteStampedCopy(channels);
 
-  const SysResult<FileStatus> original = channels.StatusOfChannel(kDescriptionChannel);
-  const uint16_t ownership =
-      original.ok() ? channels.CopyOwnership(kTemporaryChannel, original.value) : uint16_t{1};
   channels.SyncFile(kTemporaryChannel);
   channels.CloseFile(kDescriptionChannel);
   channels.CloseFile(kTemporaryChannel);
@@ -85,11 +83,20 @@ StampOutcome StampDescription(Layer& layer, std::string_view description) {
   StampOutcome outcome = StampOutcome::kStamped;
   if (channels.ChannelFault(kDescriptionChannel) != 0) {
     outcome = StampOutcome::kDescriptionUnreadable;
-  } else if (channels.ChannelFault(kTemporaryChannel) != 0 || ownership != 0) {
+  } else if (channels.ChannelFault(kTemporaryChannel) != 0) {
     outcome = StampOutcome::kTemporaryWriteFailed;
   } else {
-    channels.ReplaceFile(kTemporaryName, description);
-    if (channels.ErrCode() != 0) outcome = StampOutcome::kReplaceRefused;
+    // The temporary takes the description's mode and owner, then its place.
+    switch (channels.ReplaceFile(kTemporaryName, description)) {
+      case TemporaryEnd::kReplaced:
+        break;
+      case TemporaryEnd::kAttributesRefused:
+        outcome = StampOutcome::kTemporaryWriteFailed;
+        break;
+      case TemporaryEnd::kRenameRefused:
+        outcome = StampOutcome::kReplaceRefused;
+        break;
+    }
   }
   if (outcome != StampOutcome::kStamped) layer.helpers.DeleteFile(kTemporaryName);
   return outcome;

@@ -13,9 +13,6 @@ namespace board {
 inline constexpr std::string_view kWarningStamp =
     " \xF0 WARNING: NEW UPLOAD HAS NOT BEEN SCANNED \xF0";
 
-// The environment a program was started with: NAME=value entries in their stored order.
-using EnvironmentBlock = std::vector<std::string>;
-
 // The value of the first entry named exactly `name` (case included), untrimmed; empty when
 // there is none.
 [[nodiscard]] std::string EnvironmentValue(const EnvironmentBlock& environment,
