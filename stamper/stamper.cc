@@ -12,9 +12,6 @@ constexpr std::string_view kBanner = "Moktap version 1.0  Upload Warning Stamp f
 constexpr std::string_view kStatusLine = "Stamping Warning to File Description.";
 constexpr std::string_view kDescriptionPrefix = "UPDESC.";
 constexpr std::string_view kTemporaryName = "moktap.###";
-constexpr std::string_view kContinuationIndent = "                               ";  // 31 blanks
-constexpr std::string_view kContinuationMark = "|";
-constexpr size_t kHeadLength = 32;
 constexpr int kDescriptionChannel = 1;
 constexpr int kTemporaryChannel = 2;
 constexpr int kUnusedRecordLength = -1;
@@ -43,12 +40,13 @@ void WriteStampedCopy(ChannelTable& channels) {
   std::string line;
   channels.ReadLine(kDescriptionChannel, line);
   const std::string_view first_line = line;
-  const std::string_view head = first_line.substr(0, kHeadLength);
-  const std::string_view tail =
-      first_line.size() > kHeadLength ? first_line.substr(kHeadLength) : std::string_view();
+  const std::string_view head = first_line.substr(0, kEntryHeadLength);
+  const std::string_view tail = first_line.size() > kEntryHeadLength
+                                    ? first_line.substr(kEntryHeadLength)
+                                    : std::string_view();
   channels.WriteLine(kTemporaryChannel, std::string(head) + std::string(kWarningStamp));
   channels.WriteText(kTemporaryChannel, kContinuationIndent);
-  channels.WriteText(kTemporaryChannel, kContinuationMark);
+  channels.WriteText(kTemporaryChannel, std::string_view(&kContinuationMark, 1));
   channels.WriteLine(kTemporaryChannel, tail);
   while (!channels.AtEnd(kDescriptionChannel)) {
     channels.ReadLine(kDescriptionChannel, line);
@@ -120,13 +118,12 @@ std::string_view ReasonText(StampOutcome outcome) {
 
 // One light red line saying that the description stayed as it was, and why.
 void ReportUnstamped(Console& console, std::string_view description, StampOutcome outcome) {
-  std::string message =
-      std::string(description) + " Left Unstamped - " + std::string(ReasonText(outcome));
-  if (message.size() > 79)
-    message = "Description Left Unstamped - " + std::string(ReasonText(outcome));
-  console.SetColor(12, 0);
+  const std::string reason(ReasonText(outcome));
+  std::string message = FittingText(std::string(description) + " Left Unstamped - " + reason,
+                                    "Description Left Unstamped - " + reason);
+  console.SetColor(colour::kLightRed, colour::kBlack);
   console.CenterLine(message);
-  console.SetColor(7, 0);
+  console.SetColor(colour::kLightGrey, colour::kBlack);
 }
 
 }  // namespace
