@@ -1,6 +1,7 @@
 #include "linux_swap.h"
 
 #include <cerrno>
+#include <optional>
 
 #include "host_path.h"
 
@@ -92,6 +93,88 @@ void SyncDirectoryOf(LinuxCalls& files, const std::string& path) {
   (void)files.Sync(directory.fd());
 }
 
+namespace {
+
+// How the old listing keeps the backup's name.
+enum class Backup { kLinked, kRenamed };
+
+// A step's end of the attempt, when it ends there.
+struct Stop {
+  SwapOutcome outcome;
+  int error = 0;
+};
+
+// Without a lease, the processes themselves are looked into. As DOS without file sharing
+// would, the swap goes ahead when no one can be seen.
+std::optional<Stop> LookForHolders(LinuxCalls& files, const LinuxStatus& listing, int refused,
+                                   HolderCheck& check) {
+  const LinuxResult<HolderSearch> search = files.FindOtherHolders(listing);
+  if (search.ok() && search.value.holders == Holders::kFound) {
+    check = HolderCheck::kProcessScan;
+    return Stop{SwapOutcome::kHeldOpen, refused};
+  }
+  check = search.ok() && search.value.coverage == Coverage::kComplete ? HolderCheck::kProcessScan
+                                                                      : HolderCheck::kUnchecked;
+  return std::nullopt;
+}
+
+// The open listing must be the file the scan read, still under the listing's name.
+std::optional<Stop> CheckStillScanned(LinuxCalls& files, const SwapPaths& paths,
+                                      const LinuxStatus& open, const FileIdentity& scanned) {
+  if (IdentityOf(open) != scanned) return Stop{SwapOutcome::kListingChanged};
+  const LinuxResult<LinuxStatus> named = files.Status(paths.listing, LinkHandling::kNoFollow);
+  if (!named.ok()) {
+    return Stop{named.error == ENOENT ? SwapOutcome::kListingChanged : SwapOutcome::kReplaceFailed,
+                named.error};
+  }
+  if (named.value.device != open.device || named.value.inode != open.inode) {
+    return Stop{SwapOutcome::kListingChanged};
+  }
+  return std::nullopt;
+}
+
+// Gives the old listing the backup's name, removing an older backup first. A second name
+// first, so that the listing's name is never missing; where the file system refuses one, the
+// listing itself takes the backup's name until the copy takes its place.
+LinuxResult<Backup> MakeBackup(LinuxCalls& files, const SwapPaths& paths) {
+  if (const int error = files.Unlink(paths.backup); error != 0 && error != ENOENT) {
+    return {Backup::kLinked, error};
+  }
+  const int error = files.Link(paths.listing, paths.backup);
+  if (error == 0) return {Backup::kLinked, 0};
+  if (!LinksRefused(error)) return {Backup::kLinked, error};
+  return {Backup::kRenamed, files.Rename(paths.listing, paths.backup, RenameMode::kNoReplace)};
+}
+
+// Renames the copy over the listing; when that fails, the backup is undone. Either way the
+// directory's entries reach the disk.
+int PutCopyInPlace(LinuxCalls& files, const SwapPaths& paths, Backup backup) {
+  const int error = files.Rename(paths.copy, paths.listing, RenameMode::kReplace);
+  if (error != 0) {
+    if (backup == Backup::kLinked) {
+      (void)files.Unlink(paths.backup);
+    } else {
+      (void)files.Rename(paths.backup, paths.listing, RenameMode::kNoReplace);
+    }
+  }
+  SyncDirectoryOf(files, paths.listing);
+  return error;
+}
+
+// An open of the old listing that began before the swap now waits on the lease; released,
+// it would write to the backup. A node appending an upload's entry must find the listing, so
+// the swap is undone. Answers the lease state's error when it was undone.
+std::optional<int> UndoIfAnOpenerWaits(LinuxCalls& files, const SwapPaths& paths, int listing) {
+  const LinuxResult<LeaseState> state = files.LeaseStateOf(listing);
+  if ((state.ok() && state.value == LeaseState::kHeld) || !PutBack(files, paths)) {
+    return std::nullopt;
+  }
+  SyncDirectoryOf(files, paths.listing);
+  return state.error;
+}
+
+}  // namespace
+
 SwapResult SwapInCopy(LinuxCalls& files, const SwapPaths& paths, const FileIdentity& scanned) {
   SwapResult result;
   const auto end = [&result](SwapOutcome outcome, int error = 0) {
@@ -114,61 +197,24 @@ SwapResult SwapInCopy(LinuxCalls& files, const SwapPaths& paths, const FileIdent
   const LinuxResult<LinuxStatus> status = files.StatusOf(listing.fd());
   if (!status.ok()) return end(SwapOutcome::kReplaceFailed, status.error);
   if (!lease.Held()) {
-    const LinuxResult<HolderSearch> search = files.FindOtherHolders(status.value);
-    if (search.ok() && search.value.holders == Holders::kFound) {
-      result.check = HolderCheck::kProcessScan;
-      return end(SwapOutcome::kHeldOpen, refused);
+    if (const auto stop = LookForHolders(files, status.value, refused, result.check)) {
+      return end(stop->outcome, stop->error);
     }
-    // As DOS without file sharing would, the swap goes ahead when no one can be seen.
-    result.check = search.ok() && search.value.coverage == Coverage::kComplete
-                       ? HolderCheck::kProcessScan
-                       : HolderCheck::kUnchecked;
   }
-  if (IdentityOf(status.value) != scanned) return end(SwapOutcome::kListingChanged);
-  const LinuxResult<LinuxStatus> named = files.Status(paths.listing, LinkHandling::kNoFollow);
-  if (!named.ok()) {
-    return end(named.error == ENOENT ? SwapOutcome::kListingChanged : SwapOutcome::kReplaceFailed,
-               named.error);
+  if (const auto stop = CheckStillScanned(files, paths, status.value, scanned)) {
+    return end(stop->outcome, stop->error);
   }
-  if (named.value.device != status.value.device || named.value.inode != status.value.inode) {
-    return end(SwapOutcome::kListingChanged);
-  }
-
   if (const int error = TakeOverAttributes(files, paths.copy, status.value)) {
     return end(SwapOutcome::kReplaceFailed, error);
   }
-  if (const int error = files.Unlink(paths.backup); error != 0 && error != ENOENT) {
-    return end(SwapOutcome::kBackupRefused, error);
-  }
-  // A second name first, so that the listing's name is never missing; where the file system
-  // refuses one, the listing itself takes the backup's name until the copy takes its place.
-  enum class Backup { kLinked, kRenamed };
-  Backup backup = Backup::kLinked;
-  if (const int error = files.Link(paths.listing, paths.backup)) {
-    if (!LinksRefused(error)) return end(SwapOutcome::kBackupRefused, error);
-    if (const int renamed = files.Rename(paths.listing, paths.backup, RenameMode::kNoReplace)) {
-      return end(SwapOutcome::kBackupRefused, renamed);
-    }
-    backup = Backup::kRenamed;
-  }
-  if (const int error = files.Rename(paths.copy, paths.listing, RenameMode::kReplace)) {
-    if (backup == Backup::kLinked) {
-      (void)files.Unlink(paths.backup);
-    } else {
-      (void)files.Rename(paths.backup, paths.listing, RenameMode::kNoReplace);
-    }
-    SyncDirectoryOf(files, paths.listing);
+  const LinuxResult<Backup> backup = MakeBackup(files, paths);
+  if (!backup.ok()) return end(SwapOutcome::kBackupRefused, backup.error);
+  if (const int error = PutCopyInPlace(files, paths, backup.value)) {
     return end(SwapOutcome::kReplaceFailed, error);
   }
-  SyncDirectoryOf(files, paths.listing);
-
-  // An open of the old listing that began before the swap now waits on the lease; released,
-  // it would write to the backup. A node appending an upload's entry must find the listing.
   if (lease.Held()) {
-    const LinuxResult<LeaseState> state = files.LeaseStateOf(listing.fd());
-    if ((!state.ok() || state.value == LeaseState::kBroken) && PutBack(files, paths)) {
-      SyncDirectoryOf(files, paths.listing);
-      return end(SwapOutcome::kHeldOpen, state.error);
+    if (const std::optional<int> undone = UndoIfAnOpenerWaits(files, paths, listing.fd())) {
+      return end(SwapOutcome::kHeldOpen, *undone);
     }
   }
   return end(SwapOutcome::kReplaced);
