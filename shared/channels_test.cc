@@ -262,6 +262,27 @@ TEST_F(ChannelsTest, SharingRequestsAndRecordLengthsAreIgnored) {
   EXPECT_EQ(ReadAll("copy"), "entry\r\n");
 }
 
+TEST_F(ChannelsTest, OpensHandTheModeWordsSharingToThePlatform) {
+  WriteAll("listing", "entry\r\n");
+  const struct {
+    uint16_t mode;
+    Sharing sharing;
+  } cases[] = {
+      {mode_word::kInput, Sharing::kCompatibility},
+      {mode_word::kInputSharedDenyNone, Sharing::kDenyNone},
+      {0x1001, Sharing::kDenyAll},
+      {0x2008, Sharing::kDenyWrite},
+      {0x3001, Sharing::kDenyRead},
+      {0x7001, Sharing::kCompatibility},  // no sharing mode of DOS
+  };
+  for (const auto& c : cases) {
+    channels_.OpenFile("LISTING", 1, kNoRecordLength, c.mode);
+    ASSERT_EQ(channels_.ErrCode(), 0) << c.mode;
+    EXPECT_EQ(files_.LastSharing(), c.sharing) << c.mode;
+    channels_.CloseFile(1);
+  }
+}
+
 TEST_F(ChannelsTest, CreateNewFileNeverReusesAName) {
   WriteAll("leftover.###", "stale");
   WriteAll("victim", "precious");

@@ -140,8 +140,9 @@ class FileSystem {
   // under the backup name, unless another opener holds the listing or it is no longer the
   // file whose identity is `scanned`. None of our handles may be open on the listing.
   virtual ReplaceResult ReplaceListing(const SwapPaths& paths, const FileIdentity& scanned) = 0;
-  // Takes the exclusive lock that processes share for `path` (a directory), waiting while
-  // another holds it, and returns a handle for ReleaseLock.
+  // Takes the exclusive lock that every process asking for the same `path` shares, waiting
+  // while another holds it, and returns a handle for ReleaseLock. The backend keeps it on the
+  // directory itself or in a lock file beside the path; Linux locks directories today.
   virtual SysResult<int> HoldLock(const std::string& path) = 0;
   // Releases a lock taken with HoldLock.
   virtual void ReleaseLock(int lock) = 0;

@@ -38,6 +38,7 @@ uint16_t FaultInjectingFileSystem::Count(Operation operation) {
 
 SysResult<int> FaultInjectingFileSystem::Open(const std::string& path, Access access,
                                               Sharing sharing, Creation creation) {
+  last_sharing_ = sharing;
   if (const uint16_t error = Count(Operation::kOpen)) return {-1, error};
   return inner_.Open(path, access, sharing, creation);
 }

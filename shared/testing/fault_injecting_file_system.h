@@ -47,6 +47,8 @@ class FaultInjectingFileSystem : public FileSystem {
   // Makes the `nth` ReplaceListing from now on end in `outcome` without reaching the inner
   // file system, as when another opener holds the listing.
   void AnswerReplaceListing(int nth, SwapOutcome outcome);
+  // The sharing the last Open asked for.
+  [[nodiscard]] Sharing LastSharing() const { return last_sharing_; }
   // How many calls of `operation` were made so far, failed ones included.
   [[nodiscard]] int Calls(Operation operation) const;
   // Runs `hook` at the start of every call, before it is counted or passed on (a test can
@@ -96,6 +98,7 @@ class FaultInjectingFileSystem : public FileSystem {
   std::vector<Cut> cuts_;
   std::vector<Answer> answers_;
   std::function<void(Operation)> hook_;
+  Sharing last_sharing_ = Sharing::kCompatibility;
 };
 
 }  // namespace board
