@@ -79,12 +79,15 @@ SysResult<std::string> LinuxFileSystem::RealPath(const std::string& path) {
 
 TemporaryResult LinuxFileSystem::ReplaceByTemporary(const std::string& temporary,
                                                     const std::string& target) {
+  // A target that is gone has no attributes to pass on: the temporary takes its name as it is.
   const LinuxResult<LinuxStatus> original = calls_.Status(target, LinkHandling::kFollow);
-  if (!original.ok()) {
+  if (!original.ok() && original.error != ENOENT) {
     return {TemporaryEnd::kAttributesRefused, DosErrorNumber(original.error)};
   }
-  if (const int error = TakeOverAttributes(calls_, temporary, original.value)) {
-    return {TemporaryEnd::kAttributesRefused, DosErrorNumber(error)};
+  if (original.ok()) {
+    if (const int error = TakeOverAttributes(calls_, temporary, original.value)) {
+      return {TemporaryEnd::kAttributesRefused, DosErrorNumber(error)};
+    }
   }
   if (const int error = calls_.Rename(temporary, target, RenameMode::kReplace)) {
     return {TemporaryEnd::kRenameRefused, DosErrorNumber(error)};

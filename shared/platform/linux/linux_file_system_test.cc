@@ -124,6 +124,13 @@ TEST_F(LinuxFileSystemTest, ReplaceByTemporaryGivesTheTargetsModeAndFlushesTheDi
   }
 }
 
+TEST_F(LinuxFileSystemTest, ReplaceByTemporaryMakesAMissingTarget) {
+  WriteAll("copy.###", "new");
+  EXPECT_EQ(files_.ReplaceByTemporary("copy.###", "LISTING").end, TemporaryEnd::kReplaced);
+  EXPECT_EQ(ReadAll("LISTING"), "new");
+  EXPECT_FALSE(fs::exists("copy.###"));
+}
+
 TEST_F(LinuxFileSystemTest, HoldLockClosesTheDirectoryItCouldNotLock) {
   calls_.FailCall(Call::kLockExclusive, 1, ENOLCK);
   const SysResult<int> lock = files_.HoldLock(".");
