@@ -10,7 +10,7 @@
 
 namespace board {
 
-// Linux calls that pass every call on to others, except the calls a test chose to
+// Linux calls that pass each call on to other Linux calls, except the calls a test chose to
 // fail or to cut short. Calls are counted per operation.
 class FaultInjectingLinuxCalls : public LinuxCalls {
  public:
