@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "fault_injecting_linux_calls.h"
-#include "listing_swap.h"
 #include "file_contents.h"
 #include "file_holder.h"
+#include "listing_swap.h"
 #include "scratch_directory.h"
 
 namespace board {
