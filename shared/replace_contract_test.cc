@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "fault_injecting_file_system.h"
@@ -61,6 +62,9 @@ struct BackendCase {
   const char* name;
   std::function<std::unique_ptr<Backend>()> make;
 };
+
+// Names the backend in test output.
+void PrintTo(const BackendCase& backend, std::ostream* out) { *out << backend.name; }
 
 class ReplaceContractTest : public ::testing::TestWithParam<BackendCase> {
  protected:
