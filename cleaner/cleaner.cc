@@ -27,19 +27,19 @@ FilePresence RequireFile(Layer& layer, std::string_view listing) {
 }
 
 void ShowBanner(Console& console) {
-  console.SetColor(12, 0);
+  console.SetColor(colour::kLightRed, colour::kBlack);
   console.CenterLine(kTitle);
-  console.SetColor(14, 0);
+  console.SetColor(colour::kYellow, colour::kBlack);
   console.CenterLine(kCredit);
-  console.SetColor(10, 0);
+  console.SetColor(colour::kLightGreen, colour::kBlack);
   console.CenterLine(kContact);
-  console.SetColor(7, 0);
+  console.SetColor(colour::kLightGrey, colour::kBlack);
   console.CenterLine(std::string(68, '\xC4'));
 }
 
 void ShowStatusLines(Console& console, std::string_view listing) {
   console.Locate(12, 1);
-  console.SetColor(14, 0);
+  console.SetColor(colour::kYellow, colour::kBlack);
   console.PrintText("PCBoard DIR is  : ");
   console.PrintLine(listing);
   console.PrintLine("Processing line : ");
@@ -48,25 +48,32 @@ void ShowStatusLines(Console& console, std::string_view listing) {
 
 // Two rows below the status lines, one line in light red, and the program's colour back.
 void ReportFailure(Console& console, std::string_view what, std::string_view path) {
-  std::string message = std::string(what) + " " + std::string(path);
-  if (message.size() > 79) message = std::string(what) + " the Listing's Copy";
+  std::string message = FittingText(std::string(what) + " " + std::string(path),
+                                    std::string(what) + " the Listing's Copy");
   console.PrintLine("");
   console.PrintLine("");
-  console.SetColor(12, 0);
+  console.SetColor(colour::kLightRed, colour::kBlack);
   console.CenterLine(message);
-  console.SetColor(7, 0);
+  console.SetColor(colour::kLightGrey, colour::kBlack);
 }
 
 enum class ScanEnd { kScanned, kFailed };
 
+// How a scan into a copy ended, what it counted and which file it read.
+struct ScanResult {
+  ScanEnd end = ScanEnd::kFailed;
+  ScanCounts counts;
+  FileIdentity scanned;  // the listing's identity from before the scan opened it
+};
+
 // Scans the listing into a new copy, flushed to disk, with both channels closed afterwards.
-ScanEnd ScanIntoCopy(Layer& layer, const SwapPaths& paths, const std::string& shown_path,
-                     ScanCounts& counts, FileIdentity& scanned) {
+ScanResult ScanIntoCopy(Layer& layer, const SwapPaths& paths, const std::string& shown_path) {
   Console& console = layer.console;
   ChannelTable& channels = layer.channels;
+  ScanResult result;
   // What the listing is before the scan opens it: a node that appends meanwhile changes it.
   const SysResult<FileStatus> status = layer.files.Status(paths.listing, LinkHandling::kFollow);
-  scanned = status.ok() ? IdentityOf(status.value) : FileIdentity{};
+  if (status.ok()) result.scanned = IdentityOf(status.value);
   // A copy left by an earlier run goes first; the new one is never an old file or a link.
   layer.helpers.DeleteFile(paths.copy);
   channels.CreateNewFile(paths.copy, kCopyChannel);
@@ -74,7 +81,7 @@ ScanEnd ScanIntoCopy(Layer& layer, const SwapPaths& paths, const std::string& sh
   ShowStatusLines(console, shown_path);
   if (!copy_created) {
     ReportFailure(console, "Unable to Create", paths.copy);
-    return ScanEnd::kFailed;
+    return result;
   }
   channels.OpenFile(paths.listing, kListingChannel, kListingRecordLength,
                     mode_word::kInputSharedDenyNone);
@@ -83,11 +90,11 @@ ScanEnd ScanIntoCopy(Layer& layer, const SwapPaths& paths, const std::string& sh
     channels.CloseAll();
     layer.helpers.DeleteFile(paths.copy);
     ReportFailure(console, "Unable to Read", shown_path);
-    return ScanEnd::kFailed;
+    return result;
   }
-  counts = ScanListing(layer);
+  result.counts = ScanListing({channels, kListingChannel, kCopyChannel}, console);
   // Only a copy that will take the listing's place needs to be on the disk first.
-  if (counts.removed != 0) channels.SyncFile(kCopyChannel);
+  if (result.counts.removed != 0) channels.SyncFile(kCopyChannel);
   channels.CloseAll();
   const bool read_failed = channels.ChannelFault(kListingChannel) != 0;
   if (read_failed || channels.ChannelFault(kCopyChannel) != 0) {
@@ -95,9 +102,10 @@ ScanEnd ScanIntoCopy(Layer& layer, const SwapPaths& paths, const std::string& sh
     layer.helpers.DeleteFile(paths.copy);
     ReportFailure(console, read_failed ? "Unable to Read" : "Unable to Write",
                   read_failed ? shown_path : paths.copy);
-    return ScanEnd::kFailed;
+    return result;
   }
-  return ScanEnd::kScanned;
+  result.end = ScanEnd::kScanned;
+  return result;
 }
 
 }  // namespace
@@ -117,12 +125,9 @@ int RunCleaner(Layer& layer, const std::vector<std::string>& arguments, const Co
     return layer.EndProgram(1);
   }
   while (true) {
-    ScanCounts counts;
-    FileIdentity scanned;
-    if (ScanIntoCopy(layer, paths.value, listing, counts, scanned) == ScanEnd::kFailed) {
-      return layer.EndProgram(1);
-    }
-    switch (ReplaceListing(layer, paths.value, listing, counts.removed, scanned, pace)) {
+    const ScanResult scan = ScanIntoCopy(layer, paths.value, listing);
+    if (scan.end == ScanEnd::kFailed) return layer.EndProgram(1);
+    switch (ReplaceListing(layer, paths.value, listing, scan.counts.removed, scan.scanned, pace)) {
       case ReplacementEnd::kRescan:
         // A node filed an upload while we scanned: its entry must not be lost.
         continue;

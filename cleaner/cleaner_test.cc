@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 
+#include "dos_errors.h"
 #include "fake_clock.h"
 #include "fault_injecting_file_system.h"
 #include "file_contents.h"
@@ -109,13 +110,13 @@ TEST_F(CleanerTest, ACopyThatCannotBeWrittenIsRemovedAndSaidSo) {
     const char* name;
     Operation operation;
     int nth;
-    int error;
+    uint16_t error;
     const char* message;
   } cases[] = {
-      {"the copy cannot be created", Operation::kOpen, 1, ENOSPC, "Unable to Create "},
-      {"the listing cannot be opened", Operation::kOpen, 2, EACCES, "Unable to Read "},
-      {"the listing cannot be read", Operation::kRead, 1, EIO, "Unable to Read "},
-      {"the copy cannot be written", Operation::kWrite, 1, ENOSPC, "Unable to Write "},
+      {"the copy cannot be created", Operation::kOpen, 1, dos::kWriteFault, "Unable to Create "},
+      {"the listing cannot be opened", Operation::kOpen, 2, dos::kAccessDenied, "Unable to Read "},
+      {"the listing cannot be read", Operation::kRead, 1, dos::kDataError, "Unable to Read "},
+      {"the copy cannot be written", Operation::kWrite, 1, dos::kDiskFull, "Unable to Write "},
   };
   const std::string before = ReadAll(listing_);
   for (const auto& c : cases) {

@@ -44,7 +44,7 @@ class ScanTest : public ::testing::Test {
     layer.channels.CreateNewFile((directory_ / "DIR1.###").string(), kCopyChannel);
     layer.channels.OpenFile((directory_ / "DIR1").string(), kListingChannel, 5120,
                             mode_word::kInputSharedDenyNone);
-    counts_ = ScanListing(layer);
+    counts_ = ScanListing({layer.channels}, layer.console);
     layer.channels.CloseAll();
     std::array<char, TextScreen::kColumns> buffer{};
     line_counter_ = std::string(layer.screen.RowText(12, buffer));

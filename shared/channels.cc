@@ -1,7 +1,6 @@
 #include "channels.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "dos_errors.h"
@@ -18,9 +17,13 @@ constexpr int kInputMode = 1;
 constexpr int kAppendMode = 8;
 
 // A full disk shows up as a short write under DOS: the code for that, whatever the platform.
-uint16_t WriteErrorCode(int error) {
-  if (error == ENOSPC || error == EFBIG || error == EDQUOT) return err::kDiskFull;
-  return DosErrorNumber(error);
+uint16_t WriteErrorCode(uint16_t error) { return error == dos::kDiskFull ? err::kDiskFull : error; }
+
+// The sharing field of an OpenFile mode word: bits 4 to 6 of its high byte.
+Sharing SharingOf(uint16_t mode) {
+  const int field = (mode >> 12) & 0x7;
+  return field <= static_cast<int>(Sharing::kDenyNone) ? static_cast<Sharing>(field)
+                                                       : Sharing::kCompatibility;
 }
 
 // The first carriage return or Ctrl-Z in [begin, end), or end.
@@ -34,13 +37,6 @@ const char* FindLineStop(const char* begin, const char* end) {
   const void* end_mark = std::memchr(begin, kCtrlZ, before_return);
   if (end_mark != nullptr) return static_cast<const char*>(end_mark);
   return begin + before_return;
-}
-
-std::string DirectoryOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
 }
 
 }  // namespace
@@ -72,9 +68,9 @@ void ChannelTable::OpenFile(std::string_view name, int channel, int /*record_len
   }
   if (open_mode == kInputMode) {
     const SysResult<int> opened =
-        files_.Open(resolved.path, Access::kRead, Creation::kExistingOnly);
+        files_.Open(resolved.path, Access::kRead, SharingOf(mode), Creation::kExistingOnly);
     if (!opened.ok()) {
-      Fail(DosErrorNumber(opened.error));
+      Fail(opened.error);
       return;
     }
     // The platform opens a directory for reading; DOS refuses it.
@@ -88,15 +84,15 @@ void ChannelTable::OpenFile(std::string_view name, int channel, int /*record_len
     return;
   }
   const SysResult<int> opened =
-      files_.Open(resolved.path, Access::kReadWrite, Creation::kCreateIfMissing);
+      files_.Open(resolved.path, Access::kReadWrite, SharingOf(mode), Creation::kCreateIfMissing);
   if (!opened.ok()) {
-    Fail(DosErrorNumber(opened.error));
+    Fail(opened.error);
     return;
   }
   const SysResult<int64_t> position = PositionBehindText(opened.value);
   if (!position.ok()) {
     (void)files_.Close(opened.value);
-    Fail(DosErrorNumber(position.error));
+    Fail(position.error);
     return;
   }
   Install(channel, opened.value, resolved.path, Use::kOutput, Access::kReadWrite);
@@ -111,9 +107,10 @@ void ChannelTable::CreateNewFile(std::string_view name, int channel) {
     return;
   }
   // A name found without regard to case exists, so the exclusive create refuses it too.
-  const SysResult<int> opened = files_.Open(resolved.path, Access::kWrite, Creation::kCreateNew);
+  const SysResult<int> opened =
+      files_.Open(resolved.path, Access::kWrite, Sharing::kCompatibility, Creation::kCreateNew);
   if (!opened.ok()) {
-    Fail(DosErrorNumber(opened.error));
+    Fail(opened.error);
     return;
   }
   Install(channel, opened.value, resolved.path, Use::kOutput, Access::kWrite);
@@ -237,8 +234,9 @@ void ChannelTable::NameFile(std::string_view old_name, std::string_view new_name
     Fail(to.status == NameStatus::kFound ? dos::kAccessDenied : dos::kPathNotFound);
     return;
   }
-  if (const int error = files_.Rename(from.path, to.path, RenameMode::kNoReplace)) {
-    Fail(DosErrorNumber(error));
+  if (const uint16_t error = files_.Rename(from.path, to.path, RenameMode::kNoReplace)) {
+    // A name made after the look-up above: DOS refuses a rename onto it as access denied.
+    Fail(error == dos::kRenameTarget ? dos::kAccessDenied : error);
   }
 }
 
@@ -246,35 +244,12 @@ void ChannelTable::SyncFile(int channel) {
   Slot* slot = Lookup(channel);
   if (slot == nullptr) return;
   (void)FlushWrites(*slot);
-  if (const int error = files_.Sync(slot->fd)) RecordFault(*slot, DosErrorNumber(error));
+  if (const uint16_t error = files_.Sync(slot->fd)) RecordFault(*slot, error);
 }
 
 uint16_t ChannelTable::ChannelFault(int channel) const {
   if (channel < 1 || channel > kChannels) return 0;
   return slots_[static_cast<size_t>(channel)].fault;
-}
-
-SysResult<FileStatus> ChannelTable::StatusOfChannel(int channel) {
-  Slot* slot = OpenSlot(channel);
-  if (slot == nullptr) return {{}, EBADF};
-  return files_.StatusOf(slot->fd);
-}
-
-uint16_t ChannelTable::CopyOwnership(int channel, const FileStatus& model) {
-  Slot* slot = Lookup(channel);
-  if (slot == nullptr) return err::kBadChannel;
-  // Owner first: a change of owner may clear the set-id bits that the permissions then set.
-  // Only a privileged process may give a file away, so a refusal of that is no failure.
-  const int owner_error = files_.ChangeOwner(slot->fd, model.owner, model.group);
-  if (owner_error != 0 && owner_error != EPERM && owner_error != EINVAL) {
-    Fail(DosErrorNumber(owner_error));
-    return err_code_;
-  }
-  if (const int error = files_.ChangePermissions(slot->fd, model.permissions)) {
-    Fail(DosErrorNumber(error));
-    return err_code_;
-  }
-  return 0;
 }
 
 const std::string& ChannelTable::ChannelPath(int channel) const {
@@ -283,32 +258,21 @@ const std::string& ChannelTable::ChannelPath(int channel) const {
   return slots_[static_cast<size_t>(channel)].path;
 }
 
-void ChannelTable::ReplaceFile(std::string_view from, std::string_view to) {
+TemporaryEnd ChannelTable::ReplaceFile(std::string_view from, std::string_view to) {
   err_code_ = 0;
   const ResolvedName source = ResolveDosName(files_, from);
   if (source.status != NameStatus::kFound) {
     Fail(source.status == NameStatus::kNew ? dos::kFileNotFound : dos::kPathNotFound);
-    return;
+    return TemporaryEnd::kRenameRefused;
   }
   const ResolvedName target = ResolveDosName(files_, to);
   if (target.status == NameStatus::kDirectoryMissing) {
     Fail(dos::kPathNotFound);
-    return;
+    return TemporaryEnd::kRenameRefused;
   }
-  if (const int error = files_.Rename(source.path, target.path, RenameMode::kReplace)) {
-    Fail(DosErrorNumber(error));
-    return;
-  }
-  SyncDirectoryOf(target.path);
-}
-
-void ChannelTable::SyncDirectoryOf(const std::string& path) {
-  // Best effort: the rename has happened, so a directory that cannot be flushed must not
-  // make a completed replacement look failed.
-  const SysResult<int> directory = files_.OpenDirectory(DirectoryOf(path));
-  if (!directory.ok()) return;
-  static_cast<void>(files_.Sync(directory.value));
-  static_cast<void>(files_.Close(directory.value));
+  const TemporaryResult result = files_.ReplaceByTemporary(source.path, target.path);
+  Fail(result.error);
+  return result.end;
 }
 
 ChannelTable::Slot* ChannelTable::Lookup(int channel) {
@@ -387,7 +351,7 @@ ChannelTable::Fill ChannelTable::FillReadBuffer(Slot& slot) {
   slot.read_end = 0;
   const SysResult<size_t> got = files_.Read(slot.fd, slot.read_buffer.data(), kBufferSize);
   if (!got.ok()) {
-    RecordFault(slot, DosErrorNumber(got.error));
+    RecordFault(slot, got.error);
     return Fill::kFailed;
   }
   if (got.value == 0) return Fill::kEndOfData;
@@ -403,7 +367,7 @@ bool ChannelTable::GiveBackReadAhead(Slot& slot) {
   const SysResult<int64_t> moved =
       files_.Seek(slot.fd, -static_cast<int64_t>(unread), SeekFrom::kCurrent);
   if (!moved.ok()) {
-    RecordFault(slot, DosErrorNumber(moved.error));
+    RecordFault(slot, moved.error);
     return false;
   }
   return true;
@@ -438,10 +402,9 @@ uint16_t ChannelTable::CloseSlot(Slot& slot) {
   slot.fault = fault;
   // The platform releases the descriptor even when it reports an error (data that did not
   // reach the disk), so the channel is closed either way and the error is a fault.
-  if (const int error = files_.Close(fd)) {
-    const uint16_t code = DosErrorNumber(error);
-    RecordFault(slot, code);
-    return code;
+  if (const uint16_t error = files_.Close(fd)) {
+    RecordFault(slot, error);
+    return error;
   }
   return 0;
 }

@@ -10,6 +10,7 @@
 
 #include "console.h"
 #include "file_system.h"
+#include "platform_sizes.h"
 
 namespace board {
 
@@ -28,7 +29,8 @@ class ChannelTable : public ChannelWriter {
  public:
   static constexpr int kChannels = 15;
   // How many bytes a channel reads ahead, and holds back of writes, at most.
-  static constexpr size_t kBufferSize = 64 * 1024;
+  // The platform chooses it (small where memory is).
+  static inline const size_t kBufferSize = PlatformSizes().channel_buffer;
 
   ChannelTable(FileSystem& files, Console& console);
   ~ChannelTable() override;  // flushes and closes what is still open
@@ -64,15 +66,11 @@ class ChannelTable : public ChannelWriter {
   // The first read or write failure on the channel since it was opened (0 for none; the end
   // of data is no failure). It stays readable after the channel is closed.
   [[nodiscard]] uint16_t ChannelFault(int channel) const;
-  // The status of the file open on a channel.
-  [[nodiscard]] SysResult<FileStatus> StatusOfChannel(int channel);
-  // Gives the channel's file the permission bits, and where allowed the owner and group, of
-  // `model`. Returns 0 or the DOS error number of a refused permission change.
-  [[nodiscard]] uint16_t CopyOwnership(int channel, const FileStatus& model);
   // The host path of the file open on a channel (empty when closed).
   [[nodiscard]] const std::string& ChannelPath(int channel) const;
-  // Puts `from` in the place of `to` in one atomic step and flushes the directory.
-  void ReplaceFile(std::string_view from, std::string_view to);
+  // Puts the complete temporary file `from` in the place of `to` in one step, with the
+  // attributes of `to`; says which step refused it.
+  TemporaryEnd ReplaceFile(std::string_view from, std::string_view to);
 
   // The write path of PrintText while a channel is the output target.
   void WriteToChannel(int channel, std::string_view bytes, std::string_view line_end) override;
@@ -127,7 +125,6 @@ class ChannelTable : public ChannelWriter {
   bool WriteOut(Slot& slot, std::string_view bytes);
   bool FlushWrites(Slot& slot);
   uint16_t CloseSlot(Slot& slot);
-  void SyncDirectoryOf(const std::string& path);
 
   FileSystem& files_;
   Console& console_;

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -263,6 +262,27 @@ TEST_F(ChannelsTest, SharingRequestsAndRecordLengthsAreIgnored) {
   EXPECT_EQ(ReadAll("copy"), "entry\r\n");
 }
 
+TEST_F(ChannelsTest, OpensHandTheModeWordsSharingToThePlatform) {
+  WriteAll("listing", "entry\r\n");
+  const struct {
+    uint16_t mode;
+    Sharing sharing;
+  } cases[] = {
+      {mode_word::kInput, Sharing::kCompatibility},
+      {mode_word::kInputSharedDenyNone, Sharing::kDenyNone},
+      {0x1001, Sharing::kDenyAll},
+      {0x2008, Sharing::kDenyWrite},
+      {0x3001, Sharing::kDenyRead},
+      {0x7001, Sharing::kCompatibility},  // no sharing mode of DOS
+  };
+  for (const auto& c : cases) {
+    channels_.OpenFile("LISTING", 1, kNoRecordLength, c.mode);
+    ASSERT_EQ(channels_.ErrCode(), 0) << c.mode;
+    EXPECT_EQ(files_.LastSharing(), c.sharing) << c.mode;
+    channels_.CloseFile(1);
+  }
+}
+
 TEST_F(ChannelsTest, CreateNewFileNeverReusesAName) {
   WriteAll("leftover.###", "stale");
   WriteAll("victim", "precious");
@@ -360,17 +380,15 @@ TEST_F(ChannelsTest, FailedWritesAreRecordedWhereTheyHappen) {
   const struct {
     const char* name;
     Operation operation;  // the call that fails, or kWrite with `accepted` for a short write
-    int error;
+    uint16_t error;
     size_t accepted;
     uint16_t err_code;
     std::string on_disk;
   } cases[] = {
-      {"disk full at close", Operation::kWrite, ENOSPC, 0, 61, ""},
-      {"file too large at close", Operation::kWrite, EFBIG, 0, 61, ""},
-      {"quota at close", Operation::kWrite, EDQUOT, 0, 61, ""},
-      {"an I/O error at close", Operation::kWrite, EIO, 0, 23, ""},
+      {"disk full at close", Operation::kWrite, dos::kDiskFull, 0, 61, ""},
+      {"an I/O error at close", Operation::kWrite, dos::kDataError, 0, 23, ""},
       {"a short write", Operation::kWrite, 0, 3, 61, "abc"},
-      {"a failing close", Operation::kClose, EIO, 0, 23, "abcdef\r\n"},
+      {"a failing close", Operation::kClose, dos::kDataError, 0, 23, "abcdef\r\n"},
   };
   for (const auto& c : cases) {
     fs::remove("out.txt");
@@ -397,7 +415,7 @@ TEST_F(ChannelsTest, FailedWritesAreRecordedWhereTheyHappen) {
 
 TEST_F(ChannelsTest, AFailedWriteOfAFullBufferIsRecordedAtOnce) {
   OpenAppend("out.txt");
-  files_.FailCall(Operation::kWrite, 1, ENOSPC);
+  files_.FailCall(Operation::kWrite, 1, dos::kDiskFull);
   channels_.WriteText(2, std::string(ChannelTable::kBufferSize, 'x'));
   EXPECT_EQ(channels_.ErrCode(), err::kDiskFull);
   EXPECT_EQ(channels_.ChannelFault(2), err::kDiskFull);
@@ -417,7 +435,7 @@ TEST_F(ChannelsTest, SyncFileWritesOutAndFlushes) {
   EXPECT_EQ(files_.Calls(Operation::kSync), 1);
   EXPECT_EQ(ReadAll("out.txt"), "kept\r\n");
 
-  files_.FailCall(Operation::kSync, 1, EIO);
+  files_.FailCall(Operation::kSync, 1, dos::kDataError);
   channels_.WriteLine(2, "more");
   channels_.SyncFile(2);
   EXPECT_EQ(channels_.ErrCode(), 23);
@@ -434,7 +452,7 @@ TEST_F(ChannelsTest, FailedReadsAreFaultsButTheEndOfDataIsNot) {
   std::string line;
   channels_.ReadLine(1, line);
   EXPECT_EQ(line, "first");
-  files_.FailCall(Operation::kRead, 1, EIO);
+  files_.FailCall(Operation::kRead, 1, dos::kDataError);
   channels_.ReadLine(1, line);
   EXPECT_EQ(line, std::string(ChannelTable::kBufferSize - 7, 'r'));
   EXPECT_EQ(channels_.ErrCode(), 23);
@@ -443,7 +461,7 @@ TEST_F(ChannelsTest, FailedReadsAreFaultsButTheEndOfDataIsNot) {
   EXPECT_EQ(channels_.ChannelFault(1), 23);
 
   OpenInput("input.txt");
-  files_.FailCall(Operation::kRead, 1, EIO);
+  files_.FailCall(Operation::kRead, 1, dos::kDataError);
   EXPECT_EQ(channels_.AtEnd(1), -1);
   EXPECT_EQ(channels_.ErrCode(), 23);
   EXPECT_EQ(channels_.ChannelFault(1), 23);
@@ -454,7 +472,7 @@ TEST_F(ChannelsTest, CloseAllClosesFromFifteenDownAndStopsAtARefusal) {
     channels_.CreateNewFile("file" + std::to_string(channel), channel);
     channels_.WriteText(channel, "data");
   }
-  files_.FailCall(Operation::kClose, 2, EIO);
+  files_.FailCall(Operation::kClose, 2, dos::kDataError);
   channels_.CloseAll();
   EXPECT_EQ(channels_.ErrCode(), 23);
   EXPECT_EQ(channels_.ChannelPath(3), "");
@@ -524,66 +542,33 @@ TEST_F(ChannelsTest, NameFileRenamesButNeverReplaces) {
   EXPECT_EQ(ReadAll("Sub/New.Txt"), "old");
 }
 
-TEST_F(ChannelsTest, ReplaceFilePutsOneFileInAnothersPlaceAndFlushesTheDirectory) {
+TEST_F(ChannelsTest, ReplaceFilePutsOneFileInAnothersPlace) {
   WriteAll("copy.###", "new");
   WriteAll("LISTING", "old");
-  channels_.ReplaceFile("copy.###", "listing");
+  EXPECT_EQ(channels_.ReplaceFile("copy.###", "listing"), TemporaryEnd::kReplaced);
   EXPECT_EQ(channels_.ErrCode(), 0);
   EXPECT_EQ(ReadAll("LISTING"), "new");
   EXPECT_FALSE(fs::exists("copy.###"));
-  EXPECT_EQ(files_.Calls(Operation::kOpenDirectory), 1);
-  EXPECT_EQ(files_.Calls(Operation::kSync), 1);
+  EXPECT_EQ(files_.Calls(Operation::kReplaceByTemporary), 1);
 
   const struct {
     const char* name;
     const char* from;
     const char* to;
-    Operation failing;
-    int error;
+    uint16_t error;  // injected into the replacement, 0 for none
     uint16_t err_code;
   } cases[] = {
-      {"a missing file", "gone.###", "LISTING", Operation::kRename, 0, 2},
-      {"a missing directory", "copy.###", "nodir/LISTING", Operation::kRename, 0, 3},
-      {"a refused rename", "copy.###", "LISTING", Operation::kRename, EACCES, 5},
-      // The rename stands, so it is no failure of the replacement.
-      {"a failing directory flush", "copy.###", "LISTING", Operation::kSync, EIO, 0},
+      {"a missing file", "gone.###", "LISTING", 0, 2},
+      {"a missing directory", "copy.###", "nodir/LISTING", 0, 3},
+      {"a refused replacement", "copy.###", "LISTING", dos::kAccessDenied, 5},
   };
   for (const auto& c : cases) {
     WriteAll("copy.###", "newer");
-    if (c.error != 0) files_.FailCall(c.failing, 1, c.error);
-    channels_.ReplaceFile(c.from, c.to);
+    if (c.error != 0) files_.FailCall(Operation::kReplaceByTemporary, 1, c.error);
+    EXPECT_EQ(channels_.ReplaceFile(c.from, c.to), TemporaryEnd::kRenameRefused) << c.name;
     EXPECT_EQ(channels_.ErrCode(), c.err_code) << c.name;
+    EXPECT_EQ(ReadAll("LISTING"), "new") << c.name;
   }
-  EXPECT_EQ(ReadAll("LISTING"), "newer");  // only the flush failed there
-}
-
-TEST_F(ChannelsTest, CopyOwnershipGivesTheModelsModeAndOwner) {
-  channels_.CreateNewFile("out.txt", 2);
-  FileStatus model;
-  model.permissions = 0640;
-  model.owner = static_cast<uint32_t>(getuid());
-  model.group = static_cast<uint32_t>(getgid());
-  EXPECT_EQ(channels_.CopyOwnership(2, model), 0);
-  EXPECT_EQ(fs::status("out.txt").permissions(),
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  const SysResult<FileStatus> status = channels_.StatusOfChannel(2);
-  ASSERT_TRUE(status.ok());
-  EXPECT_EQ(status.value.permissions, 0640u);
-  EXPECT_EQ(status.value.kind, FileKind::kRegular);
-
-  // Giving a file away needs privileges; without them the mode is still copied.
-  files_.FailCall(Operation::kChangeOwner, 1, EPERM);
-  model.permissions = 0604;
-  EXPECT_EQ(channels_.CopyOwnership(2, model), 0);
-  EXPECT_EQ(channels_.StatusOfChannel(2).value.permissions, 0604u);
-
-  files_.FailCall(Operation::kChangePermissions, 1, EPERM);
-  EXPECT_EQ(channels_.CopyOwnership(2, model), dos::kAccessDenied);
-  EXPECT_EQ(channels_.ErrCode(), dos::kAccessDenied);
-
-  channels_.CloseFile(2);
-  EXPECT_EQ(channels_.CopyOwnership(2, model), err::kBadChannel);
-  EXPECT_EQ(channels_.StatusOfChannel(2).error, EBADF);
 }
 
 }  // namespace

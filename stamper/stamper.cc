@@ -1,6 +1,7 @@
 #include "stamper.h"
 
 #include "directory_lock.h"
+#include "host_path.h"
 #include "missing_file_screen.h"
 
 namespace board {
@@ -11,9 +12,6 @@ constexpr std::string_view kBanner = "Moktap version 1.0  Upload Warning Stamp f
 constexpr std::string_view kStatusLine = "Stamping Warning to File Description.";
 constexpr std::string_view kDescriptionPrefix = "UPDESC.";
 constexpr std::string_view kTemporaryName = "moktap.###";
-constexpr std::string_view kContinuationIndent = "                               ";  // 31 blanks
-constexpr std::string_view kContinuationMark = "|";
-constexpr size_t kHeadLength = 32;
 constexpr int kDescriptionChannel = 1;
 constexpr int kTemporaryChannel = 2;
 constexpr int kUnusedRecordLength = -1;
@@ -30,7 +28,7 @@ enum class StampOutcome {
 
 FilePresence RequireFile(Layer& layer, std::string_view node, std::string_view description) {
   // A node number holding a path separator would name a file outside this directory.
-  const bool names_elsewhere = node.find_first_of("/\\") != std::string_view::npos;
+  const bool names_elsewhere = HoldsPathSyntax(node);
   if (!names_elsewhere && layer.helpers.FileExists(description)) return FilePresence::kPresent;
   ShowMissingFileScreen(layer.console,
                         "Unable to Locate " + std::string(description) + " - File Not Found!");
@@ -42,12 +40,13 @@ void WriteStampedCopy(ChannelTable& channels) {
   std::string line;
   channels.ReadLine(kDescriptionChannel, line);
   const std::string_view first_line = line;
-  const std::string_view head = first_line.substr(0, kHeadLength);
-  const std::string_view tail =
-      first_line.size() > kHeadLength ? first_line.substr(kHeadLength) : std::string_view();
+  const std::string_view head = first_line.substr(0, kEntryHeadLength);
+  const std::string_view tail = first_line.size() > kEntryHeadLength
+                                    ? first_line.substr(kEntryHeadLength)
+                                    : std::string_view();
   channels.WriteLine(kTemporaryChannel, std::string(head) + std::string(kWarningStamp));
   channels.WriteText(kTemporaryChannel, kContinuationIndent);
-  channels.WriteText(kTemporaryChannel, kContinuationMark);
+  channels.WriteText(kTemporaryChannel, std::string_view(&kContinuationMark, 1));
   channels.WriteLine(kTemporaryChannel, tail);
   while (!channels.AtEnd(kDescriptionChannel)) {
     channels.ReadLine(kDescriptionChannel, line);
@@ -55,8 +54,8 @@ void WriteStampedCopy(ChannelTable& channels) {
   }
 }
 
-// Writes the complete stamped text to the temporary file, flushed to disk with the
-// description's mode and owner, and only then renames it over the description in one step.
+// Writes the complete stamped text to the temporary file, flushed to disk, and only then
+// puts it, with the description's mode and owner, in the description's place in one step.
 // On any failure the description is left as it was and no temporary file stays behind.
 StampOutcome StampDescription(Layer& layer, std::string_view description) {
   ChannelTable& channels = layer.channels;
@@ -75,9 +74,6 @@ StampOutcome StampDescription(Layer& layer, std::string_view description) {
 
   WriteStampedCopy(channels);
 
-  const SysResult<FileStatus> original = channels.StatusOfChannel(kDescriptionChannel);
-  const uint16_t ownership =
-      original.ok() ? channels.CopyOwnership(kTemporaryChannel, original.value) : uint16_t{1};
   channels.SyncFile(kTemporaryChannel);
   channels.CloseFile(kDescriptionChannel);
   channels.CloseFile(kTemporaryChannel);
@@ -85,11 +81,20 @@ StampOutcome StampDescription(Layer& layer, std::string_view description) {
   StampOutcome outcome = StampOutcome::kStamped;
   if (channels.ChannelFault(kDescriptionChannel) != 0) {
     outcome = StampOutcome::kDescriptionUnreadable;
-  } else if (channels.ChannelFault(kTemporaryChannel) != 0 || ownership != 0) {
+  } else if (channels.ChannelFault(kTemporaryChannel) != 0) {
     outcome = StampOutcome::kTemporaryWriteFailed;
   } else {
-    channels.ReplaceFile(kTemporaryName, description);
-    if (channels.ErrCode() != 0) outcome = StampOutcome::kReplaceRefused;
+    // The temporary takes the description's mode and owner, then its place.
+    switch (channels.ReplaceFile(kTemporaryName, description)) {
+      case TemporaryEnd::kReplaced:
+        break;
+      case TemporaryEnd::kAttributesRefused:
+        outcome = StampOutcome::kTemporaryWriteFailed;
+        break;
+      case TemporaryEnd::kRenameRefused:
+        outcome = StampOutcome::kReplaceRefused;
+        break;
+    }
   }
   if (outcome != StampOutcome::kStamped) layer.helpers.DeleteFile(kTemporaryName);
   return outcome;
@@ -113,13 +118,12 @@ std::string_view ReasonText(StampOutcome outcome) {
 
 // One light red line saying that the description stayed as it was, and why.
 void ReportUnstamped(Console& console, std::string_view description, StampOutcome outcome) {
-  std::string message =
-      std::string(description) + " Left Unstamped - " + std::string(ReasonText(outcome));
-  if (message.size() > 79)
-    message = "Description Left Unstamped - " + std::string(ReasonText(outcome));
-  console.SetColor(12, 0);
+  const std::string reason(ReasonText(outcome));
+  std::string message = FittingText(std::string(description) + " Left Unstamped - " + reason,
+                                    "Description Left Unstamped - " + reason);
+  console.SetColor(colour::kLightRed, colour::kBlack);
   console.CenterLine(message);
-  console.SetColor(7, 0);
+  console.SetColor(colour::kLightGrey, colour::kBlack);
 }
 
 }  // namespace

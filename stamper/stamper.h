@@ -4,17 +4,10 @@
 #include <string_view>
 #include <vector>
 
+#include "entry_layout.h"
 #include "layer.h"
 
 namespace board {
-
-// The 45-character warning the stamper puts after column 32 of a description's first line;
-// both "≡" are the byte F0h.
-inline constexpr std::string_view kWarningStamp =
-    " \xF0 WARNING: NEW UPLOAD HAS NOT BEEN SCANNED \xF0";
-
-// The environment a program was started with: NAME=value entries in their stored order.
-using EnvironmentBlock = std::vector<std::string>;
 
 // The value of the first entry named exactly `name` (case included), untrimmed; empty when
 // there is none.

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "dos_errors.h"
 #include "fake_clock.h"
 #include "fault_injecting_file_system.h"
 #include "file_contents.h"
@@ -182,15 +183,15 @@ TEST_F(StamperTest, AnyFailureLeavesTheDescriptionAsItWas) {
     const char* name;
     Operation operation;
     int nth;
-    int error;
+    uint16_t error;
   } cases[] = {
-      {"create of the temporary file", Operation::kOpen, 2, ENOSPC},
-      {"open of the description", Operation::kOpen, 1, EACCES},
-      {"read of the description", Operation::kRead, 2, EIO},
-      {"a write", Operation::kWrite, 1, ENOSPC},
-      {"a later write", Operation::kWrite, 2, EFBIG},
-      {"the flush to disk", Operation::kSync, 1, EIO},
-      {"the rename", Operation::kRename, 1, EACCES},
+      {"create of the temporary file", Operation::kOpen, 2, dos::kWriteFault},
+      {"open of the description", Operation::kOpen, 1, dos::kAccessDenied},
+      {"read of the description", Operation::kRead, 2, dos::kDataError},
+      {"a write", Operation::kWrite, 1, dos::kDiskFull},
+      {"a later write", Operation::kWrite, 2, dos::kWriteFault},
+      {"the flush to disk", Operation::kSync, 1, dos::kDataError},
+      {"the replacement", Operation::kReplaceByTemporary, 1, dos::kAccessDenied},
   };
   for (const auto& c : cases) {
     WriteAll("UPDESC.3", original);
