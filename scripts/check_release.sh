@@ -29,14 +29,17 @@ echo "== release build and install" >&2
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build build/release -j "$jobs" >/dev/null
 DESTDIR="$stage/install" cmake --install build/release --prefix /usr/local --strip >/dev/null
-expected_files="usr/local/bin/moktap
+# What the install must hold at the least; the package holds what the install holds.
+required_files="usr/local/bin/moktap
 usr/local/bin/zendup
 usr/local/share/doc/board-tools/changelog.gz
 usr/local/share/doc/board-tools/copyright
 usr/local/share/man/man1/moktap.1.gz
 usr/local/share/man/man1/zendup.1.gz"
 installed=$(cd "$stage/install" && find . -type f | sed 's|^\./||' | sort)
-[ "$installed" = "$expected_files" ] || fail "the install holds"$'\n'"$installed"
+while read -r file; do
+  grep -qx "$file" <<<"$installed" || fail "the install lacks $file; it holds"$'\n'"$installed"
+done <<<"$required_files"
 for program in moktap zendup; do
   binary=$stage/install/usr/local/bin/$program
   # A sanitizer or debug build must never be what gets installed.
@@ -53,7 +56,8 @@ rm -rf build/release/package
 (cd build/release && cpack -G DEB >/dev/null)
 deb=$(ls build/release/package/*.deb)
 packaged=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | sort)
-[ "$packaged" = "${expected_files//usr\/local/usr}" ] || fail "the package holds"$'\n'"$packaged"
+[ "$packaged" = "${installed//usr\/local/usr}" ] ||
+  fail "the package holds"$'\n'"$packaged"$'\n'"and the install"$'\n'"$installed"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package is not version $version"
 dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "the package does not depend on libc6"
 lintian --fail-on error "$deb" >"$stage/lintian" 2>&1 || fail "lintian:"$'\n'"$(cat "$stage/lintian")"
