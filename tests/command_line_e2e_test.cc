@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "ansi_display.h"
 #include "file_contents.h"
 #include "program_run.h"
+#include "pty_harness.h"
 #include "scratch_directory.h"
 
 namespace board {
@@ -181,6 +183,55 @@ TEST_F(CommandLineTest, AnAnswerThatCannotBeWrittenEndsInFailure) {
     }
   }
   ExpectFiles(Files::kUntouched, "full standard output");
+}
+
+TEST_F(CommandLineTest, OnATerminalTheAnswersDrawNoScreen) {
+  const struct {
+    std::string program;
+    std::string option;
+    int exit_code;
+    std::string out_begins;          // standard output (a file) begins with this
+    std::vector<std::string> shown;  // the terminal's rows that are not blank
+  } cases[] = {
+      {"zendup", "--help", 0, "Usage: zendup", {}},
+      {"moktap", "--version", 0, "moktap" + kVersionLine, {}},
+      {"zendup",
+       "--bogus",
+       64,
+       "",
+       {"zendup: unrecognized option '--bogus'", "Try 'zendup --help' for more information."}},
+      {"moktap",
+       "--bogus",
+       64,
+       "",
+       {"moktap: unrecognized option '--bogus'", "Try 'moktap --help' for more information."}},
+  };
+  for (const auto& c : cases) {
+    const std::string label = c.program + " " + c.option;
+    PtyOptions options;
+    options.argv = {c.program == "zendup" ? ZENDUP_PATH : MOKTAP_PATH, c.option};
+    options.environment = {"TERM=xterm", "PCBNODE=1", "PATH=/usr/bin:/bin"};
+    options.working_directory = scratch_.Path().string();
+    options.stdout_path = Log("out");
+    PtySession session(options);
+    EXPECT_TRUE(session.Wait().ExitedWith(c.exit_code)) << label << ": " << session.Wait();
+    EXPECT_TRUE(ReadAll(Log("out")).starts_with(c.out_begins)) << label;
+    if (c.out_begins.empty()) {
+      EXPECT_EQ(ReadAll(Log("out")), "") << label;
+    }
+    std::vector<std::string> shown;
+    for (int row = 1; row <= options.rows; ++row) {
+      if (!session.TrimmedRowText(row).empty()) shown.push_back(session.TrimmedRowText(row));
+    }
+    EXPECT_EQ(shown, c.shown) << label;
+    // Nothing but the terminal's restore may send escape sequences: no screen is drawn.
+    std::string sent = session.Output();
+    for (size_t at; (at = sent.find(kAnsiRestoreSequence)) != std::string::npos;) {
+      sent.erase(at, kAnsiRestoreSequence.size());
+    }
+    EXPECT_EQ(sent.find('\x1b'), std::string::npos) << label;
+    ExpectFiles(Files::kUntouched, label);
+  }
 }
 
 }  // namespace
