@@ -24,18 +24,20 @@ std::optional<int> SecondsIn(std::string_view text) {
 
 const std::string_view kCleanerUsage =
     "Usage: zendup [OPTION]... LISTING\n"
-    "Removes the not-yet-scanned warnings that moktap stamped into the PCBoard DIR listing\n"
-    "LISTING, keeps the old listing as LISTING.BAK and puts the cleaned copy in its place.\n"
+    "Removes the not-yet-scanned warnings that moktap stamped into the PCBoard\n"
+    "DIR listing LISTING, keeps the old listing as LISTING.BAK and puts the\n"
+    "cleaned copy in its place.\n"
     "\n"
-    "  --wait=SECONDS  while a node holds the listing open, retry for at most SECONDS\n"
-    "                  (default: until a key is pressed on a terminal, 600 without one)\n"
+    "  --wait=SECONDS  while a node holds the listing open, retry for at most\n"
+    "                  SECONDS (default: until a key is pressed on a terminal,\n"
+    "                  600 without one)\n"
     "  --help          show this help and exit\n"
     "  --version       show the version and exit\n"
     "  --              end the options: all that follows names the listing\n"
     "\n"
-    "Standard input feeds keys: any key, or any byte piped in, aborts the retrying.\n"
-    "Exit status: 0 done (also with nothing to remove, or aborted by a key), 1 failure,\n"
-    "64 usage error, 75 gave up waiting for a listing held open.\n";
+    "Standard input feeds keys: a key, or a byte piped in, aborts the retrying.\n"
+    "Exit status: 0 done (also with nothing to remove, or aborted by a key),\n"
+    "1 failure, 64 usage error, 75 gave up waiting for a listing held open.\n";
 
 CleanerCommandLine ReadCleanerCommandLine(const std::vector<std::string>& arguments) {
   CleanerCommandLine command_line;
