@@ -111,9 +111,13 @@ ScanResult ScanIntoCopy(Layer& layer, const SwapPaths& paths, const std::string&
 }  // namespace
 
 int RunCleaner(Layer& layer, const std::vector<std::string>& arguments, const CountdownPace& pace) {
+  const CleanerCommandLine command_line = ReadCleanerCommandLine(arguments);
+  if (command_line.options.request != ProgramRequest::kRun) {
+    return AnswerRequest(layer.files, {"zendup", kCleanerUsage}, command_line.options);
+  }
   Console& console = layer.console;
   console.ClearScreen();
-  std::string listing = CommandTail(arguments);
+  std::string listing = CommandTail(command_line.options.operands);
   UpperCase(listing);
   if (RequireFile(layer, listing) == FilePresence::kMissing) return layer.EndProgram(0);
 

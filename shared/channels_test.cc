@@ -159,8 +159,8 @@ TEST_F(ChannelsTest, AppendWritesOverTrailingCtrlZ) {
       {"both covered", "abc\r\n" + kCtrlZ + kCtrlZ, "XYZ", "abc\r\nXYZ"},
       {"a file of Ctrl-Z only", kCtrlZ + kCtrlZ + kCtrlZ, "Q", "Q" + kCtrlZ + kCtrlZ},
       {"only trailing ones count", "a" + kCtrlZ + "b" + kCtrlZ, "X", "a" + kCtrlZ + "bX"},
-      {"more than one read back", "t" + std::string(5000, '\x1A'), "X",
-       "tX" + std::string(4999, '\x1A')},
+      {"more than one read back", std::string("t").append(5000, '\x1A'), "X",
+       std::string("tX").append(4999, '\x1A')},
       {"an empty file", "", "new", "new"},
       {"no Ctrl-Z", "abc\r\n", "d", "abc\r\nd"},
   };

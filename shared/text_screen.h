@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -83,7 +84,8 @@ class TextScreen {
   void SetTeletypeListener(TeletypeListener* listener) { listener_ = listener; }
 
  private:
-  static int Index(int row, int column) { return row * kColumns + column; }
+  // The offset of a position on the screen in the cell array.
+  static size_t Index(int row, int column) { return static_cast<size_t>(row * kColumns + column); }
   void Anchor() { anchored_ = true; }
   void Advance();
   void LineFeed();

@@ -5,5 +5,5 @@
 int main(int argc, char** argv) {
   board::Platform platform = board::MakeRealPlatform(argc, argv);
   board::Layer layer(platform);
-  return board::RunStamper(layer, platform.environment);
+  return board::RunStamper(layer, platform.environment, platform.arguments);
 }

@@ -3,6 +3,7 @@
 #include "directory_lock.h"
 #include "host_path.h"
 #include "missing_file_screen.h"
+#include "stamper_command_line.h"
 
 namespace board {
 
@@ -138,7 +139,12 @@ std::string EnvironmentValue(const EnvironmentBlock& environment, std::string_vi
   return {};
 }
 
-int RunStamper(Layer& layer, const EnvironmentBlock& environment) {
+int RunStamper(Layer& layer, const EnvironmentBlock& environment,
+               const std::vector<std::string>& arguments) {
+  const OptionReading options = ReadStamperCommandLine(arguments);
+  if (options.request != ProgramRequest::kRun) {
+    return AnswerRequest(layer.files, {"moktap", kStamperUsage}, options);
+  }
   const std::string node = EnvironmentValue(environment, "PCBNODE");
   const std::string description = std::string(kDescriptionPrefix) + node;
   if (RequireFile(layer, node, description) == FilePresence::kMissing) return layer.EndProgram(0);

@@ -14,7 +14,9 @@ namespace board {
 [[nodiscard]] std::string EnvironmentValue(const EnvironmentBlock& environment,
                                            std::string_view name);
 
-// Stamps the node's upload description in the current directory and returns the exit code.
-[[nodiscard]] int RunStamper(Layer& layer, const EnvironmentBlock& environment);
+// Answers the options in `arguments`, or stamps the node's upload description in the current
+// directory; returns the exit code.
+[[nodiscard]] int RunStamper(Layer& layer, const EnvironmentBlock& environment,
+                             const std::vector<std::string>& arguments = {});
 
 }  // namespace board
