@@ -100,6 +100,9 @@ TEST_F(ScanTest, RestoresStampedEntriesAndCopiesEverythingElse) {
       {"a Ctrl-Z tail", "first\r\nlast\r\n\x1A", Lines({"first", "last"}), 2, 0},
       {"a stamped entry before a Ctrl-Z", Lines({kStamped, kContinuation}) + "\x1A",
        Lines({kOriginal}), 2, 1},
+      // The data ends at the first byte: what follows is no entry, stamped or not.
+      {"a Ctrl-Z first, stamps behind it", "\x1A" + Lines({kStamped, kContinuation, kEntry}),
+       Lines({""}), 0, 0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Scan(c.listing), c.copy) << c.name;

@@ -172,6 +172,10 @@ void ChannelTable::ReadLine(int channel, std::string& line) {
 }
 
 void ChannelTable::ReadLineFrom(Slot& slot, std::string& line) {
+  if (slot.data_end == DataEnd::kEndMarkSeen) {
+    Fail(err::kEndOfData);
+    return;
+  }
   for (;;) {
     const Fill fill = slot.read_position < slot.read_end ? Fill::kReady : FillReadBuffer(slot);
     if (fill == Fill::kEndOfData) Fail(err::kEndOfData);
@@ -185,6 +189,7 @@ void ChannelTable::ReadLineFrom(Slot& slot, std::string& line) {
     if (stop == end) continue;
     if (*stop == kCtrlZ) {
       // Left unread, also when it is the line's first byte: the data ends here.
+      slot.data_end = DataEnd::kEndMarkSeen;
       Fail(err::kEndOfData);
       return;
     }
@@ -198,6 +203,7 @@ void ChannelTable::ReadLineFrom(Slot& slot, std::string& line) {
   if (next == kLineFeed) {
     ++slot.read_position;
   } else if (next == kCtrlZ) {
+    slot.data_end = DataEnd::kEndMarkSeen;
     Fail(err::kEndOfData);
   }
 }
@@ -205,9 +211,12 @@ void ChannelTable::ReadLineFrom(Slot& slot, std::string& line) {
 int ChannelTable::AtEnd(int channel) {
   Slot* slot = Lookup(channel);
   if (slot == nullptr) return -1;
+  // What follows the end mark is no data, however many times the channel is asked.
+  if (slot->data_end == DataEnd::kEndMarkSeen) return -1;
   if (slot->read_position == slot->read_end && FillReadBuffer(*slot) != Fill::kReady) return -1;
   if (slot->read_buffer[slot->read_position] == kCtrlZ) {
     ++slot->read_position;
+    slot->data_end = DataEnd::kEndMarkSeen;
     return -1;
   }
   return 0;
@@ -410,15 +419,19 @@ bool ChannelTable::GiveBackReadAhead(Slot& slot) {
 }
 
 bool ChannelTable::WriteOut(Slot& slot, std::string_view bytes) {
-  const SysResult<size_t> written = files_.Write(slot.fd, bytes.data(), bytes.size());
-  if (!written.ok()) {
-    RecordFault(slot, WriteErrorCode(written.error));
-    return false;
-  }
-  // As under DOS, fewer bytes than asked means the disk is full; the rest is not retried.
-  if (written.value < bytes.size()) {
-    RecordFault(slot, err::kDiskFull);
-    return false;
+  while (!bytes.empty()) {
+    const SysResult<size_t> written = files_.Write(slot.fd, bytes.data(), bytes.size());
+    if (!written.ok()) {
+      RecordFault(slot, WriteErrorCode(written.error));
+      return false;
+    }
+    // A system may write less per call than asked (Linux stops near 2 GiB): the rest goes
+    // on. Only a write that takes nothing means the disk is full, as under DOS.
+    if (written.value == 0) {
+      RecordFault(slot, err::kDiskFull);
+      return false;
+    }
+    bytes.remove_prefix(written.value);
   }
   return true;
 }

@@ -43,9 +43,11 @@ class ChannelTable : public ChannelWriter {
   // Writes text and CR LF to the channel's file; the output target is the screen afterwards.
   void WriteLine(int channel, std::string_view text);
   // Reads one line: up to a CR (an LF right after it is taken too) or the end of data (end of
-  // file or a Ctrl-Z, which is left unread). Lines of any length come back whole.
+  // file or a Ctrl-Z, which is left unread). Once a Ctrl-Z ended the data, every further
+  // ReadLine gives the empty line. Lines of any length come back whole.
   void ReadLine(int channel, std::string& line);
   // -1 at the end of data (end of file, a Ctrl-Z, which is consumed, or a failed read), else 0.
+  // A Ctrl-Z stays the end for as long as the channel is open.
   [[nodiscard]] int AtEnd(int channel);
   // Writes out what is buffered and closes the channel.
   void CloseFile(int channel);
@@ -98,6 +100,8 @@ class ChannelTable : public ChannelWriter {
     size_t size_ = 0;
   };
   enum class Use { kClosed, kInput, kOutput };
+  // Whether a Ctrl-Z ended the channel's data: what lies behind it is never read.
+  enum class DataEnd { kNotSeen, kEndMarkSeen };
   struct Slot {
     Use use = Use::kClosed;
     Access access = Access::kRead;  // what the descriptor allows
@@ -109,6 +113,7 @@ class ChannelTable : public ChannelWriter {
     size_t read_position = 0;
     size_t read_end = 0;
     PendingWrites write_buffer;
+    DataEnd data_end = DataEnd::kNotSeen;
     uint16_t fault = 0;
   };
   // Whether an unread byte is in the read buffer.

@@ -95,15 +95,20 @@ TEST_F(ChannelsTest, ReadsLinesAsIfByteByByte) {
       {"CR then another byte", "abc\rX", {Line("abc"), Line("X", 62)}},
       {"a last line without CR LF", "abc\r\ndef", {Line("abc"), Line("def", 62), AtEnd(-1)}},
       {"a last line ending in CR", "abc\r", {Line("abc", 62), AtEnd(-1)}},
-      {"Ctrl-Z ends a line and stays for AtEnd",
+      {"Ctrl-Z ends a line and stays the end",
        "ab" + kCtrlZ + "cd\r\n",
-       {Line("ab", 62), AtEnd(-1), Line("cd"), AtEnd(-1)}},
+       {Line("ab", 62), AtEnd(-1), Line("", 62), AtEnd(-1)}},
       {"Ctrl-Z after CR", "abc\r" + kCtrlZ, {Line("abc", 62), AtEnd(-1), AtEnd(-1)}},
-      {"Ctrl-Z after CR LF", "abc\r\n" + kCtrlZ + "junk", {Line("abc"), AtEnd(-1), AtEnd(0)}},
-      // The position stays on the Ctrl-Z: nothing behind it is skipped or read as text.
+      {"Ctrl-Z after CR LF",
+       "abc\r\n" + kCtrlZ + "junk",
+       {Line("abc"), AtEnd(-1), AtEnd(-1), Line("", 62)}},
+      // Nothing behind the end mark is ever read as text, whichever call meets it first.
       {"ReadLine starting on a Ctrl-Z",
        kCtrlZ + std::string(300, 'z'),
-       {Line("", 62), Line("", 62), AtEnd(-1), Line(std::string(300, 'z'), 62)}},
+       {Line("", 62), Line("", 62), AtEnd(-1), Line("", 62), AtEnd(-1)}},
+      {"AtEnd meeting a Ctrl-Z as the first byte",
+       kCtrlZ + "junk\r\nmore junk\r\n",
+       {AtEnd(-1), AtEnd(-1), Line("", 62), AtEnd(-1), Line("", 62)}},
       {"ReadLine at the end of the file", "x\r\n", {Line("x"), Line("", 62), Line("", 62)}},
       {"an empty file", "", {AtEnd(-1), Line("", 62), AtEnd(-1)}},
       {"AtEnd looks without taking", "x\r\n", {AtEnd(0), AtEnd(0), Line("x"), AtEnd(-1)}},
@@ -126,7 +131,7 @@ TEST_F(ChannelsTest, ReadsLinesAsIfByteByByte) {
       {"CR last in the buffer, Ctrl-Z next", as + "\r" + kCtrlZ, {Line(as, 62), AtEnd(-1)}},
       {"Ctrl-Z first in the next buffer",
        std::string(buffer, 'b') + kCtrlZ + "x",
-       {Line(std::string(buffer, 'b'), 62), AtEnd(-1), AtEnd(0)}},
+       {Line(std::string(buffer, 'b'), 62), AtEnd(-1), AtEnd(-1), Line("", 62)}},
   };
   for (const auto& c : cases) {
     WriteAll("input.txt", c.bytes);
@@ -369,7 +374,8 @@ TEST_F(ChannelsTest, FailedWritesAreRecordedWhereTheyHappen) {
       {"file too large at close", Operation::kWrite, EFBIG, 0, 61, ""},
       {"quota at close", Operation::kWrite, EDQUOT, 0, 61, ""},
       {"an I/O error at close", Operation::kWrite, EIO, 0, 23, ""},
-      {"a short write", Operation::kWrite, 0, 3, 61, "abc"},
+      {"a short write is continued", Operation::kWrite, 0, 3, 0, "abcdef\r\n"},
+      {"a write that takes nothing", Operation::kWrite, 0, 0, 61, ""},
       {"a failing close", Operation::kClose, EIO, 0, 23, "abcdef\r\n"},
   };
   for (const auto& c : cases) {
@@ -393,6 +399,32 @@ TEST_F(ChannelsTest, FailedWritesAreRecordedWhereTheyHappen) {
   // The fault is the channel's until it is opened again.
   channels_.CreateNewFile("again.txt", 2);
   EXPECT_EQ(channels_.ChannelFault(2), 0);
+}
+
+// A system that writes less per call than asked (Linux at most 2,147,479,552 bytes) is
+// asked again for the rest; only a call that takes nothing, or fails, is a failure.
+TEST_F(ChannelsTest, ShortWritesGoOnUntilAllIsWrittenOrACallMakesNoProgress) {
+  std::string text;
+  for (int i = 0; text.size() < 3 * ChannelTable::kBufferSize; ++i) text += std::to_string(i);
+  OpenAppend("out.txt");
+  files_.ShortWrite(1, 1000);
+  files_.ShortWrite(2, 1);
+  files_.ShortWrite(3, ChannelTable::kBufferSize - 1);
+  channels_.WriteText(2, text);
+  EXPECT_EQ(channels_.ErrCode(), 0);
+  channels_.CloseFile(2);
+  EXPECT_EQ(channels_.ChannelFault(2), 0);
+  EXPECT_EQ(ReadAll("out.txt"), text);
+
+  fs::remove("out.txt");
+  OpenAppend("out.txt");
+  files_.ShortWrite(1, 1000);
+  files_.FailCall(Operation::kWrite, 2, ENOSPC);
+  channels_.WriteText(2, text);
+  EXPECT_EQ(channels_.ErrCode(), err::kDiskFull);
+  channels_.CloseFile(2);
+  EXPECT_EQ(channels_.ChannelFault(2), err::kDiskFull);
+  EXPECT_EQ(ReadAll("out.txt"), text.substr(0, 1000));
 }
 
 TEST_F(ChannelsTest, AFailedWriteOfAFullBufferIsRecordedAtOnce) {

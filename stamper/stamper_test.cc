@@ -204,13 +204,23 @@ TEST_F(StamperTest, AnyFailureLeavesTheDescriptionAsItWas) {
   }
 }
 
-TEST_F(StamperTest, AShortWriteLeavesTheDescriptionAsItWas) {
+TEST_F(StamperTest, AShortWriteIsContinuedAndAWriteThatTakesNothingLeavesTheDescription) {
   const std::string original =
       "FILENAME.ZIP     1234  12-01-26  Text\r\n" + std::string(300000, 'y');
+  const std::string stamped = original.substr(0, 32) + kStamp + "\r\n" + kIndent + "| Text\r\n" +
+                              std::string(300000, 'y') + "\r\n";
   WriteAll("UPDESC.3", original);
-  FaultInjectingFileSystem files(RealFileSystem());
-  files.ShortWrite(1, 100);
-  EXPECT_NE(Run(files), 0);
+  FaultInjectingFileSystem cut_short(RealFileSystem());
+  cut_short.ShortWrite(1, 100);
+  EXPECT_EQ(Run(cut_short), 0);
+  EXPECT_EQ(ReadAll("UPDESC.3"), stamped);
+  EXPECT_FALSE(Leftovers());
+
+  WriteAll("UPDESC.3", original);
+  FaultInjectingFileSystem taking_nothing(RealFileSystem());
+  taking_nothing.ShortWrite(1, 100);
+  taking_nothing.ShortWrite(2, 0);
+  EXPECT_NE(Run(taking_nothing), 0);
   EXPECT_EQ(ReadAll("UPDESC.3"), original);
   EXPECT_FALSE(Leftovers());
 }
