@@ -1,3 +1,5 @@
+#include <signal.h>
+
 #include <memory>
 
 #include "ansi_display.h"
@@ -41,6 +43,9 @@ class DisplayOn : public Display {
 }  // namespace
 
 Platform MakeRealPlatform() {
+  // A file size limit then fails the write (EFBIG, a full disk to the programs) instead of
+  // killing the run with its temporary file left behind.
+  signal(SIGXFSZ, SIG_IGN);
   Clock& clock = RealClock();
   std::unique_ptr<Display> display;
   const std::shared_ptr<PosixTerminal> terminal = PosixTerminal::Open();
