@@ -56,6 +56,8 @@ ScanCounts ScanListing(Layer& layer) {
   Console& console = layer.console;
   Counter lines(kLineCounterRow);
   Counter removed(kRemovedCounterRow);
+  // Each holds a line, or the first piece of a line longer than the channel's buffer, whose
+  // rest is copied through as it is read.
   std::string current;
   std::string continuation;
   // Set when the line in hand still has to be looked at without reading a new one.
@@ -66,13 +68,12 @@ ScanCounts ScanListing(Layer& layer) {
       lines.CountAndShow(console);
     }
     line_in_hand = false;
-    if (channels.AtEnd(kListingChannel)) {
-      // The last line is copied as it is, stamp or not: nothing follows to restore it from.
-      channels.WriteLine(kCopyChannel, current);
-      return {lines.Value(), removed.Value()};
-    }
-    if (!IsStampedLine(current)) {
-      channels.WriteLine(kCopyChannel, current);
+    // The last line is copied as it is, stamp or not: nothing follows to restore it from.
+    // A line longer than the buffer is no line the stamper wrote: it is kept whole.
+    if (channels.LastLinePiece(kListingChannel) == LinePiece::kCut || !IsStampedLine(current) ||
+        channels.AtEnd(kListingChannel)) {
+      channels.WriteLineWithRest(kCopyChannel, current, kListingChannel);
+      if (channels.AtEnd(kListingChannel)) return {lines.Value(), removed.Value()};
       continue;
     }
     removed.CountAndShow(console);
@@ -83,7 +84,7 @@ ScanCounts ScanListing(Layer& layer) {
       if (continuation.size() > kPrefixLength) {
         current.append(continuation, kPrefixLength, std::string::npos);
       }
-      channels.WriteLine(kCopyChannel, current);
+      channels.WriteLineWithRest(kCopyChannel, current, kListingChannel);
       if (channels.AtEnd(kListingChannel)) return {lines.Value(), removed.Value()};
       continue;
     }

@@ -45,8 +45,8 @@ std::string DirectoryOf(const std::string& path) {
 
 }  // namespace
 
-ChannelTable::ChannelTable(FileSystem& files, Console& console)
-    : files_(files), console_(console) {}
+ChannelTable::ChannelTable(FileSystem& files, Console& console, size_t buffer_size)
+    : files_(files), console_(console), buffer_size_(std::max(buffer_size, kMinimumBufferSize)) {}
 
 ChannelTable::~ChannelTable() {
   for (Slot& slot : slots_) {
@@ -145,22 +145,22 @@ void ChannelTable::WriteToChannel(int channel, std::string_view bytes, std::stri
   }
   if (slot->read_end != 0 && !GiveBackReadAhead(*slot)) return;
   PendingWrites& buffer = slot->write_buffer;
-  if (buffer.size() + bytes.size() + line_end.size() < kBufferSize) {
-    buffer.append(bytes);
-    buffer.append(line_end);
+  if (buffer.size() + bytes.size() + line_end.size() < buffer_size_) {
+    buffer.append(bytes, buffer_size_);
+    buffer.append(line_end, buffer_size_);
     return;
   }
   for (const std::string_view part : {bytes, line_end}) {
-    if (slot->write_buffer.size() + part.size() < kBufferSize) {
-      slot->write_buffer.append(part);
+    if (slot->write_buffer.size() + part.size() < buffer_size_) {
+      slot->write_buffer.append(part, buffer_size_);
       continue;
     }
     (void)FlushWrites(*slot);
     // A text as large as the buffer goes out as it is, without a copy.
-    if (part.size() >= kBufferSize) {
+    if (part.size() >= buffer_size_) {
       (void)WriteOut(*slot, part);
     } else {
-      slot->write_buffer.append(part);
+      slot->write_buffer.append(part, buffer_size_);
     }
   }
 }
@@ -171,7 +171,27 @@ void ChannelTable::ReadLine(int channel, std::string& line) {
   console_.SelectOutput(OutputTarget::Screen());
 }
 
+LinePiece ChannelTable::LastLinePiece(int channel) const {
+  if (channel < 1 || channel > kChannels) return LinePiece::kWhole;
+  return slots_[static_cast<size_t>(channel)].last_piece;
+}
+
+void ChannelTable::WriteLineWithRest(int to, std::string_view start, int from) {
+  if (LastLinePiece(from) == LinePiece::kWhole) {
+    WriteLine(to, start);
+    return;
+  }
+  WriteText(to, start);
+  std::string piece;
+  while (LastLinePiece(from) == LinePiece::kCut) {
+    ReadLine(from, piece);
+    WriteText(to, piece);
+  }
+  WriteLine(to, "");
+}
+
 void ChannelTable::ReadLineFrom(Slot& slot, std::string& line) {
+  slot.last_piece = LinePiece::kWhole;
   if (slot.data_end == DataEnd::kEndMarkSeen) {
     Fail(err::kEndOfData);
     return;
@@ -181,11 +201,23 @@ void ChannelTable::ReadLineFrom(Slot& slot, std::string& line) {
     if (fill == Fill::kEndOfData) Fail(err::kEndOfData);
     if (fill != Fill::kReady) return;
     const char* begin = slot.read_buffer.data() + slot.read_position;
-    const char* end = slot.read_buffer.data() + slot.read_end;
+    // One byte past the room left is looked at too: a line that fills the piece exactly and
+    // ends there is whole.
+    const size_t room = buffer_size_ - line.size();
+    const size_t window = std::min(slot.read_end - slot.read_position, room + 1);
+    const char* end = begin + window;
     // memchr, not a byte loop: this is the hot path of both programs.
     const char* stop = FindLineStop(begin, end);
-    line.append(begin, static_cast<size_t>(stop - begin));
-    slot.read_position += static_cast<size_t>(stop - begin);
+    const size_t taken = static_cast<size_t>(stop - begin);
+    if (taken > room) {
+      // The line goes on past the piece: the rest waits for the next ReadLine.
+      line.append(begin, room);
+      slot.read_position += room;
+      slot.last_piece = LinePiece::kCut;
+      return;
+    }
+    line.append(begin, taken);
+    slot.read_position += taken;
     if (stop == end) continue;
     if (*stop == kCtrlZ) {
       // Left unread, also when it is the line's first byte: the data ends here.
@@ -391,10 +423,10 @@ ChannelTable::Fill ChannelTable::FillReadBuffer(Slot& slot) {
   }
   // Pending writes go out first, so that the read sees the file as written.
   (void)FlushWrites(slot);
-  if (slot.read_buffer.size() != kBufferSize) slot.read_buffer.resize(kBufferSize);
+  if (slot.read_buffer.size() != buffer_size_) slot.read_buffer.resize(buffer_size_);
   slot.read_position = 0;
   slot.read_end = 0;
-  const SysResult<size_t> got = files_.Read(slot.fd, slot.read_buffer.data(), kBufferSize);
+  const SysResult<size_t> got = files_.Read(slot.fd, slot.read_buffer.data(), buffer_size_);
   if (!got.ok()) {
     RecordFault(slot, DosErrorNumber(got.error));
     return Fill::kFailed;

@@ -65,21 +65,35 @@ class ChannelsTest : public ::testing::Test {
   ChannelTable channels_{files_, console_};
 };
 
-// One step of a reading case: a ReadLine with the line and ErrCode it gives, or an AtEnd with
-// its result.
+// One step of a reading case: a ReadLine with the line (or piece) and ErrCode it gives, or an
+// AtEnd with its result.
 struct ReadStep {
   enum class Kind { kReadLine, kAtEnd };
   Kind kind;
   std::string line;
   int result;  // ErrCode after ReadLine, or what AtEnd returns
+  LinePiece piece = LinePiece::kWhole;
 };
 ReadStep Line(std::string line, int err_code = 0) {
   return {ReadStep::Kind::kReadLine, std::move(line), err_code};
 }
+// A ReadLine that gives the first or a further piece of a line longer than the buffer.
+ReadStep Piece(std::string piece) {
+  return {ReadStep::Kind::kReadLine, std::move(piece), 0, LinePiece::kCut};
+}
 ReadStep AtEnd(int result) { return {ReadStep::Kind::kAtEnd, "", result}; }
 
-TEST_F(ChannelsTest, ReadsLinesAsIfByteByByte) {
-  const size_t buffer = ChannelTable::kBufferSize;
+// The same rules with the default buffer and with the smallest one (as the DOS build has).
+class ReadingRulesTest : public ChannelsTest, public ::testing::WithParamInterface<size_t> {};
+
+INSTANTIATE_TEST_SUITE_P(BufferSizes, ReadingRulesTest,
+                         ::testing::Values(ChannelTable::kBufferSize,
+                                           ChannelTable::kMinimumBufferSize));
+
+TEST_P(ReadingRulesTest, ReadsLinesAsIfByteByByte) {
+  const size_t buffer = GetParam();
+  ChannelTable channels(files_, console_, buffer);
+  ASSERT_EQ(channels.BufferSize(), buffer);
   const std::string as(buffer - 1, 'a');
   const struct {
     const char* name;
@@ -118,9 +132,23 @@ TEST_F(ChannelsTest, ReadsLinesAsIfByteByByte) {
       {"every other byte is text",
        std::string("\0\xFF\x1B\t\r\n", 6),
        {Line(std::string("\0\xFF\x1B\t", 4))}},
-      {"lines longer than the buffer",
+      {"lines longer than the buffer come in pieces",
        std::string(3 * buffer + 7, 'L') + "\r\nshort\r\n" + std::string(buffer, 'M'),
-       {Line(std::string(3 * buffer + 7, 'L')), Line("short"), Line(std::string(buffer, 'M'), 62)}},
+       {Piece(std::string(buffer, 'L')), Piece(std::string(buffer, 'L')),
+        Piece(std::string(buffer, 'L')), Line(std::string(7, 'L')), Line("short"),
+        Line(std::string(buffer, 'M'), 62)}},
+      {"a line as long as the buffer is whole",
+       std::string(buffer, 'a') + "\r\nnext\r\n",
+       {Line(std::string(buffer, 'a')), Line("next"), AtEnd(-1)}},
+      {"a cut line ending at a Ctrl-Z",
+       std::string(buffer + 5, 'c') + kCtrlZ + "junk\r\n",
+       {Piece(std::string(buffer, 'c')), AtEnd(0), Line("ccccc", 62), AtEnd(-1), Line("", 62)}},
+      {"a cut line ending the file",
+       std::string(buffer + 1, 'd'),
+       {Piece(std::string(buffer, 'd')), Line("d", 62), AtEnd(-1)}},
+      {"a cut line ending in CR LF across buffers",
+       std::string(2 * buffer, 'e') + "\r\nnext\r\n",
+       {Piece(std::string(buffer, 'e')), Line(std::string(buffer, 'e')), Line("next")}},
       {"CR last in the buffer, LF first in the next",
        as + "\r\nnext\r\n",
        {Line(as), Line("next"), AtEnd(-1)}},
@@ -135,22 +163,24 @@ TEST_F(ChannelsTest, ReadsLinesAsIfByteByByte) {
   };
   for (const auto& c : cases) {
     WriteAll("input.txt", c.bytes);
-    OpenInput("input.txt");
+    channels.OpenFile("input.txt", 1, kNoRecordLength, mode_word::kInput);
+    ASSERT_EQ(channels.ErrCode(), 0) << c.name;
     std::string line = "old text";
     int step_number = 0;
     for (const ReadStep& step : c.steps) {
       ++step_number;
       if (step.kind == ReadStep::Kind::kReadLine) {
-        channels_.ReadLine(1, line);
+        channels.ReadLine(1, line);
         EXPECT_EQ(line, step.line) << c.name << ", step " << step_number;
-        EXPECT_EQ(channels_.ErrCode(), step.result) << c.name << ", step " << step_number;
+        EXPECT_EQ(channels.ErrCode(), step.result) << c.name << ", step " << step_number;
+        EXPECT_EQ(channels.LastLinePiece(1), step.piece) << c.name << ", step " << step_number;
       } else {
-        EXPECT_EQ(channels_.AtEnd(1), step.result) << c.name << ", step " << step_number;
+        EXPECT_EQ(channels.AtEnd(1), step.result) << c.name << ", step " << step_number;
       }
     }
-    EXPECT_EQ(channels_.ChannelFault(1), 0) << c.name;
-    channels_.CloseFile(1);
-    EXPECT_EQ(channels_.ErrCode(), 0) << c.name;
+    EXPECT_EQ(channels.ChannelFault(1), 0) << c.name;
+    channels.CloseFile(1);
+    EXPECT_EQ(channels.ErrCode(), 0) << c.name;
   }
 }
 

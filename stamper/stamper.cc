@@ -37,7 +37,8 @@ FilePresence RequireFile(Layer& layer, std::string_view node, std::string_view d
   return FilePresence::kMissing;
 }
 
-// Copies the stamped description into the temporary file, each line ending in CR LF.
+// Copies the stamped description into the temporary file, each line ending in CR LF. Only the
+// first piece of a long line is held: the rest passes through as it is read.
 void WriteStampedCopy(ChannelTable& channels) {
   std::string line;
   channels.ReadLine(kDescriptionChannel, line);
@@ -48,10 +49,10 @@ void WriteStampedCopy(ChannelTable& channels) {
   channels.WriteLine(kTemporaryChannel, std::string(head) + std::string(kWarningStamp));
   channels.WriteText(kTemporaryChannel, kContinuationIndent);
   channels.WriteText(kTemporaryChannel, kContinuationMark);
-  channels.WriteLine(kTemporaryChannel, tail);
+  channels.WriteLineWithRest(kTemporaryChannel, tail, kDescriptionChannel);
   while (!channels.AtEnd(kDescriptionChannel)) {
     channels.ReadLine(kDescriptionChannel, line);
-    channels.WriteLine(kTemporaryChannel, line);
+    channels.WriteLineWithRest(kTemporaryChannel, line, kDescriptionChannel);
   }
 }
 

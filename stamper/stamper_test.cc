@@ -69,6 +69,11 @@ TEST_F(StamperTest, StampsTheFirstLineAndMovesItsTextToAContinuationLine) {
   const std::string forty = "FILENAME.ZIP     1234  12-01-26  Abcdefg";
   const std::string head = forty.substr(0, 32);
   const std::string ten = "SHORT.TXT ";
+  // Longer than the channel's buffer: it passes through in pieces, every byte kept.
+  std::string long_text;
+  for (int i = 0; long_text.size() < 3 * ChannelTable::kBufferSize; ++i) {
+    long_text += " word" + std::to_string(i);
+  }
   const struct {
     const char* name;
     std::string before;
@@ -90,6 +95,11 @@ TEST_F(StamperTest, StampsTheFirstLineAndMovesItsTextToAContinuationLine) {
                "gone\r\n",
        head + kStamp + "\r\n" + kIndent + "| Abcdefg\r\nkept\r\n"},
       {"Ctrl-Z first", "\x1A" + forty + "\r\n", kStamp + "\r\n" + kIndent + "|\r\n"},
+      {"a first line longer than the buffer", head + long_text + "\r\nnext\r\n",
+       head + kStamp + "\r\n" + kIndent + "|" + long_text + "\r\nnext\r\n"},
+      {"further lines longer than the buffer", forty + "\r\n" + long_text + "\r\n" + long_text,
+       head + kStamp + "\r\n" + kIndent + "| Abcdefg\r\n" + long_text + "\r\n" + long_text +
+           "\r\n"},
   };
   for (const auto& c : cases) {
     WriteAll("UPDESC.3", c.before);
