@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "command_line.h"
+#include "failure_causes.h"
 #include "listing_scan.h"
 #include "listing_swap.h"
 #include "missing_file_screen.h"
@@ -17,11 +18,17 @@ constexpr std::string_view kContact = "The Demo Board BBS  -  Node Line (555) 01
 constexpr std::string_view kCopySuffix = ".###";
 constexpr std::string_view kBackupSuffix = ".BAK";
 constexpr int kListingRecordLength = 5120;
+// The most of a listing's path the status line has room for.
+constexpr size_t kShownPathLength = 62;
 
-enum class FilePresence { kPresent, kMissing };
+enum class FilePresence { kPresent, kMissing, kRefused };
 
 FilePresence RequireFile(Layer& layer, std::string_view listing) {
   if (layer.helpers.FileExists(listing)) return FilePresence::kPresent;
+  // A look that failed for a reason of its own is no missing file.
+  if (!listing.empty() && NamedCauseOfHelperError(layer.helpers.DosError()) != 0) {
+    return FilePresence::kRefused;
+  }
   ShowMissingFileScreen(layer.console, "Example Usage: ZENDUP C:\\PCB\\GEN\\DIR15");
   return FilePresence::kMissing;
 }
@@ -46,10 +53,18 @@ void ShowStatusLines(Console& console, std::string_view listing) {
   console.PrintLine("Warnings Removed: ");
 }
 
-// Two rows below the status lines, one line in light red, and the program's colour back.
-void ReportFailure(Console& console, std::string_view what, std::string_view path) {
-  std::string message = std::string(what) + " " + std::string(path);
-  if (message.size() > 79) message = std::string(what) + " the Listing's Copy";
+// Two rows below the status lines, one line in light red, and the program's colour back. The
+// cause behind `error`, where one is named, follows the message.
+void ReportFailure(Console& console, std::string_view what, std::string_view path,
+                   uint16_t error = 0) {
+  const std::string_view cause = FailureCause(error);
+  const std::string ending = cause.empty() ? std::string() : " - " + std::string(cause);
+  std::string message = std::string(what) + " " + std::string(path) + ending;
+  if (message.size() > 79) {
+    const bool copy = path.size() >= kCopySuffix.size() &&
+                      path.substr(path.size() - kCopySuffix.size()) == kCopySuffix;
+    message = std::string(what) + (copy ? " the Listing's Copy" : " the Listing") + ending;
+  }
   console.PrintLine("");
   console.PrintLine("");
   console.SetColor(12, 0);
@@ -73,16 +88,16 @@ ScanEnd ScanIntoCopy(Layer& layer, const SwapPaths& paths, const std::string& sh
   const bool copy_created = channels.ErrCode() == 0;
   ShowStatusLines(console, shown_path);
   if (!copy_created) {
-    ReportFailure(console, "Unable to Create", paths.copy);
+    ReportFailure(console, "Unable to Create", paths.copy, channels.ErrCode());
     return ScanEnd::kFailed;
   }
   channels.OpenFile(paths.listing, kListingChannel, kListingRecordLength,
                     mode_word::kInputSharedDenyNone);
-  if (channels.ErrCode() != 0) {
+  if (const uint16_t error = channels.ErrCode()) {
     // A listing that cannot be read must not pass for one without stamps.
     channels.CloseAll();
     layer.helpers.DeleteFile(paths.copy);
-    ReportFailure(console, "Unable to Read", shown_path);
+    ReportFailure(console, "Unable to Read", shown_path, error);
     return ScanEnd::kFailed;
   }
   counts = ScanListing(layer);
@@ -94,7 +109,8 @@ ScanEnd ScanIntoCopy(Layer& layer, const SwapPaths& paths, const std::string& sh
     // An incomplete copy never takes the listing's place.
     layer.helpers.DeleteFile(paths.copy);
     ReportFailure(console, read_failed ? "Unable to Read" : "Unable to Write",
-                  read_failed ? shown_path : paths.copy);
+                  read_failed ? shown_path : paths.copy,
+                  channels.ChannelFault(read_failed ? kListingChannel : kCopyChannel));
     return ScanEnd::kFailed;
   }
   return ScanEnd::kScanned;
@@ -107,9 +123,16 @@ int RunCleaner(Layer& layer, const std::vector<std::string>& arguments, const Co
   console.ClearScreen();
   std::string listing = CommandTail(arguments);
   UpperCase(listing);
-  if (RequireFile(layer, listing) == FilePresence::kMissing) return layer.EndProgram(0);
+  const FilePresence presence = RequireFile(layer, listing);
+  if (presence == FilePresence::kMissing) return layer.EndProgram(0);
 
   ShowBanner(console);
+  if (presence == FilePresence::kRefused) {
+    ShowStatusLines(console, listing.substr(0, kShownPathLength));
+    ReportFailure(console, "Unable to Read", listing,
+                  NamedCauseOfHelperError(layer.helpers.DosError()));
+    return layer.EndProgram(1);
+  }
   const SysResult<SwapPaths> paths = SwapPathsFor(layer.files, listing, kCopySuffix, kBackupSuffix);
   if (!paths.ok()) {
     ShowStatusLines(console, listing);

@@ -116,6 +116,9 @@ TEST_F(CleanerTest, ACopyThatCannotBeWrittenIsRemovedAndSaidSo) {
       {"the listing cannot be opened", Operation::kOpen, 2, EACCES, "Unable to Read "},
       {"the listing cannot be read", Operation::kRead, 1, EIO, "Unable to Read "},
       {"the copy cannot be written", Operation::kWrite, 1, ENOSPC, "Unable to Write "},
+      // The cause, not a missing or unreadable file.
+      {"no file handle for the copy", Operation::kOpen, 1, EMFILE, " - Too Many Open Files"},
+      {"no file handle for the listing", Operation::kOpen, 2, ENFILE, " - Too Many Open Files"},
   };
   const std::string before = ReadAll(listing_);
   for (const auto& c : cases) {

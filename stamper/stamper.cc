@@ -1,6 +1,7 @@
 #include "stamper.h"
 
 #include "directory_lock.h"
+#include "failure_causes.h"
 #include "missing_file_screen.h"
 
 namespace board {
@@ -18,7 +19,7 @@ constexpr int kDescriptionChannel = 1;
 constexpr int kTemporaryChannel = 2;
 constexpr int kUnusedRecordLength = -1;
 
-enum class FilePresence { kPresent, kMissing };
+enum class FilePresence { kPresent, kMissing, kRefused };
 
 enum class StampOutcome {
   kStamped,
@@ -28,10 +29,21 @@ enum class StampOutcome {
   kReplaceRefused,
 };
 
+// How a stamping ended, and the error code behind a failure (0 when there is none).
+struct StampResult {
+  StampOutcome outcome = StampOutcome::kStamped;
+  uint16_t error = 0;
+};
+
 FilePresence RequireFile(Layer& layer, std::string_view node, std::string_view description) {
-  // A node number holding a path separator would name a file outside this directory.
-  const bool names_elsewhere = node.find_first_of("/\\") != std::string_view::npos;
+  // A node number holding a path separator would name a file outside this directory, one
+  // holding a wildcard another node's file: only a plain name is this node's description.
+  const bool names_elsewhere = node.find_first_of("/\\*?") != std::string_view::npos;
   if (!names_elsewhere && layer.helpers.FileExists(description)) return FilePresence::kPresent;
+  // A look that failed for a reason of its own is no missing file.
+  if (!names_elsewhere && NamedCauseOfHelperError(layer.helpers.DosError()) != 0) {
+    return FilePresence::kRefused;
+  }
   ShowMissingFileScreen(layer.console,
                         "Unable to Locate " + std::string(description) + " - File Not Found!");
   return FilePresence::kMissing;
@@ -59,7 +71,7 @@ void WriteStampedCopy(ChannelTable& channels) {
 // Writes the complete stamped text to the temporary file, flushed to disk with the
 // description's mode and owner, and only then renames it over the description in one step.
 // On any failure the description is left as it was and no temporary file stays behind.
-StampOutcome StampDescription(Layer& layer, std::string_view description) {
+StampResult StampDescription(Layer& layer, std::string_view description) {
   ChannelTable& channels = layer.channels;
   // Nodes sharing this directory share the temporary name: one run at a time.
   const DirectoryLock lock = DirectoryLock::Acquire(layer.files, ".");
@@ -67,11 +79,11 @@ StampOutcome StampDescription(Layer& layer, std::string_view description) {
   layer.helpers.DeleteFile(kTemporaryName);
 
   channels.OpenFile(description, kDescriptionChannel, kUnusedRecordLength, mode_word::kInput);
-  if (channels.ErrCode() != 0) return StampOutcome::kDescriptionUnreadable;
+  if (channels.ErrCode() != 0) return {StampOutcome::kDescriptionUnreadable, channels.ErrCode()};
   channels.CreateNewFile(kTemporaryName, kTemporaryChannel);
-  if (channels.ErrCode() != 0) {
+  if (const uint16_t error = channels.ErrCode()) {
     channels.CloseFile(kDescriptionChannel);
-    return StampOutcome::kTemporaryRefused;
+    return {StampOutcome::kTemporaryRefused, error};
   }
 
   WriteStampedCopy(channels);
@@ -83,21 +95,24 @@ StampOutcome StampDescription(Layer& layer, std::string_view description) {
   channels.CloseFile(kDescriptionChannel);
   channels.CloseFile(kTemporaryChannel);
 
-  StampOutcome outcome = StampOutcome::kStamped;
-  if (channels.ChannelFault(kDescriptionChannel) != 0) {
-    outcome = StampOutcome::kDescriptionUnreadable;
+  StampResult result;
+  if (const uint16_t fault = channels.ChannelFault(kDescriptionChannel)) {
+    result = {StampOutcome::kDescriptionUnreadable, fault};
   } else if (channels.ChannelFault(kTemporaryChannel) != 0 || ownership != 0) {
-    outcome = StampOutcome::kTemporaryWriteFailed;
+    result = {StampOutcome::kTemporaryWriteFailed, channels.ChannelFault(kTemporaryChannel)};
   } else {
     channels.ReplaceFile(kTemporaryName, description);
-    if (channels.ErrCode() != 0) outcome = StampOutcome::kReplaceRefused;
+    if (channels.ErrCode() != 0) result = {StampOutcome::kReplaceRefused, channels.ErrCode()};
   }
-  if (outcome != StampOutcome::kStamped) layer.helpers.DeleteFile(kTemporaryName);
-  return outcome;
+  if (result.outcome != StampOutcome::kStamped) layer.helpers.DeleteFile(kTemporaryName);
+  return result;
 }
 
-std::string_view ReasonText(StampOutcome outcome) {
-  switch (outcome) {
+// Why the description stayed as it was: the cause behind the error where one is named, else
+// the step that failed.
+std::string_view ReasonText(const StampResult& result) {
+  if (const std::string_view cause = FailureCause(result.error); !cause.empty()) return cause;
+  switch (result.outcome) {
     case StampOutcome::kDescriptionUnreadable:
       return "Description Not Readable";
     case StampOutcome::kTemporaryRefused:
@@ -113,11 +128,11 @@ std::string_view ReasonText(StampOutcome outcome) {
 }
 
 // One light red line saying that the description stayed as it was, and why.
-void ReportUnstamped(Console& console, std::string_view description, StampOutcome outcome) {
+void ReportUnstamped(Console& console, std::string_view description, const StampResult& result) {
   std::string message =
-      std::string(description) + " Left Unstamped - " + std::string(ReasonText(outcome));
+      std::string(description) + " Left Unstamped - " + std::string(ReasonText(result));
   if (message.size() > 79)
-    message = "Description Left Unstamped - " + std::string(ReasonText(outcome));
+    message = "Description Left Unstamped - " + std::string(ReasonText(result));
   console.SetColor(12, 0);
   console.CenterLine(message);
   console.SetColor(7, 0);
@@ -138,7 +153,8 @@ std::string EnvironmentValue(const EnvironmentBlock& environment, std::string_vi
 int RunStamper(Layer& layer, const EnvironmentBlock& environment) {
   const std::string node = EnvironmentValue(environment, "PCBNODE");
   const std::string description = std::string(kDescriptionPrefix) + node;
-  if (RequireFile(layer, node, description) == FilePresence::kMissing) return layer.EndProgram(0);
+  const FilePresence presence = RequireFile(layer, node, description);
+  if (presence == FilePresence::kMissing) return layer.EndProgram(0);
 
   Console& console = layer.console;
   console.PrintLine("");
@@ -146,9 +162,12 @@ int RunStamper(Layer& layer, const EnvironmentBlock& environment) {
   console.CenterLine(kBanner);
   console.CenterLine(kStatusLine);
 
-  const StampOutcome outcome = StampDescription(layer, description);
-  if (outcome != StampOutcome::kStamped) {
-    ReportUnstamped(console, description, outcome);
+  const StampResult result = presence == FilePresence::kRefused
+                                 ? StampResult{StampOutcome::kDescriptionUnreadable,
+                                               NamedCauseOfHelperError(layer.helpers.DosError())}
+                                 : StampDescription(layer, description);
+  if (result.outcome != StampOutcome::kStamped) {
+    ReportUnstamped(console, description, result);
     return layer.EndProgram(1);
   }
   return layer.EndProgram(0);

@@ -134,11 +134,14 @@ TEST_F(StamperTest, MissingDescriptionShowsTheMissingFileScreen) {
   } cases[] = {
       {{"PCBNODE=7"}, "UPDESC.7"},     {{}, "UPDESC."},
       {{"pcbnode=3"}, "UPDESC."},      {{"PCBNODE2=3"}, "UPDESC."},
-      {{"PCBNODE=d/3"}, "UPDESC.d/3"},
+      {{"PCBNODE=d/3"}, "UPDESC.d/3"}, {{"PCBNODE=*"}, "UPDESC.*"},
+      {{"PCBNODE=?"}, "UPDESC.?"},     {{"PCBNODE=5*"}, "UPDESC.5*"},
   };
   // What a node number holding a path would name, outside the current directory's files.
   fs::create_directory("UPDESC.d");
   WriteAll("UPDESC.d/3", "x\r\n");
+  // What a wildcard would match: another node's description, never stamped for this one.
+  WriteAll("UPDESC.5", "y\r\n");
   for (const auto& c : cases) {
     EXPECT_EQ(Run(c.environment), 0) << c.name;
     EXPECT_EQ(rows_[7], std::string(29, ' ') + "Required File Missing!");
@@ -148,10 +151,11 @@ TEST_F(StamperTest, MissingDescriptionShowsTheMissingFileScreen) {
     EXPECT_EQ(rows_[12], std::string(32, ' ') + "Program Aborted!");
     EXPECT_TRUE(red_[12]);
     EXPECT_EQ(cursor_, (CursorPosition{15, 0}));
-    EXPECT_EQ(std::distance(fs::directory_iterator(directory_), fs::directory_iterator()), 1)
+    EXPECT_EQ(std::distance(fs::directory_iterator(directory_), fs::directory_iterator()), 2)
         << c.name;
   }
   EXPECT_EQ(ReadAll("UPDESC.d/3"), "x\r\n");
+  EXPECT_EQ(ReadAll("UPDESC.5"), "y\r\n");
 }
 
 TEST_F(StamperTest, EnvironmentValueMatchesTheExactName) {
@@ -193,14 +197,18 @@ TEST_F(StamperTest, AnyFailureLeavesTheDescriptionAsItWas) {
     Operation operation;
     int nth;
     int error;
+    const char* reason;
   } cases[] = {
-      {"create of the temporary file", Operation::kOpen, 2, ENOSPC},
-      {"open of the description", Operation::kOpen, 1, EACCES},
-      {"read of the description", Operation::kRead, 2, EIO},
-      {"a write", Operation::kWrite, 1, ENOSPC},
-      {"a later write", Operation::kWrite, 2, EFBIG},
-      {"the flush to disk", Operation::kSync, 1, EIO},
-      {"the rename", Operation::kRename, 1, EACCES},
+      {"create of the temporary file", Operation::kOpen, 2, ENOSPC, "Cannot Create moktap.###"},
+      {"open of the description", Operation::kOpen, 1, EACCES, "Description Not Readable"},
+      {"read of the description", Operation::kRead, 2, EIO, "Description Not Readable"},
+      {"a write", Operation::kWrite, 1, ENOSPC, "Writing moktap.### Failed"},
+      {"a later write", Operation::kWrite, 2, EFBIG, "Writing moktap.### Failed"},
+      {"the flush to disk", Operation::kSync, 1, EIO, "Writing moktap.### Failed"},
+      {"the rename", Operation::kRename, 1, EACCES, "Description Could Not Be Replaced"},
+      // The cause, not an unreadable description or a refused temporary file.
+      {"no file handle for the description", Operation::kOpen, 1, EMFILE, "Too Many Open Files"},
+      {"no file handle for the temporary file", Operation::kOpen, 2, ENFILE, "Too Many Open Files"},
   };
   for (const auto& c : cases) {
     WriteAll("UPDESC.3", original);
@@ -209,7 +217,9 @@ TEST_F(StamperTest, AnyFailureLeavesTheDescriptionAsItWas) {
     EXPECT_NE(Run(files), 0) << c.name;
     EXPECT_EQ(ReadAll("UPDESC.3"), original) << c.name;
     EXPECT_FALSE(Leftovers()) << c.name;
-    EXPECT_NE(rows_[4].find("UPDESC.3 Left Unstamped - "), std::string::npos) << c.name;
+    EXPECT_NE(rows_[4].find("UPDESC.3 Left Unstamped - " + std::string(c.reason)),
+              std::string::npos)
+        << c.name << ": " << rows_[4];
     EXPECT_TRUE(red_[4]) << c.name;
   }
 }

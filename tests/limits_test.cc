@@ -79,5 +79,17 @@ TEST_F(LimitsTest, AFileSizeLimitEndsTheCleanerAsAFullDiskWould) {
       << Log();
 }
 
+TEST_F(LimitsTest, APathLongerThanTheSystemAllowsIsNamedAsTheCause) {
+  std::string path = directory_.string();
+  while (path.size() < 5000) path += "/subdirectory";
+  EXPECT_EQ(RunProgram(Cleaner(path + "/DIR1")), 1);
+  EXPECT_NE(Log().find("Unable to Read the Listing - Path Too Long"), std::string::npos) << Log();
+  EXPECT_EQ(Log().find("Required File Missing!"), std::string::npos) << Log();
+
+  EXPECT_EQ(RunProgram(Stamper("1" + std::string(5000, '2'))), 1);
+  EXPECT_NE(Log().find("Description Left Unstamped - Path Too Long"), std::string::npos) << Log();
+  EXPECT_EQ(Names(), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace board
