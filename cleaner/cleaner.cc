@@ -1,5 +1,7 @@
 #include "cleaner.h"
 
+#include <new>
+
 #include <string_view>
 
 #include "command_line.h"
@@ -116,6 +118,27 @@ ScanEnd ScanIntoCopy(Layer& layer, const SwapPaths& paths, const std::string& sh
   return ScanEnd::kScanned;
 }
 
+// Scans and replaces until the listing holds still; returns the exit code.
+int CleanListing(Layer& layer, const SwapPaths& paths, const std::string& listing,
+                 const CountdownPace& pace) {
+  while (true) {
+    ScanCounts counts;
+    FileIdentity scanned;
+    if (ScanIntoCopy(layer, paths, listing, counts, scanned) == ScanEnd::kFailed) return 1;
+    switch (ReplaceListing(layer, paths, listing, counts.removed, scanned, pace)) {
+      case ReplacementEnd::kRescan:
+        // A node filed an upload while we scanned: its entry must not be lost.
+        continue;
+      case ReplacementEnd::kFailed:
+        return 1;
+      case ReplacementEnd::kNoStamps:
+      case ReplacementEnd::kReplaced:
+      case ReplacementEnd::kAborted:
+        return 0;
+    }
+  }
+}
+
 }  // namespace
 
 int RunCleaner(Layer& layer, const std::vector<std::string>& arguments, const CountdownPace& pace) {
@@ -139,23 +162,15 @@ int RunCleaner(Layer& layer, const std::vector<std::string>& arguments, const Co
     ReportFailure(console, "Unable to Read", listing);
     return layer.EndProgram(1);
   }
-  while (true) {
-    ScanCounts counts;
-    FileIdentity scanned;
-    if (ScanIntoCopy(layer, paths.value, listing, counts, scanned) == ScanEnd::kFailed) {
-      return layer.EndProgram(1);
-    }
-    switch (ReplaceListing(layer, paths.value, listing, counts.removed, scanned, pace)) {
-      case ReplacementEnd::kRescan:
-        // A node filed an upload while we scanned: its entry must not be lost.
-        continue;
-      case ReplacementEnd::kFailed:
-        return layer.EndProgram(1);
-      case ReplacementEnd::kNoStamps:
-      case ReplacementEnd::kReplaced:
-      case ReplacementEnd::kAborted:
-        return layer.EndProgram(0);
-    }
+  try {
+    return layer.EndProgram(CleanListing(layer, paths.value, listing, pace));
+  } catch (const std::bad_alloc&) {
+    // What was allocated is given back as the stack unwinds. The listing is as it was (or
+    // already replaced whole); the copy goes.
+    layer.channels.CloseAll();
+    layer.helpers.DeleteFile(paths.value.copy);
+    ReportFailure(console, "Unable to Clean", listing, kOutOfMemory);
+    return layer.EndProgram(1);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <string>
 
 #include "fake_clock.h"
@@ -129,6 +130,30 @@ TEST_F(CleanerTest, ACopyThatCannotBeWrittenIsRemovedAndSaidSo) {
     EXPECT_EQ(colours_[16], 0x0C) << c.name;
     EXPECT_EQ(ReadAll(listing_), before) << c.name;
     EXPECT_FALSE(fs::exists(copy_)) << c.name;
+  }
+}
+
+// An allocation that fails (as under `ulimit -v`) at any step of the scan or the swap ends in
+// the light-red line, the listing whole and the copy gone.
+TEST_F(CleanerTest, AFailedAllocationLeavesTheListingAndRemovesTheCopy) {
+  using Operation = FaultInjectingFileSystem::Operation;
+  const std::string before = ReadAll(listing_);
+  for (const Operation step : {Operation::kRead, Operation::kWrite, Operation::kSync,
+                               Operation::kTakeWriteLease, Operation::kLink}) {
+    FaultInjectingFileSystem files(RealFileSystem());
+    // Once: the memory an unwound run gives back lets the rest of it go on.
+    files.BeforeEachCall([step, thrown = false](Operation operation) mutable {
+      if (operation != step || thrown) return;
+      thrown = true;
+      throw std::bad_alloc();
+    });
+    EXPECT_EQ(Run(files, {listing_.string()}), 1) << static_cast<int>(step);
+    EXPECT_NE(rows_[16].find("Unable to Clean "), std::string::npos) << rows_[16];
+    EXPECT_NE(rows_[16].find(" - Out of Memory"), std::string::npos) << rows_[16];
+    EXPECT_EQ(colours_[16], 0x0C) << static_cast<int>(step);
+    EXPECT_EQ(ReadAll(listing_), before) << static_cast<int>(step);
+    EXPECT_FALSE(fs::exists(copy_)) << static_cast<int>(step);
+    fs::remove(listing_.string() + ".BAK");
   }
 }
 

@@ -4,19 +4,13 @@
 
 namespace board {
 
-namespace {
-
-constexpr uint16_t kInsufficientMemory = 8;
-
-}  // namespace
-
 std::string_view FailureCause(uint16_t code) {
   switch (code) {
     case dos::kTooManyOpenFiles:
       return "Too Many Open Files";
     case dos::kBadName:  // a name that is not empty is refused for its length
       return "Path Too Long";
-    case kInsufficientMemory:
+    case kOutOfMemory:
       return "Out of Memory";
     default:
       return {};

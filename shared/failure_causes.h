@@ -5,6 +5,9 @@
 
 namespace board {
 
+// The DOS error number of an allocation that failed: insufficient memory.
+inline constexpr uint16_t kOutOfMemory = 8;
+
 // The cause a light-red failure line names for a DOS error number or channel error code,
 // where the plain message would name the wrong one (a missing or unreadable file); empty for
 // every other code.

@@ -1,5 +1,7 @@
 #include "stamper.h"
 
+#include <new>
+
 #include "directory_lock.h"
 #include "failure_causes.h"
 #include "missing_file_screen.h"
@@ -70,14 +72,9 @@ void WriteStampedCopy(ChannelTable& channels) {
 
 // Writes the complete stamped text to the temporary file, flushed to disk with the
 // description's mode and owner, and only then renames it over the description in one step.
-// On any failure the description is left as it was and no temporary file stays behind.
-StampResult StampDescription(Layer& layer, std::string_view description) {
+// The caller holds the lock and removes the temporary file after a failure.
+StampResult StampUnderLock(Layer& layer, std::string_view description) {
   ChannelTable& channels = layer.channels;
-  // Nodes sharing this directory share the temporary name: one run at a time.
-  const DirectoryLock lock = DirectoryLock::Acquire(layer.files, ".");
-  // Under the lock no live run owns a temporary file, so one found here is a leftover.
-  layer.helpers.DeleteFile(kTemporaryName);
-
   channels.OpenFile(description, kDescriptionChannel, kUnusedRecordLength, mode_word::kInput);
   if (channels.ErrCode() != 0) return {StampOutcome::kDescriptionUnreadable, channels.ErrCode()};
   channels.CreateNewFile(kTemporaryName, kTemporaryChannel);
@@ -103,6 +100,25 @@ StampResult StampDescription(Layer& layer, std::string_view description) {
   } else {
     channels.ReplaceFile(kTemporaryName, description);
     if (channels.ErrCode() != 0) result = {StampOutcome::kReplaceRefused, channels.ErrCode()};
+  }
+  return result;
+}
+
+// Stamps under the directory lock. On any failure, a failed allocation too, the description
+// is left as it was and no temporary file stays behind.
+StampResult StampDescription(Layer& layer, std::string_view description) {
+  // Nodes sharing this directory share the temporary name: one run at a time.
+  const DirectoryLock lock = DirectoryLock::Acquire(layer.files, ".");
+  // Under the lock no live run owns a temporary file, so one found here is a leftover.
+  layer.helpers.DeleteFile(kTemporaryName);
+  StampResult result;
+  try {
+    result = StampUnderLock(layer, description);
+  } catch (const std::bad_alloc&) {
+    // What was allocated is given back as the stack unwinds; the files are closed and the
+    // temporary one removed while the lock still keeps other nodes out.
+    layer.channels.CloseAll();
+    result = {StampOutcome::kTemporaryWriteFailed, kOutOfMemory};
   }
   if (result.outcome != StampOutcome::kStamped) layer.helpers.DeleteFile(kTemporaryName);
   return result;

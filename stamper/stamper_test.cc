@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <string>
 
 #include "fake_clock.h"
@@ -221,6 +222,30 @@ TEST_F(StamperTest, AnyFailureLeavesTheDescriptionAsItWas) {
               std::string::npos)
         << c.name << ": " << rows_[4];
     EXPECT_TRUE(red_[4]) << c.name;
+  }
+}
+
+// An allocation that fails (as under `ulimit -v`) at any step ends in the light-red line, the
+// description as it was and nothing left behind.
+TEST_F(StamperTest, AFailedAllocationLeavesTheDescriptionAsItWas) {
+  using Operation = FaultInjectingFileSystem::Operation;
+  const std::string original = "FILENAME.ZIP     1234  12-01-26  Text\r\n" + std::string(9000, 'x');
+  for (const Operation step :
+       {Operation::kRead, Operation::kWrite, Operation::kSync, Operation::kChangePermissions}) {
+    WriteAll("UPDESC.3", original);
+    FaultInjectingFileSystem files(RealFileSystem());
+    // Once: the memory an unwound run gives back lets the rest of it go on.
+    files.BeforeEachCall([step, thrown = false](Operation operation) mutable {
+      if (operation != step || thrown) return;
+      thrown = true;
+      throw std::bad_alloc();
+    });
+    EXPECT_EQ(Run(files), 1) << static_cast<int>(step);
+    EXPECT_EQ(ReadAll("UPDESC.3"), original) << static_cast<int>(step);
+    EXPECT_FALSE(Leftovers()) << static_cast<int>(step);
+    EXPECT_NE(rows_[4].find("UPDESC.3 Left Unstamped - Out of Memory"), std::string::npos)
+        << static_cast<int>(step) << ": " << rows_[4];
+    EXPECT_TRUE(red_[4]) << static_cast<int>(step);
   }
 }
 
