@@ -1,6 +1,7 @@
 #include "cleaner.h"
 
 #include <new>
+#include <string>
 
 #include <string_view>
 
@@ -20,6 +21,9 @@ constexpr std::string_view kContact = "The Demo Board BBS  -  Node Line (555) 01
 constexpr std::string_view kCopySuffix = ".###";
 constexpr std::string_view kBackupSuffix = ".BAK";
 constexpr int kListingRecordLength = 5120;
+// How many times a run reads a listing that changes while it is read, before it gives up.
+constexpr int kMaxScans = 3;
+constexpr int kRescanNoticeRow = 10;
 // The most of a listing's path the status line has room for.
 constexpr size_t kShownPathLength = 62;
 
@@ -118,16 +122,45 @@ ScanEnd ScanIntoCopy(Layer& layer, const SwapPaths& paths, const std::string& sh
   return ScanEnd::kScanned;
 }
 
-// Scans and replaces until the listing holds still; returns the exit code.
+// Above the status lines, in yellow: the listing changed while it was read.
+void ShowRescanNotice(Console& console, int scan, int scans) {
+  console.Locate(kRescanNoticeRow, 1);
+  console.SetColor(14, 0);
+  console.CenterLine("Listing Changed While Read - Reading It Again (" + std::to_string(scan) +
+                     " of " + std::to_string(scans) + ")");
+  console.SetColor(7, 0);
+}
+
+// Below the status lines, in light red: the listing changed during every scan allowed.
+void ReportStillChanging(Layer& layer, const SwapPaths& paths, std::string_view listing) {
+  layer.helpers.DeleteFile(paths.copy);
+  std::string message = std::string(listing) + " Kept Changing - Left As It Was";
+  if (message.size() > 79) message = "The Listing Kept Changing - Left As It Was";
+  Console& console = layer.console;
+  console.PrintLine("");
+  console.PrintLine("");
+  console.SetColor(12, 0);
+  console.CenterLine(message);
+  console.SetColor(7, 0);
+}
+
+// Scans and replaces until the listing holds still for one scan, at most kMaxScans times;
+// returns the exit code.
 int CleanListing(Layer& layer, const SwapPaths& paths, const std::string& listing,
                  const CountdownPace& pace) {
-  while (true) {
+  for (int scan = 1;; ++scan) {
     ScanCounts counts;
     FileIdentity scanned;
     if (ScanIntoCopy(layer, paths, listing, counts, scanned) == ScanEnd::kFailed) return 1;
     switch (ReplaceListing(layer, paths, listing, counts.removed, scanned, pace)) {
       case ReplacementEnd::kRescan:
-        // A node filed an upload while we scanned: its entry must not be lost.
+        // A node filed an upload while we scanned: its entry must not be lost. A listing
+        // that changes during every scan stays as it is, with all that was added to it.
+        if (scan == kMaxScans) {
+          ReportStillChanging(layer, paths, listing);
+          return 1;
+        }
+        ShowRescanNotice(layer.console, scan + 1, kMaxScans);
         continue;
       case ReplacementEnd::kFailed:
         return 1;
