@@ -54,6 +54,8 @@ ScanCounts ScanListing(const ScanChannels& scan, Console& console) {
   ChannelTable& channels = scan.channels;
   Counter lines(kLineCounterRow);
   Counter removed(kRemovedCounterRow);
+  // Each holds a line, or the first piece of a line longer than the channel's buffer, whose
+  // rest is copied through as it is read.
   std::string current;
   std::string continuation;
   // Set when the line in hand still has to be looked at without reading a new one.
@@ -64,13 +66,12 @@ ScanCounts ScanListing(const ScanChannels& scan, Console& console) {
       lines.CountAndShow(console);
     }
     line_in_hand = false;
-    if (channels.AtEnd(scan.source)) {
-      // The last line is copied as it is, stamp or not: nothing follows to restore it from.
-      channels.WriteLine(scan.sink, current);
-      return {lines.Value(), removed.Value()};
-    }
-    if (!IsStampedLine(current)) {
-      channels.WriteLine(scan.sink, current);
+    // The last line is copied as it is, stamp or not: nothing follows to restore it from.
+    // A line longer than the buffer is no line the stamper wrote: it is kept whole.
+    if (channels.LastLinePiece(scan.source) == LinePiece::kCut || !IsStampedLine(current) ||
+        channels.AtEnd(scan.source)) {
+      channels.WriteLineWithRest(scan.sink, current, scan.source);
+      if (channels.AtEnd(scan.source)) return {lines.Value(), removed.Value()};
       continue;
     }
     removed.CountAndShow(console);
@@ -81,7 +82,7 @@ ScanCounts ScanListing(const ScanChannels& scan, Console& console) {
       if (continuation.size() > kRestoredPrefixLength) {
         current.append(continuation, kRestoredPrefixLength, std::string::npos);
       }
-      channels.WriteLine(scan.sink, current);
+      channels.WriteLineWithRest(scan.sink, current, scan.source);
       if (channels.AtEnd(scan.source)) return {lines.Value(), removed.Value()};
       continue;
     }

@@ -41,8 +41,8 @@ const char* FindLineStop(const char* begin, const char* end) {
 
 }  // namespace
 
-ChannelTable::ChannelTable(FileSystem& files, Console& console)
-    : files_(files), console_(console) {}
+ChannelTable::ChannelTable(FileSystem& files, Console& console, size_t buffer_size)
+    : files_(files), console_(console), buffer_size_(std::max(buffer_size, kMinimumBufferSize)) {}
 
 ChannelTable::~ChannelTable() {
   for (Slot& slot : slots_) {
@@ -142,22 +142,22 @@ void ChannelTable::WriteToChannel(int channel, std::string_view bytes, std::stri
   }
   if (slot->read_end != 0 && !GiveBackReadAhead(*slot)) return;
   PendingWrites& buffer = slot->write_buffer;
-  if (buffer.size() + bytes.size() + line_end.size() < kBufferSize) {
-    buffer.append(bytes);
-    buffer.append(line_end);
+  if (buffer.size() + bytes.size() + line_end.size() < buffer_size_) {
+    buffer.append(bytes, buffer_size_);
+    buffer.append(line_end, buffer_size_);
     return;
   }
   for (const std::string_view part : {bytes, line_end}) {
-    if (slot->write_buffer.size() + part.size() < kBufferSize) {
-      slot->write_buffer.append(part);
+    if (slot->write_buffer.size() + part.size() < buffer_size_) {
+      slot->write_buffer.append(part, buffer_size_);
       continue;
     }
     (void)FlushWrites(*slot);
     // A text as large as the buffer goes out as it is, without a copy.
-    if (part.size() >= kBufferSize) {
+    if (part.size() >= buffer_size_) {
       (void)WriteOut(*slot, part);
     } else {
-      slot->write_buffer.append(part);
+      slot->write_buffer.append(part, buffer_size_);
     }
   }
 }
@@ -168,20 +168,57 @@ void ChannelTable::ReadLine(int channel, std::string& line) {
   console_.SelectOutput(OutputTarget::Screen());
 }
 
+LinePiece ChannelTable::LastLinePiece(int channel) const {
+  if (channel < 1 || channel > kChannels) return LinePiece::kWhole;
+  return slots_[static_cast<size_t>(channel)].last_piece;
+}
+
+void ChannelTable::WriteLineWithRest(int to, std::string_view start, int from) {
+  if (LastLinePiece(from) == LinePiece::kWhole) {
+    WriteLine(to, start);
+    return;
+  }
+  WriteText(to, start);
+  std::string piece;
+  while (LastLinePiece(from) == LinePiece::kCut) {
+    ReadLine(from, piece);
+    WriteText(to, piece);
+  }
+  WriteLine(to, "");
+}
+
 void ChannelTable::ReadLineFrom(Slot& slot, std::string& line) {
+  slot.last_piece = LinePiece::kWhole;
+  if (slot.data_end == DataEnd::kEndMarkSeen) {
+    Fail(err::kEndOfData);
+    return;
+  }
   for (;;) {
     const Fill fill = slot.read_position < slot.read_end ? Fill::kReady : FillReadBuffer(slot);
     if (fill == Fill::kEndOfData) Fail(err::kEndOfData);
     if (fill != Fill::kReady) return;
     const char* begin = slot.read_buffer.data() + slot.read_position;
-    const char* end = slot.read_buffer.data() + slot.read_end;
+    // One byte past the room left is looked at too: a line that fills the piece exactly and
+    // ends there is whole.
+    const size_t room = buffer_size_ - line.size();
+    const size_t window = std::min(slot.read_end - slot.read_position, room + 1);
+    const char* end = begin + window;
     // memchr, not a byte loop: this is the hot path of both programs.
     const char* stop = FindLineStop(begin, end);
-    line.append(begin, static_cast<size_t>(stop - begin));
-    slot.read_position += static_cast<size_t>(stop - begin);
+    const size_t taken = static_cast<size_t>(stop - begin);
+    if (taken > room) {
+      // The line goes on past the piece: the rest waits for the next ReadLine.
+      line.append(begin, room);
+      slot.read_position += room;
+      slot.last_piece = LinePiece::kCut;
+      return;
+    }
+    line.append(begin, taken);
+    slot.read_position += taken;
     if (stop == end) continue;
     if (*stop == kCtrlZ) {
       // Left unread, also when it is the line's first byte: the data ends here.
+      slot.data_end = DataEnd::kEndMarkSeen;
       Fail(err::kEndOfData);
       return;
     }
@@ -195,6 +232,7 @@ void ChannelTable::ReadLineFrom(Slot& slot, std::string& line) {
   if (next == kLineFeed) {
     ++slot.read_position;
   } else if (next == kCtrlZ) {
+    slot.data_end = DataEnd::kEndMarkSeen;
     Fail(err::kEndOfData);
   }
 }
@@ -202,9 +240,12 @@ void ChannelTable::ReadLineFrom(Slot& slot, std::string& line) {
 int ChannelTable::AtEnd(int channel) {
   Slot* slot = Lookup(channel);
   if (slot == nullptr) return -1;
+  // What follows the end mark is no data, however many times the channel is asked.
+  if (slot->data_end == DataEnd::kEndMarkSeen) return -1;
   if (slot->read_position == slot->read_end && FillReadBuffer(*slot) != Fill::kReady) return -1;
   if (slot->read_buffer[slot->read_position] == kCtrlZ) {
     ++slot->read_position;
+    slot->data_end = DataEnd::kEndMarkSeen;
     return -1;
   }
   return 0;
@@ -346,10 +387,10 @@ ChannelTable::Fill ChannelTable::FillReadBuffer(Slot& slot) {
   }
   // Pending writes go out first, so that the read sees the file as written.
   (void)FlushWrites(slot);
-  if (slot.read_buffer.size() != kBufferSize) slot.read_buffer.resize(kBufferSize);
+  if (slot.read_buffer.size() != buffer_size_) slot.read_buffer.resize(buffer_size_);
   slot.read_position = 0;
   slot.read_end = 0;
-  const SysResult<size_t> got = files_.Read(slot.fd, slot.read_buffer.data(), kBufferSize);
+  const SysResult<size_t> got = files_.Read(slot.fd, slot.read_buffer.data(), buffer_size_);
   if (!got.ok()) {
     RecordFault(slot, got.error);
     return Fill::kFailed;
@@ -374,15 +415,19 @@ bool ChannelTable::GiveBackReadAhead(Slot& slot) {
 }
 
 bool ChannelTable::WriteOut(Slot& slot, std::string_view bytes) {
-  const SysResult<size_t> written = files_.Write(slot.fd, bytes.data(), bytes.size());
-  if (!written.ok()) {
-    RecordFault(slot, WriteErrorCode(written.error));
-    return false;
-  }
-  // As under DOS, fewer bytes than asked means the disk is full; the rest is not retried.
-  if (written.value < bytes.size()) {
-    RecordFault(slot, err::kDiskFull);
-    return false;
+  while (!bytes.empty()) {
+    const SysResult<size_t> written = files_.Write(slot.fd, bytes.data(), bytes.size());
+    if (!written.ok()) {
+      RecordFault(slot, WriteErrorCode(written.error));
+      return false;
+    }
+    // A system may write less per call than asked (Linux stops near 2 GiB): the rest goes
+    // on. Only a write that takes nothing means the disk is full, as under DOS.
+    if (written.value == 0) {
+      RecordFault(slot, err::kDiskFull);
+      return false;
+    }
+    bytes.remove_prefix(written.value);
   }
   return true;
 }

@@ -1,3 +1,4 @@
+#include <signal.h>
 #include <unistd.h>
 
 #include <memory>
@@ -43,6 +44,9 @@ class DisplayOn : public Display {
 }  // namespace
 
 Platform MakeRealPlatform(int argc, char** argv) {
+  // A file size limit then fails the write (EFBIG, a full disk to the programs) instead of
+  // killing the run with its temporary file left behind.
+  signal(SIGXFSZ, SIG_IGN);
   Clock& clock = RealClock();
   std::unique_ptr<Display> display;
   const std::shared_ptr<PosixTerminal> terminal = PosixTerminal::Open();
