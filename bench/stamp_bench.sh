@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
-# Stamps a 10 MB description and compares the time with cp of the same file (and with cp
-# followed by a flush of the copy to disk, which the stamper also does before it replaces
-# the description); reports the stamper's peak memory.
+# Stamps a 10 MB description on tmpfs and compares the time with cp of the same file; then
+# times whole runs on a two-line description (what an upload batch does) against cat of it,
+# a batch of runs at a time, since one run is over in about a millisecond. Prints min,
+# median and max of each, the ratios of the medians with their targets, and the stamper's
+# peak memory.
 # Usage: bash bench/stamp_bench.sh [runs]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-7}
+batch=200
 bash scripts/setup.sh
 if [ ! -x /usr/bin/time ] && [ "$(id -u)" -eq 0 ]; then apt-get install -y -qq time >/dev/null; fi
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBOARD_SANITIZE=OFF -DBOARD_TESTS=OFF >/dev/null
-cmake --build build-bench -j "$(nproc)" --target moktap >/dev/null
-moktap=$PWD/build-bench/bin/moktap
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build build/release -j "$(nproc)" --target moktap >/dev/null
+moktap=$PWD/build/release/bin/moktap
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/stamp-bench.XXXXXX")
+work=$(mktemp -d /dev/shm/stamp-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 awk 'BEGIN {
@@ -20,30 +23,60 @@ awk 'BEGIN {
   for (i = 0; i < 140000; i++)
     printf "                               | continuation line %07d of the upload text\r\n", i;
 }' > original
+printf 'SMALL.ZIP        12345  12-23-26  A small upload\r\n                               | and its second line\r\n' > small
 size=$(stat -c %s original)
 
 now() { date +%s%N; }
-best() { sort -n | head -n 1; }
-cp_times=() sync_times=() stamp_times=() peak=0
+timed() {
+  local -n into=$1
+  shift
+  local start
+  start=$(now)
+  "$@"
+  into+=($(( $(now) - start )))
+}
+stamp_large() { cp original UPDESC.1; PCBNODE=1 setsid -w "$moktap" 2>/dev/null; }
+copy_large() { rm -f copy; cp original copy; }
+# A batch stamps one fresh description per node, made before the clock starts.
+fresh_nodes() { for node in $(seq $batch); do cp small "UPDESC.$node"; done; }
+stamp_small() {
+  for node in $(seq $batch); do PCBNODE=$node "$moktap" </dev/null 2>/dev/null; done
+}
+cat_small() { for node in $(seq $batch); do cat "UPDESC.$node" >/dev/null; done; }
+
+cp_t=() stamp_t=() small_t=() cat_t=() copy_t=() peak=0
 for _ in $(seq "$runs"); do
-  rm -f copy; sync
-  start=$(now); cp original copy; cp_times+=($(( $(now) - start )))
-  rm -f copy; sync
-  start=$(now); cp original copy; sync copy; sync_times+=($(( $(now) - start )))
-  cp original UPDESC.1; sync
-  # Without a terminal (a session of its own), as from cron or a board's batch.
-  start=$(now); PCBNODE=1 setsid -w "$moktap" 2>/dev/null; stamp_times+=($(( $(now) - start )))
-  cp original UPDESC.1; sync
+  timed cp_t copy_large
+  cp original UPDESC.1
+  start=$(now); PCBNODE=1 setsid -w "$moktap" 2>/dev/null; stamp_t+=($(( $(now) - start )))
+  fresh_nodes
+  timed cat_t cat_small
+  timed small_t stamp_small
+  cp original UPDESC.1
   PCBNODE=1 /usr/bin/time -o memory -f '%M' setsid -w "$moktap" 2>/dev/null
   kb=$(cat memory); [ "$kb" -gt "$peak" ] && peak=$kb
 done
-ms() { awk -v ns="$1" 'BEGIN { printf "%.1f ms", ns / 1e6 }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-cp_best=$(printf '%s\n' "${cp_times[@]}" | best)
-sync_best=$(printf '%s\n' "${sync_times[@]}" | best)
-stamp_best=$(printf '%s\n' "${stamp_times[@]}" | best)
-echo "description: $size bytes, best of $runs runs"
-echo "cp:                $(ms "$cp_best")"
-echo "cp, then sync:     $(ms "$sync_best")"
-echo "moktap:            $(ms "$stamp_best")   ($(ratio "$stamp_best" "$cp_best")x cp, $(ratio "$stamp_best" "$sync_best")x cp+sync; target within 3x cp)"
-echo "moktap peak memory: ${peak} KiB (target under 16384 KiB)"
+
+stats() {
+  printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END {
+    printf "%.1f %.1f %.1f", v[1] / 1e6, v[int((NR + 1) / 2)] / 1e6, v[NR] / 1e6 }'
+}
+median() { stats "$@" | awk '{ print $2 }'; }
+row() {
+  local label=$1
+  shift
+  read -r lo mid hi <<< "$(stats "$@")"
+  printf '%-34s min %7s ms  median %7s ms  max %7s ms\n' "$label" "$lo" "$mid" "$hi"
+}
+ratio() {
+  awk -v a="$2" -v b="$3" -v t="$4" -v w="$1" 'BEGIN {
+    r = a / b; printf "%-36s %.2f  (target <= %.2f: %s)\n", w, r, t, r <= t ? "met" : "MISSED" }'
+}
+echo "description: $size bytes; $runs runs each; small runs in batches of $batch"
+row "cp (10 MB)" "${cp_t[@]}"
+row "moktap (10 MB)" "${stamp_t[@]}"
+row "cat, two lines (batch)" "${cat_t[@]}"
+row "moktap, two lines (batch)" "${small_t[@]}"
+ratio "moktap / cp, 10 MB" "$(median "${stamp_t[@]}")" "$(median "${cp_t[@]}")" 1.3
+ratio "moktap / cat, two-line run" "$(median "${small_t[@]}")" "$(median "${cat_t[@]}")" 1.2
+echo "moktap peak memory: ${peak} KiB (target <= 16384 KiB)"

@@ -1,19 +1,28 @@
 #!/usr/bin/env bash
-# Sets up, builds with the sanitizers and runs every test.
+# Sets up, builds and runs every test: under AddressSanitizer and UndefinedBehaviorSanitizer,
+# then again optimised by GCC and by clang (warnings are errors in all three), and checks the
+# release build, its install, the manual pages and the Debian package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh test
 jobs=$(nproc)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Debug -DBOARD_SANITIZE=ON -DBOARD_TESTS=ON >/dev/null
-cmake --build build -j "$jobs"
-(cd build && ctest --output-on-failure -j "$jobs" --timeout 300)
 
-# The Windows console builds, 64-bit and 32-bit, cross-compiled and tested under wine (each
-# tree has its own wine prefix; the wrapper bounds every run).
-for flavour in x86_64:win64 i686:win32; do
-  tree=build/${flavour#*:}
-  cmake -S . -B "$tree" -DCMAKE_TOOLCHAIN_FILE="cmake/mingw_${flavour%%:*}.cmake" \
-    -DCMAKE_BUILD_TYPE=Debug -DBOARD_TESTS=ON >/dev/null
+# Configures, builds and tests one tree: test_tree DIRECTORY CMAKE-OPTIONS...
+test_tree() {
+  local tree=$1
+  shift
+  echo "== $tree" >&2
+  cmake -S . -B "$tree" -DBUILD_TESTING=ON -DBOARD_WERROR=ON "$@" >/dev/null
   cmake --build "$tree" -j "$jobs"
-  (cd "$tree" && ctest --output-on-failure -j "$jobs" --timeout 120)
-done
+  ctest --test-dir "$tree" --output-on-failure -j "$jobs" --timeout 300
+}
+
+test_tree build/test -DCMAKE_BUILD_TYPE=Debug -DBOARD_SANITIZE=ON
+test_tree build/gcc-release -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++
+test_tree build/clang -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++
+# The Windows console builds, 64-bit and 32-bit, cross-compiled and tested under wine (each tree
+# has its own wine prefix; the wrapper bounds every run).
+test_tree build/win64 -DCMAKE_BUILD_TYPE=Debug -DCMAKE_TOOLCHAIN_FILE=cmake/mingw_x86_64.cmake
+test_tree build/win32 -DCMAKE_BUILD_TYPE=Debug -DCMAKE_TOOLCHAIN_FILE=cmake/mingw_i686.cmake
+
+bash scripts/check_release.sh

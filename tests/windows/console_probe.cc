@@ -38,15 +38,8 @@ int main(int argc, char** argv) {
   if (!ctrl_c_interrupts) keys.SetCtrlC(board::CtrlC::kIsAKey);
 
   TextScreen screen;
-  const board::StartingScreen& starting = display.Starting();
-  for (int row = 0; row < TextScreen::kRows; ++row) {
-    for (int column = 0; column < TextScreen::kColumns; ++column) {
-      const board::Cell& cell =
-          starting.cells[static_cast<size_t>(row * TextScreen::kColumns + column)];
-      screen.WriteCell(row, column, cell.character, cell.attribute);
-    }
-  }
-  screen.SetCursor(starting.cursor);
+  const board::ScreenContents& starting = display.Starting();
+  screen.StartFrom(starting);
   screen.WriteCells(starting.cursor.row, 0, "\xC9\xCD\xBB waiting \xF0", 0x1E);
   screen.WriteCell(24, 79, 'Z', 0xCF);
   screen.SetCursor({starting.cursor.row + 1, 10});

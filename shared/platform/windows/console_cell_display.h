@@ -46,12 +46,6 @@ class ConsoleSurface {
   virtual void Bell() = 0;
 };
 
-// The console's contents when the display started, as a text screen would hold them.
-struct StartingScreen {
-  std::array<Cell, TextScreen::kRows * TextScreen::kColumns> cells{};
-  CursorPosition cursor{};
-};
-
 // The console character of a code page 437 byte: its glyph (a blank for 00h).
 [[nodiscard]] char16_t ConsoleCharacterFor(uint8_t byte);
 // The code page 437 byte of a console character: '?' when code page 437 has no such glyph.
@@ -72,7 +66,7 @@ class ConsoleCellDisplay : public Display {
   ConsoleCellDisplay(ConsoleSurface& surface, Clock& clock);
 
   // What the console showed when the display started (cells outside the area are blank).
-  [[nodiscard]] const StartingScreen& Starting() const { return starting_; }
+  [[nodiscard]] const ScreenContents& Starting() const { return starting_; }
 
   // Teletype output is in the screen's cells already; only the bell is heard here.
   void OnGlyph(uint8_t character, uint8_t attribute) override;
@@ -91,7 +85,7 @@ class ConsoleCellDisplay : public Display {
   ConsoleSurface& surface_;
   Clock& clock_;
   ConsoleArea area_;
-  StartingScreen starting_;
+  ScreenContents starting_;
   // What the console shows of the area, in code page 437 terms, row by row of area_.columns.
   std::array<Cell, kCellCount> shown_{};
   CursorPosition shown_cursor_{};

@@ -58,17 +58,6 @@ class GridSurface : public ConsoleSurface {
   CursorPosition cursor_{};
 };
 
-// A text screen that starts from what the console showed, as the platform sets it up.
-void StartFrom(const StartingScreen& starting, TextScreen& screen) {
-  for (int row = 0; row < TextScreen::kRows; ++row) {
-    for (int column = 0; column < TextScreen::kColumns; ++column) {
-      const Cell& cell = starting.cells[static_cast<size_t>(row * TextScreen::kColumns + column)];
-      screen.WriteCell(row, column, cell.character, cell.attribute);
-    }
-  }
-  screen.SetCursor(starting.cursor);
-}
-
 // A console in memory, a scripted clock, and the display started on them when a test is ready.
 class ConsoleCellDisplayTest : public testing::Test {
  protected:
@@ -107,7 +96,7 @@ TEST_F(ConsoleCellDisplayTest, ReadsTheConsolesContentsAndCursorAtStart) {
   surface.SetCursor({3, 7});
   const ConsoleCellDisplay& display = Start();
 
-  const StartingScreen& starting = display.Starting();
+  const ScreenContents& starting = display.Starting();
   EXPECT_EQ(starting.cells[0], (Cell{'C', 0x07}));
   EXPECT_EQ(starting.cells[12], (Cell{'p', 0x07}));
   EXPECT_EQ(starting.cells[80], (Cell{0xC9, 0x1E}));
@@ -122,7 +111,7 @@ TEST_F(ConsoleCellDisplayTest, AScreenStartedFromTheConsoleContinuesWithoutRedra
   surface.SetCursor({1, 0});
   ConsoleCellDisplay& display = Start();
   TextScreen& screen = screen_;
-  StartFrom(display.Starting(), screen);
+  screen.StartFrom(display.Starting());
 
   display.Flush(screen);
   EXPECT_TRUE(surface.writes.empty());

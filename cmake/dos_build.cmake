@@ -1,0 +1,43 @@
+# The DOS programs, built as a project of their own with the DOS toolchain when the host's
+# g++ can compile 16-bit freestanding code (it needs the 32-bit library headers of
+# g++-multilib). A separate project keeps the host's sanitizer and warning flags out.
+include(ExternalProject)
+
+set(BOARD_DOS_OUTPUT_DIR ${CMAKE_BINARY_DIR}/bin/dos)
+option(BOARD_DOS "Build the DOS programs when the compiler can" ON)
+set(BOARD_DOS_BUILD OFF)
+if(BOARD_DOS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(probe_dir ${CMAKE_BINARY_DIR}/dos-probe)
+  file(MAKE_DIRECTORY ${probe_dir})
+  file(WRITE ${probe_dir}/probe.cc "#include <array>\nint Probe() { std::array<int, 2> a{}; return a[1]; }\n")
+  execute_process(
+    COMMAND ${CMAKE_CXX_COMPILER} -std=c++20 -m16 -march=i386 -ffreestanding -fno-exceptions
+            -c ${probe_dir}/probe.cc -o ${probe_dir}/probe.o
+    RESULT_VARIABLE probe_result OUTPUT_QUIET ERROR_QUIET)
+  find_program(BOARD_DOS_LD_PROBE ld)
+  find_program(BOARD_DOS_OBJCOPY_PROBE objcopy)
+  if(probe_result EQUAL 0 AND BOARD_DOS_LD_PROBE AND BOARD_DOS_OBJCOPY_PROBE)
+    set(BOARD_DOS_BUILD ON)
+  endif()
+endif()
+
+if(BOARD_DOS_BUILD)
+  message(STATUS "DOS programs: built with ${CMAKE_CXX_COMPILER} -m16 into ${BOARD_DOS_OUTPUT_DIR}")
+  ExternalProject_Add(
+    dos_programs
+    SOURCE_DIR ${PROJECT_SOURCE_DIR}/cmake/dos
+    BINARY_DIR ${CMAKE_BINARY_DIR}/dos-build
+    CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/dos_toolchain.cmake
+               -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}
+               -DBOARD_SOURCE_DIR=${PROJECT_SOURCE_DIR}
+               -DBOARD_DOS_OUTPUT_DIR=${BOARD_DOS_OUTPUT_DIR}
+    INSTALL_COMMAND ""
+    BUILD_ALWAYS ON
+    USES_TERMINAL_BUILD OFF)
+  # The programs a sysop installs; the test programs under test/ stay in the build.
+  install(DIRECTORY ${BOARD_DOS_OUTPUT_DIR}/
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/${PROJECT_NAME}/dos
+          FILES_MATCHING PATTERN "*.COM" PATTERN "test" EXCLUDE)
+else()
+  message(STATUS "DOS programs: skipped (BOARD_DOS off, or ${CMAKE_CXX_COMPILER} cannot compile -m16 freestanding code: g++-multilib missing?)")
+endif()
