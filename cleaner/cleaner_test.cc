@@ -204,6 +204,7 @@ TEST_F(CleanerTest, AListingThatKeepsGrowingIsReadAtMostThreeTimes) {
 }
 
 TEST_F(CleanerTest, ALeftoverCopyIsReplacedAndALinkNeverFollowed) {
+  if (!kScratchHasSymbolicLinks) GTEST_SKIP() << "no symbolic links here";
   std::ofstream(copy_) << "stale";
   EXPECT_EQ(Run({listing_.string()}), 0);
   EXPECT_EQ(ReadAll(listing_), "FILENAME.ZIP     1234  12-01-26  Abcdefg\r\nend\r\n");

@@ -219,6 +219,8 @@ TEST_F(ChannelsTest, AppendCreatesAMissingFileUnderTheNameGiven) {
 }
 
 TEST_F(ChannelsTest, OpensNamesWithoutRegardToCase) {
+  if (!kScratchNamesAreCaseSensitive)
+    GTEST_SKIP() << "the system matches names without regard to case itself";
   WriteAll("UPDESC.3", "line\r\n");
   WriteAll("UPDESC", "plain\r\n");
   std::string line;
@@ -319,6 +321,7 @@ TEST_F(ChannelsTest, OpensHandTheModeWordsSharingToThePlatform) {
 }
 
 TEST_F(ChannelsTest, CreateNewFileNeverReusesAName) {
+  if (!kScratchHasSymbolicLinks) GTEST_SKIP() << "no symbolic links here";
   WriteAll("leftover.###", "stale");
   WriteAll("victim", "precious");
   fs::create_symlink("victim", "link.###");

@@ -46,6 +46,7 @@ class FileHelpersTest : public ::testing::Test {
 };
 
 TEST_F(FileHelpersTest, FileExistsFindsFilesOnly) {
+  if (!kScratchHasSymbolicLinks) GTEST_SKIP() << "no symbolic links here";
   for (const char* name : {"UPDESC.3", "UPDESC", "DIR15", "DIR15.BAK", "Folder/Inner.txt"}) {
     fs::create_directories(fs::path(name).parent_path().empty() ? fs::path(".")
                                                                 : fs::path(name).parent_path());
@@ -118,6 +119,7 @@ TEST_F(FileHelpersTest, BadNamesFailBeforeAnySystemCall) {
 }
 
 TEST_F(FileHelpersTest, DeleteFileRemovesOneFile) {
+  if (!kScratchHasSymbolicLinks) GTEST_SKIP() << "no symbolic links here";
   const struct {
     const char* name;
     const char* deleted;  // the file that must be gone afterwards, or nullptr

@@ -170,6 +170,7 @@ TEST_F(StamperTest, EnvironmentValueMatchesTheExactName) {
 }
 
 TEST_F(StamperTest, KeepsTheDescriptionsPermissions) {
+  if (!kScratchHasPosixModes) GTEST_SKIP() << "no POSIX modes here";
   WriteAll("UPDESC.3", "x\r\n");
   ASSERT_EQ(chmod("UPDESC.3", 0640), 0);
   ASSERT_EQ(Run(), 0);
@@ -179,6 +180,7 @@ TEST_F(StamperTest, KeepsTheDescriptionsPermissions) {
 }
 
 TEST_F(StamperTest, RemovesALeftoverTemporaryFileAndNeverFollowsALink) {
+  if (!kScratchHasSymbolicLinks) GTEST_SKIP() << "no symbolic links here";
   WriteAll("UPDESC.3", "fresh\r\n");
   WriteAll("moktap.###", "stale content\r\n");
   ASSERT_EQ(Run(), 0);

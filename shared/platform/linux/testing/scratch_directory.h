@@ -10,6 +10,12 @@
 
 namespace board {
 
+// What the file system of a scratch directory has, so that a portable test of a behaviour
+// that only some platforms have skips itself elsewhere.
+inline constexpr bool kScratchHasSymbolicLinks = true;
+inline constexpr bool kScratchHasPosixModes = true;
+inline constexpr bool kScratchNamesAreCaseSensitive = true;
+
 // A fresh directory of a test's own under /tmp, removed with all it holds at the end.
 class ScratchDirectory {
  public:

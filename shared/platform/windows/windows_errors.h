@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+
+namespace board {
+
+// The DOS error number that means what the Win32 error `win32_error` means. The Win32 codes
+// below 90 are the DOS numbers themselves; the few larger ones the file calls answer are
+// mapped to the DOS number of the same meaning.
+[[nodiscard]] uint16_t DosErrorFromWin32(uint32_t win32_error);
+
+// The DOS error number of a failed write: a full disk is kDiskFull, as a short write is
+// under DOS.
+[[nodiscard]] uint16_t DosWriteErrorFromWin32(uint32_t win32_error);
+
+}  // namespace board

@@ -1,0 +1,42 @@
+#include "windows_errors.h"
+
+#include <gtest/gtest.h>
+
+#include "dos_errors.h"
+
+namespace board {
+namespace {
+
+TEST(WindowsErrorsTest, Win32CodesBecomeTheirDosNumbers) {
+  struct Case {
+    uint32_t win32;
+    uint16_t dos;
+  };
+  const Case cases[] = {
+      {0, 0},
+      {2, dos::kFileNotFound},
+      {3, dos::kPathNotFound},
+      {5, dos::kAccessDenied},
+      {32, dos::kSharingViolation},
+      {33, dos::kLockViolation},
+      {80, dos::kFileExists},
+      {183, dos::kAccessDenied},
+      {1177, dos::kSharingViolation},
+      {206, dos::kPathNotFound},
+      {112, dos::kWriteFault},
+      {1450, dos::kInvalidFunction},  // no DOS meaning
+      {90, dos::kInvalidFunction},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DosErrorFromWin32(c.win32), c.dos) << c.win32;
+  }
+}
+
+TEST(WindowsErrorsTest, AFullDiskOnAWriteIsDiskFull) {
+  EXPECT_EQ(DosWriteErrorFromWin32(112), dos::kDiskFull);
+  EXPECT_EQ(DosWriteErrorFromWin32(39), dos::kDiskFull);
+  EXPECT_EQ(DosWriteErrorFromWin32(5), dos::kAccessDenied);
+}
+
+}  // namespace
+}  // namespace board

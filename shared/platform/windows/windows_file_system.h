@@ -1,0 +1,34 @@
+#pragma once
+
+#include "file_system.h"
+
+namespace board {
+
+// The layer's file system on Windows: channels on Win32 handles whose share modes come from
+// the DOS mode byte's sharing field, each Win32 error mapped to its DOS number once, here.
+class WindowsFileSystem : public FileSystem {
+ public:
+  SysResult<int> Open(const std::string& path, Access access, Sharing sharing,
+                      Creation creation) override;
+  SysResult<size_t> Read(int handle, void* buffer, size_t size) override;
+  SysResult<size_t> Write(int handle, const void* buffer, size_t size) override;
+  SysResult<int64_t> Seek(int handle, int64_t offset, SeekFrom from) override;
+  uint16_t Close(int handle) override;
+  uint16_t Sync(int handle) override;
+  SysResult<FileStatus> StatusOf(int handle) override;
+  SysResult<FileStatus> Status(const std::string& path, LinkHandling links) override;
+  uint16_t Unlink(const std::string& path) override;
+  uint16_t Rename(const std::string& from, const std::string& to, RenameMode mode) override;
+  SysResult<std::vector<std::string>> ListDirectory(const std::string& path) override;
+  SysResult<std::string> RealPath(const std::string& path) override;
+  TemporaryResult ReplaceByTemporary(const std::string& temporary,
+                                     const std::string& target) override;
+  ReplaceResult ReplaceListing(const SwapPaths& paths, const FileIdentity& scanned) override;
+  SysResult<int> HoldLock(const std::string& path) override;
+  void ReleaseLock(int lock) override;
+};
+
+// The name of the file that HoldLock keeps open in a locked directory.
+inline constexpr char kLockFileName[] = "~NODES.LCK";
+
+}  // namespace board

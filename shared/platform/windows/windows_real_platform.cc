@@ -1,0 +1,117 @@
+#include <windows.h>
+
+#include <memory>
+
+#include "log_display.h"
+#include "platform.h"
+#include "real_clock.h"
+#include "windows_console.h"
+#include "windows_key_source.h"
+#include "windows_text.h"
+
+namespace board {
+
+namespace {
+
+// Standard error, where a run without a console leaves its last screen.
+class StandardErrorSink : public ByteSink {
+ public:
+  void Write(std::string_view bytes) override {
+    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    while (!bytes.empty() && error != nullptr && error != INVALID_HANDLE_VALUE) {
+      DWORD written = 0;
+      if (!WriteFile(error, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+          written == 0) {
+        return;
+      }
+      bytes.remove_prefix(written);
+    }
+  }
+};
+
+// The log of the last screen together with the sink it writes to.
+class StandardErrorLog : private StandardErrorSink, public LogDisplay {
+ public:
+  StandardErrorLog() : LogDisplay(static_cast<StandardErrorSink&>(*this)) {}
+};
+
+EnvironmentBlock EnvironmentAtStart() {
+  EnvironmentBlock environment;
+  wchar_t* block = GetEnvironmentStringsW();
+  if (block == nullptr) return environment;
+  for (const wchar_t* entry = block; *entry != L'\0';) {
+    const std::wstring_view text(entry);
+    // The block starts with entries such as "=C:=C:\BBS" that hold each drive's directory.
+    if (text.front() != L'=') environment.push_back(BytesFromWide(text));
+    entry += text.size() + 1;
+  }
+  FreeEnvironmentStringsW(block);
+  return environment;
+}
+
+// The command line's words after the program's name, split as the C runtime splits them.
+std::vector<std::string> ArgumentsAtStart() {
+  std::vector<std::string> arguments;
+  const wchar_t* line = GetCommandLineW();
+  if (line == nullptr) return arguments;
+  // The program's name: quoted or up to the first blank, with no escapes.
+  if (*line == L'"') {
+    ++line;
+    while (*line != L'\0' && *line != L'"') ++line;
+    if (*line == L'"') ++line;
+  } else {
+    while (*line != L'\0' && *line != L' ' && *line != L'\t') ++line;
+  }
+  for (;;) {
+    while (*line == L' ' || *line == L'\t') ++line;
+    if (*line == L'\0') break;
+    std::wstring word;
+    bool quoted = false;
+    while (*line != L'\0' && (quoted || (*line != L' ' && *line != L'\t'))) {
+      size_t backslashes = 0;
+      while (*line == L'\\') {
+        ++backslashes;
+        ++line;
+      }
+      if (*line == L'"') {
+        // 2n backslashes and a quote: n backslashes and the quote toggles; 2n+1: a quote.
+        word.append(backslashes / 2, L'\\');
+        if (backslashes % 2 == 1) {
+          word += L'"';
+        } else if (quoted && line[1] == L'"') {
+          word += L'"';
+          ++line;
+        } else {
+          quoted = !quoted;
+        }
+        ++line;
+      } else {
+        word.append(backslashes, L'\\');
+        if (*line != L'\0' && (quoted || (*line != L' ' && *line != L'\t'))) word += *line++;
+      }
+    }
+    arguments.push_back(BytesFromWide(word));
+  }
+  return arguments;
+}
+
+}  // namespace
+
+Platform MakeRealPlatform(int /*argc*/, char** /*argv*/) {
+  Clock& clock = RealClock();
+  std::unique_ptr<Display> display;
+  std::unique_ptr<ScreenContents> screen_at_start;
+  if (std::unique_ptr<WindowsConsoleDisplay> console = WindowsConsoleDisplay::Open(clock)) {
+    // The console's cells and cursor, so that the output goes on where it was.
+    screen_at_start = std::make_unique<ScreenContents>(console->Starting());
+    display = std::move(console);
+  } else {
+    display = std::make_unique<StandardErrorLog>();
+  }
+  return Platform{RealFileSystem(),          clock,
+                  std::move(display),        std::make_unique<WindowsKeySource>(clock),
+                  EnvironmentAtStart(),      ArgumentsAtStart(),
+                  std::move(screen_at_start)};
+}
+
+}  // namespace board
