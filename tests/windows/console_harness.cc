@@ -1,11 +1,14 @@
 // Runs a console program on an 80x25 pseudoconsole and writes what its console shows to a file,
 // so that a test can compare the cells with no terminal at all:
 //
-//   console_harness [--keys KEYS [--when TEXT]] [--timeout MS] OUTPUT -- PROGRAM [ARGUMENTS...]
+//   console_harness [--keys KEYS] [--when TEXT [--mark FILE]] [--timeout MS] OUTPUT -- PROGRAM
+//                   [ARGUMENTS...]
 //
 // KEYS are key events to put into the console's input: VK:CHARACTER:STATE in hex (virtual key,
 // UTF-16 character, control-key state), separated by commas; each is pressed and released. They
-// go in right after the start, or once TEXT shows on the screen (looked at every 50 ms).
+// go in right after the start, or once TEXT shows on the screen (looked at every 50 ms). With
+// --mark, the screen as it was when TEXT showed is written to FILE, in OUTPUT's form, so that a
+// test can see the screen and act (let go of a file) while the program runs on.
 // The program is ended after MS milliseconds (20000 when not given). OUTPUT then holds the 25
 // rows as UTF-8, the 25 rows of attributes as two hex digits a cell, "cursor ROW COLUMN" and
 // "input mode HHHH" (the console input mode the program left, in hex).
@@ -280,6 +283,7 @@ int main(int argc, char** argv) {
 
   const char* keys = nullptr;
   const char* when = nullptr;
+  const char* mark = nullptr;
   DWORD timeout = 20000;
   const char* output = nullptr;
   int i = 1;
@@ -289,6 +293,8 @@ int main(int argc, char** argv) {
       keys = argv[++i];
     } else if (option == "--when" && i + 1 < argc) {
       when = argv[++i];
+    } else if (option == "--mark" && i + 1 < argc) {
+      mark = argv[++i];
     } else if (option == "--timeout" && i + 1 < argc) {
       timeout = static_cast<DWORD>(std::strtoul(argv[++i], nullptr, 10));
     } else if (output == nullptr) {
@@ -297,8 +303,8 @@ int main(int argc, char** argv) {
   }
   if (output == nullptr || i + 1 >= argc) {
     std::fprintf(stderr,
-                 "usage: console_harness [--keys KEYS [--when TEXT]] [--timeout MS] OUTPUT -- "
-                 "PROGRAM [ARGUMENTS...]\n");
+                 "usage: console_harness [--keys KEYS] [--when TEXT [--mark FILE]] [--timeout MS] "
+                 "OUTPUT -- PROGRAM [ARGUMENTS...]\n");
     return kHarnessFailed;
   }
   std::wstring command_line;
@@ -350,15 +356,24 @@ int main(int argc, char** argv) {
   CloseHandle(launcher_thread);
   const ULONGLONG deadline = GetTickCount64() + timeout;
   const std::wstring output_path = Widen(output);
-  if (keys != nullptr) {
+  if (keys != nullptr || (mark != nullptr && when != nullptr)) {
     bool shown = when == nullptr;
     while (!shown && WaitForSingleObject(program, kTextPollInterval) == WAIT_TIMEOUT &&
            GetTickCount64() < deadline) {
       shown = ScreenShows(pseudoconsole, output_path, when);
     }
-    if (!shown)
-      std::fprintf(stderr, "console_harness: \"%s\" never showed; keys put in anyway\n", when);
-    if (!RunHelper(pseudoconsole, L"--inject " + Quoted(Widen(keys))))
+    if (!shown) std::fprintf(stderr, "console_harness: \"%s\" never showed\n", when);
+    // The mark is made only for a screen that showed the text.
+    if (shown && mark != nullptr && when != nullptr) {
+      // Whole or not at all: a test may be waiting for the name.
+      const std::wstring mark_path = Widen(mark);
+      const std::wstring partial = mark_path + L".part";
+      if (CopyFileW(output_path.c_str(), partial.c_str(), FALSE) == 0 ||
+          MoveFileExW(partial.c_str(), mark_path.c_str(), MOVEFILE_REPLACE_EXISTING) == 0) {
+        return Fail("writing the mark");
+      }
+    }
+    if (keys != nullptr && !RunHelper(pseudoconsole, L"--inject " + Quoted(Widen(keys))))
       return Fail("injecting keys");
   }
   const ULONGLONG now = GetTickCount64();

@@ -4,81 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <sstream>
 #include <string>
-#include <vector>
 
+#include "harness_run.h"
+
+namespace board {
 namespace {
-
-// What the harness read back from the console.
-struct ConsoleDump {
-  std::vector<std::string> rows;        // UTF-8, 80 cells each
-  std::vector<std::string> attributes;  // two hex digits a cell
-  std::string cursor;                   // "ROW COLUMN"
-  std::string input_mode;               // the console input mode left, in hex
-};
-
-// A path of the build (a Linux path) as wine's Z: drive shows it.
-std::wstring WindowsPath(const std::string& path) {
-  std::wstring windows = L"Z:";
-  for (const char c : path) windows += c == '/' ? L'\\' : static_cast<wchar_t>(c);
-  return windows;
-}
-
-std::wstring ScratchFile() {
-  wchar_t directory[MAX_PATH];
-  wchar_t file[MAX_PATH];
-  GetTempPathW(MAX_PATH, directory);
-  GetTempFileNameW(directory, L"chd", 0, file);
-  return file;
-}
-
-// Runs a command line and answers its exit code (-1 when it could not start).
-int RunCommand(std::wstring command_line, DWORD flags = 0) {
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr,
-                     &startup, &process) == 0) {
-    return -1;
-  }
-  WaitForSingleObject(process.hProcess, INFINITE);  // the harness bounds its own run
-  DWORD code = 0;
-  GetExitCodeProcess(process.hProcess, &code);
-  CloseHandle(process.hProcess);
-  CloseHandle(process.hThread);
-  return static_cast<int>(code);
-}
-
-// Runs `program` (a build path, then `arguments`) on the harness with `options` and reads the
-// console back.
-ConsoleDump RunOnHarness(const std::string& program, const std::wstring& arguments,
-                         const std::wstring& options, int expected_exit = 0) {
-  const std::wstring output = ScratchFile();
-  const int exit_code =
-      RunCommand(L"\"" + WindowsPath(CONSOLE_HARNESS_PATH) + L"\" " + options + L" \"" + output +
-                 L"\" -- \"" + WindowsPath(program) + L"\"" + arguments);
-  EXPECT_EQ(exit_code, expected_exit);
-  ConsoleDump dump;
-  std::string contents;
-  if (FILE* read = _wfopen(output.c_str(), L"rb")) {
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, read)) > 0) contents.append(buffer, n);
-    std::fclose(read);
-  }
-  std::istringstream file(contents);
-  std::string line;
-  while (dump.rows.size() < 25 && std::getline(file, line)) dump.rows.push_back(line);
-  while (dump.attributes.size() < 25 && std::getline(file, line)) dump.attributes.push_back(line);
-  if (std::getline(file, line) && line.rfind("cursor ", 0) == 0) dump.cursor = line.substr(7);
-  if (std::getline(file, line) && line.rfind("input mode ", 0) == 0) {
-    dump.input_mode = line.substr(11);
-  }
-  DeleteFileW(output.c_str());
-  return dump;
-}
 
 ConsoleDump RunProbe(const std::wstring& options, int expected_exit = 0) {
   return RunOnHarness(CONSOLE_PROBE_PATH, L"", options, expected_exit);
@@ -153,3 +84,4 @@ TEST(ConsoleHarnessTest, AProgramWithoutAConsoleIsToldSo) {
 }
 
 }  // namespace
+}  // namespace board

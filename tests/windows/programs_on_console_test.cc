@@ -1,0 +1,320 @@
+// The real moktap.exe and zendup.exe on the harness's pseudoconsole under wine: the screens the
+// Linux screen tests expect, the files the Linux build writes, a listing held by another
+// process, a key that aborts and a run that is killed.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "cp437.h"
+#include "file_contents.h"
+#include "file_holder.h"
+#include "harness_run.h"
+#include "scratch_directory.h"
+
+namespace board {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kBlack = 0, kLightGrey = 7, kLightGreen = 0xA, kLightRed = 0xC, kYellow = 0xE,
+              kBrightWhite = 0xF;
+
+const std::string kWarning = "\xF0 WARNING: NEW UPLOAD HAS NOT BEEN SCANNED \xF0";
+const std::string kBar = std::string(31, ' ') + "|";
+const std::string kOriginal = "FILENAME.ZIP     1234  12-01-26  Abcdefg";
+const std::string kStampedListing =
+    "header\r\n" + kOriginal.substr(0, 33) + kWarning + "\r\n" + kBar + " Abcdefg\r\nend\r\n";
+const std::string kCleanListing = "header\r\n" + kOriginal + "\r\nend\r\n";
+
+// A screen the harness read, asked as the Linux screen tests ask a terminal (rows and
+// columns from 1, code page 437 bytes).
+class Screen {
+ public:
+  explicit Screen(ConsoleDump dump) : dump_(std::move(dump)) {
+    for (const std::string& row : dump_.rows) rows_.push_back(Cp437Of(row));
+  }
+
+  [[nodiscard]] std::string RowText(int row) const {
+    return row >= 1 && row <= static_cast<int>(rows_.size()) ? rows_[static_cast<size_t>(row - 1)]
+                                                             : std::string();
+  }
+  [[nodiscard]] std::string TrimmedRowText(int row) const {
+    std::string text = RowText(row);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+  }
+  [[nodiscard]] uint8_t Cp437At(int row, int column) const {
+    const std::string text = RowText(row);
+    return column >= 1 && column <= static_cast<int>(text.size())
+               ? static_cast<uint8_t>(text[static_cast<size_t>(column - 1)])
+               : 0;
+  }
+  [[nodiscard]] int AttributeAt(int row, int column) const {
+    if (row < 1 || row > static_cast<int>(dump_.attributes.size())) return -1;
+    return std::stoi(dump_.attributes[static_cast<size_t>(row - 1)].substr(
+                         static_cast<size_t>(column - 1) * 2, 2),
+                     nullptr, 16);
+  }
+  // The cursor, rows and columns from 1.
+  [[nodiscard]] std::pair<int, int> Cursor() const {
+    int row = -1;
+    int column = -1;
+    std::sscanf(dump_.cursor.c_str(), "%d %d", &row, &column);
+    return {row + 1, column + 1};
+  }
+  [[nodiscard]] std::string Text() const {
+    std::string text;
+    for (const std::string& row : dump_.rows) text += row + "\n";
+    return text;
+  }
+  // Checks that the columns first to last of a row are in `foreground` on black.
+  void ExpectColour(int row, int first, int last, int foreground) const {
+    for (int column = first; column <= last; ++column) {
+      EXPECT_EQ(AttributeAt(row, column), foreground | kBlack << 4) << row << "," << column;
+    }
+  }
+
+ private:
+  static std::string Cp437Of(const std::string& utf8) {
+    std::string bytes;
+    for (size_t i = 0; i < utf8.size();) {
+      const auto lead = static_cast<unsigned char>(utf8[i]);
+      const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+      char32_t code_point = length == 1 ? lead : lead & (0x3F >> (length - 1));
+      for (int k = 1; k < length && i + static_cast<size_t>(k) < utf8.size(); ++k) {
+        code_point =
+            code_point << 6 | (static_cast<unsigned char>(utf8[i + static_cast<size_t>(k)]) & 0x3F);
+      }
+      bytes += static_cast<char>(Cp437FromCodePoint(code_point).value_or('?'));
+      i += static_cast<size_t>(length);
+    }
+    return bytes;
+  }
+
+  ConsoleDump dump_;
+  std::vector<std::string> rows_;
+};
+
+std::string Upper(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  }
+  return text;
+}
+
+class ProgramsOnConsoleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    directory_ = scratch_.Path();
+    fs::create_directory(directory_ / "gen");
+    listing_ = directory_ / "gen" / "DIR15";
+    // The programs run in the scratch directory, moktap as node 3.
+    SetCurrentDirectoryW(directory_.wstring().c_str());
+    SetEnvironmentVariableW(L"PCBNODE", L"3");
+  }
+  void TearDown() override { SetCurrentDirectoryW(L"C:\\"); }
+
+  // A path for the programs' command line (no conversion: it is a Windows path already).
+  static std::wstring Quoted(const fs::path& path) { return L" \"" + path.wstring() + L"\""; }
+
+  ScratchDirectory scratch_{"programs-on-console"};
+  fs::path directory_;
+  fs::path listing_;
+};
+
+TEST_F(ProgramsOnConsoleTest, ZendupShowsTheBannerStatusLinesAndFinalCounts) {
+  std::string listing = "\r\n   Demo Board\r\n";
+  for (int i = 0; i < 300; ++i) {
+    listing += kOriginal.substr(0, 33) + kWarning + "\r\n" + kBar + " Abcdefg\r\n";
+  }
+  listing += "end\r\n";
+  std::ofstream(listing_, std::ios::binary) << listing;
+  const Screen screen(RunOnHarness(ZENDUP_PATH, Quoted(listing_), L""));
+  EXPECT_EQ(screen.TrimmedRowText(1), std::string(29, ' ') + " - ZENDUP Version 1.0 -")
+      << screen.Text();
+  screen.ExpectColour(1, 31, 52, kLightRed);
+  EXPECT_EQ(screen.AttributeAt(2, 40), kYellow);
+  EXPECT_EQ(screen.AttributeAt(3, 40), kLightGreen);
+  for (int column = 7; column <= 74; ++column) EXPECT_EQ(screen.Cp437At(4, column), 0xC4);
+  screen.ExpectColour(4, 7, 74, kLightGrey);
+  EXPECT_EQ(screen.TrimmedRowText(12), "PCBoard DIR is  : " + Upper(listing_.string()))
+      << screen.Text();
+  EXPECT_EQ(screen.TrimmedRowText(13), "Processing line : 603") << screen.Text();
+  EXPECT_EQ(screen.TrimmedRowText(14), "Warnings Removed: 300") << screen.Text();
+  for (int row = 12; row <= 14; ++row) screen.ExpectColour(row, 1, 17, kYellow);
+  EXPECT_EQ(screen.TrimmedRowText(19), "");
+  EXPECT_EQ(screen.Cursor(), std::make_pair(23, 1));
+  EXPECT_FALSE(fs::exists(listing_.string() + ".###"));
+  EXPECT_EQ(ReadAll(listing_.string() + ".BAK"), listing);
+}
+
+TEST_F(ProgramsOnConsoleTest, MoktapShowsTheBannerAndStatusLine) {
+  std::ofstream(directory_ / "UPDESC.3", std::ios::binary)
+      << "UPLOAD.ZIP       1234  12-23-26  Text\r\n";
+  const Screen screen(RunOnHarness(MOKTAP_PATH, L"", L""));
+  EXPECT_EQ(screen.TrimmedRowText(1), "");
+  EXPECT_EQ(screen.TrimmedRowText(2), "");
+  EXPECT_EQ(screen.RowText(3).find("Moktap version 1.0  "), size_t{11}) << screen.Text();
+  screen.ExpectColour(3, 12, 29, kLightGrey);
+  EXPECT_EQ(screen.RowText(4).substr(22, 37), "Stamping Warning to File Description.");
+  EXPECT_EQ(screen.TrimmedRowText(4).size(), size_t{59});
+  EXPECT_EQ(screen.Cursor(), std::make_pair(5, 1));
+  EXPECT_NE(ReadAll(directory_ / "UPDESC.3").find("WARNING: NEW UPLOAD"), std::string::npos);
+}
+
+TEST_F(ProgramsOnConsoleTest, AMissingFileGetsTheMissingFileScreen) {
+  struct Case {
+    const char* name;
+    const char* program;
+    std::wstring arguments;
+    std::string second_line;
+  };
+  const Case cases[] = {
+      {"moktap", MOKTAP_PATH, L"",
+       std::string(19, ' ') + "Unable to Locate UPDESC.3 - File Not Found!"},
+      {"zendup", ZENDUP_PATH, Quoted(directory_ / "gen" / "absent"),
+       std::string(21, ' ') + "Example Usage: ZENDUP C:\\PCB\\GEN\\DIR15"},
+  };
+  for (const Case& c : cases) {
+    const Screen screen(RunOnHarness(c.program, c.arguments, L""));
+    EXPECT_EQ(screen.TrimmedRowText(8), std::string(29, ' ') + "Required File Missing!")
+        << c.name << "\n"
+        << screen.Text();
+    screen.ExpectColour(8, 30, 51, kBrightWhite);
+    EXPECT_EQ(screen.TrimmedRowText(10), c.second_line) << c.name;
+    screen.ExpectColour(10, static_cast<int>(c.second_line.find_first_not_of(' ')) + 1,
+                        static_cast<int>(c.second_line.size()), kYellow);
+    EXPECT_EQ(screen.TrimmedRowText(13), std::string(32, ' ') + "Program Aborted!") << c.name;
+    screen.ExpectColour(13, 33, 48, kLightRed);
+    EXPECT_EQ(screen.Cursor(), std::make_pair(16, 1)) << c.name;
+    EXPECT_TRUE(fs::is_empty(directory_ / "gen")) << c.name;
+  }
+}
+
+// What the Linux build of each program writes for the same file.
+TEST_F(ProgramsOnConsoleTest, TheFilesWrittenAreTheLinuxBuilds) {
+  struct Case {
+    const char* name;
+    const char* program;
+    std::string before;
+    std::string after;
+  };
+  const std::string upload = "UPLOAD.ZIP       1234  12-23-26  ";
+  const std::string game = "GAME.ZIP        88123  12-23-26  ";
+  const std::string second = kBar + " with a second line\r\n";
+  const Case cases[] = {
+      {"one line", MOKTAP_PATH, upload + "Text\r\n",
+       upload + kWarning + "\r\n" + kBar + " Text\r\n"},
+      {"a continuation", MOKTAP_PATH, game + "A game of skill\r\n" + second,
+       game + kWarning + "\r\n" + kBar + " A game of skill\r\n" + second},
+      {"empty", MOKTAP_PATH, "", " " + kWarning + "\r\n" + kBar + "\r\n"},
+      {"no line end", MOKTAP_PATH, "FILE.ZIP  1  12-23-26  x",
+       "FILE.ZIP  1  12-23-26  x " + kWarning + "\r\n" + kBar + "\r\n"},
+      {"line feeds only", MOKTAP_PATH, "UNIX.ZIP  77  12-23-26  lf only\n",
+       "UNIX.ZIP  77  12-23-26  lf only\n " + kWarning + "\r\n" + kBar + "\r\n"},
+      {"a stamped entry", ZENDUP_PATH,
+       "header\r\n" + upload + kWarning + "\r\n" + kBar + " Text\r\nend\r\n",
+       "header\r\n" + upload + "Text\r\nend\r\n"},
+      {"with a continuation", ZENDUP_PATH,
+       game + kWarning + "\r\n" + kBar + " A game of skill\r\n" + second,
+       game + "A game of skill\r\n" + second},
+      {"no stamp", ZENDUP_PATH, "HEADER\r\nPLAIN.ZIP  1  12-01-26  No stamp here\r\n",
+       "HEADER\r\nPLAIN.ZIP  1  12-01-26  No stamp here\r\n"},
+      {"a stamp with nothing after it", ZENDUP_PATH,
+       "FILE.ZIP  1  12-23-26  x " + kWarning + "\r\n" + kBar + "\r\n",
+       "FILE.ZIP  1  12-23-26  x " + kWarning + "\r\n" + kBar + "\r\n"},
+      {"no final line end", ZENDUP_PATH, upload + kWarning + "\r\n" + kBar + " Text",
+       upload + "Text\r\n"},
+  };
+  for (const Case& c : cases) {
+    const bool stamper = std::string(c.program) == MOKTAP_PATH;
+    const fs::path file = stamper ? directory_ / "UPDESC.3" : listing_;
+    std::ofstream(file, std::ios::binary) << c.before;
+    (void)RunOnHarness(c.program, stamper ? L"" : Quoted(listing_), L"");
+    EXPECT_EQ(ReadAll(file), c.after) << c.name;
+  }
+}
+
+// The listing named from the scratch directory: the temporary directory's long path would not
+// fit in the notice's box.
+const std::string kShortListing = "gen\\DIR15";
+
+class HeldListingTest : public ProgramsOnConsoleTest {
+ protected:
+  void SetUp() override {
+    ProgramsOnConsoleTest::SetUp();
+    std::ofstream(listing_, std::ios::binary) << kStampedListing;
+  }
+  static void ExpectNotice(const Screen& screen, const std::string& path) {
+    EXPECT_NE(screen.RowText(19).find("Sharing Violation Attempting to Update"), std::string::npos)
+        << screen.Text();
+    EXPECT_EQ(screen.AttributeAt(19, 40), kBrightWhite);
+    EXPECT_NE(screen.RowText(20).find(Upper(path)), std::string::npos) << screen.Text();
+    EXPECT_EQ(screen.AttributeAt(20, 40), kLightGreen);
+    EXPECT_EQ(screen.RowText(22).substr(29, 23), "Will Retry in 1 seconds") << screen.Text();
+    EXPECT_NE(screen.RowText(23).find("<Any Key to Abort>"), std::string::npos);
+    EXPECT_EQ(screen.AttributeAt(23, 40), kLightGrey);
+    EXPECT_EQ(screen.Cp437At(18, 14), 0xC9);
+    EXPECT_EQ(screen.Cp437At(18, 67), 0xBB);
+    EXPECT_EQ(screen.Cp437At(24, 14), 0xC8);
+    EXPECT_EQ(screen.Cp437At(24, 67), 0xBC);
+    EXPECT_EQ(screen.Cp437At(21, 14), 0xBA);
+    EXPECT_EQ(screen.Cp437At(18, 40), 0xCD);
+    EXPECT_EQ(screen.AttributeAt(18, 14), kLightRed);
+  }
+};
+
+TEST_F(HeldListingTest, TheListingIsReplacedOnceItsHolderLetsGo) {
+  for (const HoldCase& h : kHolds) {
+    std::ofstream(listing_, std::ios::binary) << kStampedListing;
+    fs::remove(listing_.string() + ".BAK");
+    FileHolder holder(listing_.string(), h.hold);
+    ASSERT_TRUE(holder.Held()) << h.name;
+    HarnessRun run(ZENDUP_QUICK_PATH, Quoted(kShortListing), L"--when \"<Any Key to Abort>\"");
+    ASSERT_TRUE(run.WaitForMark()) << h.name;
+    ExpectNotice(Screen(ReadDump(run.MarkPath())), kShortListing);
+    EXPECT_EQ(ReadAll(listing_), kStampedListing) << h.name;
+    holder.LetGo();
+    int exit_code = -1;
+    const Screen screen(run.Finish(exit_code));
+    EXPECT_EQ(exit_code, 0) << h.name;
+    EXPECT_EQ(ReadAll(listing_), kCleanListing) << h.name;
+    EXPECT_EQ(ReadAll(listing_.string() + ".BAK"), kStampedListing) << h.name;
+    EXPECT_FALSE(fs::exists(listing_.string() + ".###")) << h.name;
+    EXPECT_NE(screen.RowText(19).find("Sharing Violation"), std::string::npos) << h.name;
+    EXPECT_EQ(screen.Cursor(), std::make_pair(23, 1)) << h.name;
+  }
+}
+
+TEST_F(HeldListingTest, AKeyDuringTheCountdownAborts) {
+  std::ofstream(listing_.string() + ".BAK", std::ios::binary) << "older backup";
+  FileHolder holder(listing_.string(), Hold::kRead);
+  ASSERT_TRUE(holder.Held());
+  const Screen screen(RunOnHarness(ZENDUP_QUICK_PATH, Quoted(kShortListing),
+                                   L"--keys 58:78:0 --when \"<Any Key to Abort>\""));
+  const std::string line = "Failed Attempt At Renaming " + Upper(kShortListing);
+  EXPECT_NE(screen.RowText(13).find(line), std::string::npos) << screen.Text();
+  EXPECT_EQ(screen.AttributeAt(13, 40), kLightRed);
+  EXPECT_EQ(screen.Cursor(), std::make_pair(24, 1));
+  EXPECT_EQ(ReadAll(listing_), kStampedListing);
+  EXPECT_EQ(ReadAll(listing_.string() + ".BAK"), "older backup");
+  EXPECT_FALSE(fs::exists(listing_.string() + ".###"));
+}
+
+TEST_F(HeldListingTest, AKilledRunLeavesTheWholeListing) {
+  FileHolder holder(listing_.string(), Hold::kRead);
+  ASSERT_TRUE(holder.Held());
+  // The plain zendup waits nine seconds a round: the harness ends it during the countdown.
+  (void)RunOnHarness(ZENDUP_PATH, Quoted(listing_), L"--timeout 3000", 124);
+  holder.LetGo();
+  EXPECT_EQ(ReadAll(listing_), kStampedListing);
+  EXPECT_FALSE(fs::exists(listing_.string() + ".BAK"));
+}
+
+}  // namespace
+}  // namespace board
