@@ -16,7 +16,7 @@ constexpr std::string_view kHighStandIns =
     "aiounNao?--?"
     "?!<>"
     "###|++++++|+++++"
-    "++++-+++++++++-+"
+    "++++-++++++++-++"
     "+++++++++++#####"
     "asGpSsutFOOd8fen"
     "=+><||/~o..vn2# ";
