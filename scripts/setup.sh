@@ -6,7 +6,7 @@ set -euo pipefail
 
 build_packages=(cmake make g++)
 test_packages=("${build_packages[@]}" pkg-config libgtest-dev libgmock-dev libvterm-dev util-linux
-               strace g++-multilib dosbox clang lintian mandoc groff-base dpkg-dev gzip)
+               strace g++-multilib dosbox clang lintian mandoc groff-base dpkg-dev gzip locales)
 case "${1:-test}" in
   build) packages=("${build_packages[@]}") ;;
   test) packages=("${test_packages[@]}") ;;
