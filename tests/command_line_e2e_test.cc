@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ansi_display.h"
+#include "board_files.h"
 #include "file_contents.h"
 #include "program_run.h"
 #include "pty_harness.h"
@@ -18,12 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kEntryHead = "FILENAME.ZIP     1234  12-01-26  ";
-const std::string kStampedListing = kEntryHead +
-                                    "\xF0 WARNING: NEW UPLOAD HAS NOT BEEN SCANNED \xF0\r\n" +
-                                    std::string(31, ' ') + "| Abcdefg\r\n";
-const std::string kCleanListing = kEntryHead + "Abcdefg\r\n";
-const std::string kDescription = kEntryHead + "A fresh upload\r\n";
+using namespace board_files;
 const std::string kVersionLine = std::string(" ") + BOARD_VERSION + "\n";
 const std::string kCleaned = "/DIR1: 1 warning removed in 2 lines, old listing kept as DIR1.BAK\n";
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "board_files.h"
 #include "file_contents.h"
 #include "file_holder.h"
 #include "pty_harness.h"
@@ -18,11 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kEntryHead = "FILENAME.ZIP     1234  12-01-26  ";
-const std::string kStampedListing = kEntryHead +
-                                    "\xF0 WARNING: NEW UPLOAD HAS NOT BEEN SCANNED \xF0\r\n" +
-                                    std::string(31, ' ') + "| Abcdefg\r\n";
-const std::string kCleanListing = kEntryHead + "Abcdefg\r\n";
+using namespace board_files;
 
 class TerminalKindsTest : public ::testing::Test {
  protected:
