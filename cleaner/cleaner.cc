@@ -172,6 +172,7 @@ void CleanListing(Layer& layer, const SwapPaths& paths, const std::string& listi
                   const CountdownPace& pace, std::optional<int> wait_seconds, CleanerEnd& end) {
   for (int scan = 1;; ++scan) {
     const ScanResult result = ScanIntoCopy(layer, paths, listing);
+    end.scans = scan;
     end.lines = result.counts.lines;
     end.removed = result.counts.removed;
     if (result.end == ScanEnd::kFailed) {
@@ -194,7 +195,6 @@ void CleanListing(Layer& layer, const SwapPaths& paths, const std::string& listi
         if (scan == kMaxScans) {
           ReportStillChanging(layer, paths, listing);
           end.outcome = CleanerOutcome::kKeptChanging;
-          end.scans = scan;
           return;
         }
         ShowRescanNotice(layer.console, scan + 1, kMaxScans);

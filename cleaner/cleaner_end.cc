@@ -14,16 +14,23 @@ std::string RefusalText(const CleanerEnd& end) {
   return "held open by another process";
 }
 
+// What the scans read: the lines, and how often a listing that changed was read.
+std::string ReadText(const CleanerEnd& end) {
+  std::string text = Counted(end.lines, "line", "lines");
+  if (end.scans > 1) text += ", read " + Counted(end.scans, "time", "times") + " as it changed";
+  return text;
+}
+
 std::string WhatHappened(const CleanerEnd& end) {
   switch (end.outcome) {
     case CleanerOutcome::kNoListingNamed:
     case CleanerOutcome::kNotFound:
       return "not found";
     case CleanerOutcome::kNoStamps:
-      return "no warning stamps found in " + Counted(end.lines, "line", "lines");
+      return "no warning stamps found in " + ReadText(end);
     case CleanerOutcome::kReplaced: {
-      std::string text = Counted(end.removed, "warning", "warnings") + " removed in " +
-                         Counted(end.lines, "line", "lines");
+      std::string text =
+          Counted(end.removed, "warning", "warnings") + " removed in " + ReadText(end);
       if (end.refusals > 0) text += ", replaced after " + Counted(end.refusals, "retry", "retries");
       text += ", old listing kept as " + end.backup_name;
       if (end.openers == OpenersSeen::kNotAll) {

@@ -46,6 +46,11 @@ TEST(CleanerEndTest, EachOutcomeHasItsLogLineAndExitCode) {
        0,
        "3 warnings removed in 1204 lines, old listing kept as DIR15.BAK, replaced without seeing "
        "other users' open files"},
+      {with(end(CleanerOutcome::kReplaced), [](CleanerEnd& e) { e.scans = 2; }), 0,
+       "3 warnings removed in 1204 lines, read 2 times as it changed, old listing kept as "
+       "DIR15.BAK"},
+      {with(end(CleanerOutcome::kNoStamps), [](CleanerEnd& e) { e.scans = 3; }), 0,
+       "no warning stamps found in 1204 lines, read 3 times as it changed"},
       {end(CleanerOutcome::kAborted), 0,
        "held open by another process, retrying ended by a key, left as it was"},
       {end(CleanerOutcome::kGaveUp), 75,

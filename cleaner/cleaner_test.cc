@@ -215,6 +215,10 @@ TEST_F(CleanerTest, AListingThatKeepsGrowingIsReadAtMostThreeTimes) {
     if (c.exit_code == 0) {
       EXPECT_EQ(ReadAll(listing_), cleaned + entries) << c.changed_scans;
       EXPECT_EQ(ReadAll(backup_), original + entries) << c.changed_scans;
+      EXPECT_EQ(log_line_, "zendup: " + listing_.string() + ": 1 warning removed in " +
+                               std::to_string(3 + appended) + " lines, read " +
+                               std::to_string(appended + 1) +
+                               " times as it changed, old listing kept as dir15.BAK");
     } else {
       EXPECT_EQ(ReadAll(listing_), original + entries) << c.changed_scans;
       EXPECT_FALSE(fs::exists(backup_)) << c.changed_scans;
