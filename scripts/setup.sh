@@ -7,7 +7,7 @@ set -euo pipefail
 build_packages=(cmake make g++)
 test_packages=("${build_packages[@]}" pkg-config libgtest-dev libgmock-dev libvterm-dev util-linux
                strace g++-multilib dosbox clang lintian mandoc groff-base dpkg-dev gzip
-               g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 wine32:i386 googletest)
+               g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 wine32:i386 googletest locales)
 case "${1:-test}" in
   build) packages=("${build_packages[@]}") ;;
   test) packages=("${test_packages[@]}") ;;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "text_screen.h"
 
 namespace board {
@@ -15,6 +17,9 @@ class Display : public TeletypeListener {
   // The run is over: a final frame, then the terminal as it was (the last screen stays).
   // Called once; later calls do nothing.
   virtual void Finish(const TextScreen& screen) = 0;
+  // How the run ended, as one line for a log ("program: path: what happened"), given before
+  // Finish; a display that shows the screen has no use for it.
+  virtual void Log(std::string_view line) { (void)line; }
 };
 
 }  // namespace board
