@@ -11,6 +11,7 @@
 #include <string>
 
 #include "cleaner.h"
+#include "console.h"
 #include "dos_errors.h"
 #include "fake_clock.h"
 #include "fault_injecting_file_system.h"
@@ -189,9 +190,12 @@ TEST_F(ReplacementTest, AWaitGivenEndsTheRetryingOnATerminalToo) {
     EXPECT_EQ(Run({c.option}), 75) << c.option;
     EXPECT_GE(clock_.Now(), std::chrono::seconds(c.seconds)) << c.option;
     EXPECT_LT(clock_.Now(), std::chrono::seconds(c.seconds + 1)) << c.option;
-    EXPECT_NE(rows_[16].find("Gave Up Retrying /TMP/REPLACEMENT-TEST."), std::string::npos)
-        << c.option << ": " << rows_[16];
-    EXPECT_TRUE(rows_[16].ends_with("/DIR15 - Left As It Was")) << c.option << ": " << rows_[16];
+    // The listing's path in capitals, or "the Listing" where it is too long for the row.
+    std::string shown = listing_.string();
+    for (char& ch : shown) ch = ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 32) : ch;
+    const std::string line = FittingText("Gave Up Retrying " + shown + " - Left As It Was",
+                                         "Gave Up Retrying the Listing - Left As It Was");
+    EXPECT_NE(rows_[16].find(line), std::string::npos) << c.option << ": " << rows_[16];
     EXPECT_EQ(ReadAll(listing_), kStampedListing) << c.option;
     EXPECT_FALSE(fs::exists(listing_.string() + ".###")) << c.option;
     EXPECT_EQ(Logged(), "held open by another process, gave up after " + std::to_string(c.seconds) +

@@ -23,6 +23,7 @@ TEST(RunLogTest, ALineNamesTheProgramThePathAndWhatHappened) {
 // The path a log names is the one a sysop can look at: links resolved, the name's case as
 // found on the disk.
 TEST(RunLogTest, TheLoggedPathIsTheRealOne) {
+  if (!kScratchHasSymbolicLinks) GTEST_SKIP() << "no symbolic links here";
   ScratchDirectory scratch("run-log");
   const fs::path board = fs::canonical(scratch.Path());
   fs::create_directory(board / "gen");

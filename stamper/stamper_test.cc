@@ -132,7 +132,7 @@ TEST_F(StamperTest, ShowsTheBannerBelowWhatTheScreenHeld) {
 }
 
 TEST_F(StamperTest, MissingDescriptionShowsTheMissingFileScreen) {
-  const std::string here = directory_.string() + "/";
+  const std::string here = (directory_ / "").string();
   const struct {
     EnvironmentBlock environment;
     std::string name;

@@ -1,5 +1,7 @@
 #include "windows_errors.h"
 
+#include <array>
+
 #include "dos_errors.h"
 
 namespace board {
@@ -35,19 +37,35 @@ constexpr ErrorMeaning kMeanings[] = {
 // The highest number of the DOS error table: below it, Win32 and DOS agree.
 constexpr uint32_t kLastDosNumber = 89;
 
+// The Win32 error that each DOS error number last stood for.
+std::array<uint32_t, 256> last_win32_errors{};
+
+uint16_t Remembered(uint32_t win32_error, uint16_t dos_error) {
+  if (win32_error != 0 && dos_error < last_win32_errors.size()) {
+    last_win32_errors[dos_error] = win32_error;
+  }
+  return dos_error;
+}
+
 }  // namespace
 
 uint16_t DosErrorFromWin32(uint32_t win32_error) {
   for (const ErrorMeaning& meaning : kMeanings) {
-    if (meaning.win32_error == win32_error) return meaning.dos_error;
+    if (meaning.win32_error == win32_error) return Remembered(win32_error, meaning.dos_error);
   }
-  if (win32_error <= kLastDosNumber) return static_cast<uint16_t>(win32_error);
-  return dos::kInvalidFunction;
+  if (win32_error <= kLastDosNumber) {
+    return Remembered(win32_error, static_cast<uint16_t>(win32_error));
+  }
+  return Remembered(win32_error, dos::kInvalidFunction);
+}
+
+uint32_t LastWin32ErrorFor(uint16_t dos_error) {
+  return dos_error < last_win32_errors.size() ? last_win32_errors[dos_error] : 0;
 }
 
 uint16_t DosWriteErrorFromWin32(uint32_t win32_error) {
   // ERROR_HANDLE_DISK_FULL and ERROR_DISK_FULL.
-  if (win32_error == 39 || win32_error == 112) return dos::kDiskFull;
+  if (win32_error == 39 || win32_error == 112) return Remembered(win32_error, dos::kDiskFull);
   return DosErrorFromWin32(win32_error);
 }
 

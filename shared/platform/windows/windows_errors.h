@@ -13,4 +13,8 @@ namespace board {
 // under DOS.
 [[nodiscard]] uint16_t DosWriteErrorFromWin32(uint32_t win32_error);
 
+// The Win32 error that last answered DOS error number `dos_error` (0 for none), for the
+// system's words in a log line.
+[[nodiscard]] uint32_t LastWin32ErrorFor(uint16_t dos_error);
+
 }  // namespace board

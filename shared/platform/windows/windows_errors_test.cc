@@ -38,5 +38,14 @@ TEST(WindowsErrorsTest, AFullDiskOnAWriteIsDiskFull) {
   EXPECT_EQ(DosWriteErrorFromWin32(5), dos::kAccessDenied);
 }
 
+TEST(WindowsErrorsTest, TheLastWin32ErrorOfEachDosNumberIsKept) {
+  (void)DosErrorFromWin32(1177);
+  EXPECT_EQ(LastWin32ErrorFor(dos::kSharingViolation), 1177u);
+  (void)DosErrorFromWin32(32);
+  EXPECT_EQ(LastWin32ErrorFor(dos::kSharingViolation), 32u);
+  (void)DosWriteErrorFromWin32(112);
+  EXPECT_EQ(LastWin32ErrorFor(dos::kDiskFull), 112u);
+}
+
 }  // namespace
 }  // namespace board

@@ -101,17 +101,19 @@ Platform MakeRealPlatform(int /*argc*/, char** /*argv*/) {
   Clock& clock = RealClock();
   std::unique_ptr<Display> display;
   std::unique_ptr<ScreenContents> screen_at_start;
+  TerminalPresence terminal = TerminalPresence::kNoTerminal;
   if (std::unique_ptr<WindowsConsoleDisplay> console = WindowsConsoleDisplay::Open(clock)) {
+    terminal = TerminalPresence::kTerminal;
     // The console's cells and cursor, so that the output goes on where it was.
     screen_at_start = std::make_unique<ScreenContents>(console->Starting());
     display = std::move(console);
   } else {
     display = std::make_unique<StandardErrorLog>();
   }
-  return Platform{RealFileSystem(),          clock,
-                  std::move(display),        std::make_unique<WindowsKeySource>(clock),
-                  EnvironmentAtStart(),      ArgumentsAtStart(),
-                  std::move(screen_at_start)};
+  return Platform{RealFileSystem(),           clock,
+                  std::move(display),         std::make_unique<WindowsKeySource>(clock),
+                  EnvironmentAtStart(),       ArgumentsAtStart(),
+                  std::move(screen_at_start), terminal};
 }
 
 }  // namespace board
