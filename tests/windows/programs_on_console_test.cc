@@ -316,5 +316,65 @@ TEST_F(HeldListingTest, AKilledRunLeavesTheWholeListing) {
   EXPECT_FALSE(fs::exists(listing_.string() + ".BAK"));
 }
 
+// Started with no console, as the Task Scheduler starts it, standard input from NUL and
+// standard error into a file; answers the exit code and what standard error got.
+int RunWithoutConsole(const std::string& program, const std::wstring& arguments,
+                      std::string& error_output) {
+  SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  const std::wstring error_path = ScratchFile();
+  const HANDLE input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   &inherited, OPEN_EXISTING, 0, nullptr);
+  const HANDLE error = CreateFileW(error_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
+                                   CREATE_ALWAYS, 0, nullptr);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = input;
+  startup.hStdOutput = error;
+  startup.hStdError = error;
+  PROCESS_INFORMATION process{};
+  std::wstring line = L"\"" + WindowsPath(program) + L"\"" + arguments;
+  int code = -1;
+  if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr,
+                     nullptr, &startup, &process) != 0) {
+    // Bounded: a run without a console must not wait for a key.
+    if (WaitForSingleObject(process.hProcess, 30000) != WAIT_OBJECT_0) {
+      TerminateProcess(process.hProcess, 124);
+    }
+    DWORD exit_code = 0;
+    GetExitCodeProcess(process.hProcess, &exit_code);
+    code = static_cast<int>(exit_code);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+  }
+  CloseHandle(input);
+  CloseHandle(error);
+  error_output = ReadAll(fs::path(error_path));
+  DeleteFileW(error_path.c_str());
+  return code;
+}
+
+TEST_F(HeldListingTest, WithoutAConsoleARunLeavesOneLogLineAndGivesUpAtTheWait) {
+  const std::string real = fs::canonical(directory_).string() + "\\";
+  std::string logged;
+  {
+    FileHolder holder(listing_.string(), Hold::kRead);
+    ASSERT_TRUE(holder.Held());
+    EXPECT_EQ(RunWithoutConsole(ZENDUP_PATH, L" --wait=0" + Quoted(kShortListing), logged), 75);
+    EXPECT_EQ(logged, "zendup: " + real +
+                          "gen\\DIR15: held open by another process, gave up after 0 s, left as "
+                          "it was\n");
+    EXPECT_EQ(ReadAll(listing_), kStampedListing);
+  }
+  EXPECT_EQ(RunWithoutConsole(ZENDUP_PATH, Quoted(kShortListing), logged), 0);
+  EXPECT_EQ(logged, "zendup: " + real +
+                        "gen\\DIR15: 1 warning removed in 4 lines, old listing kept as "
+                        "DIR15.BAK\n");
+  EXPECT_EQ(ReadAll(listing_), kCleanListing);
+  std::ofstream(directory_ / "UPDESC.3", std::ios::binary) << "x\r\n";
+  EXPECT_EQ(RunWithoutConsole(MOKTAP_PATH, L"", logged), 0);
+  EXPECT_EQ(logged, "moktap: " + real + "UPDESC.3: stamped\n");
+}
+
 }  // namespace
 }  // namespace board

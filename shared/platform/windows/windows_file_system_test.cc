@@ -1,0 +1,148 @@
+#include "windows_file_system.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "dos_errors.h"
+#include "file_contents.h"
+#include "scratch_directory.h"
+
+namespace board {
+namespace {
+
+namespace fs = std::filesystem;
+
+class WindowsFileSystemTest : public ::testing::Test {
+ protected:
+  std::string Path(const char* name) const { return (scratch_.Path() / name).string(); }
+
+  ScratchDirectory scratch_{"windows-files"};
+  WindowsFileSystem files_;
+};
+
+TEST_F(WindowsFileSystemTest, Win32RefusalsAnswerDosNumbers) {
+  WriteAll(Path("FILE"), "x");
+  fs::create_directory(scratch_.Path() / "SUB");
+  struct Case {
+    const char* name;
+    std::string path;
+    Creation creation;
+    uint16_t error;
+  };
+  const Case cases[] = {
+      {"a missing file", Path("ABSENT"), Creation::kExistingOnly, dos::kFileNotFound},
+      {"a missing directory", Path("NOWHERE\\FILE"), Creation::kCreateIfMissing,
+       dos::kPathNotFound},
+      {"a directory opened as a file", Path("SUB"), Creation::kExistingOnly, dos::kAccessDenied},
+      {"a new file of a name that exists", Path("FILE"), Creation::kCreateNew, dos::kFileExists},
+  };
+  for (const Case& c : cases) {
+    const SysResult<int> opened =
+        files_.Open(c.path, Access::kRead, Sharing::kCompatibility, c.creation);
+    EXPECT_EQ(opened.error, c.error) << c.name;
+    if (opened.ok()) (void)files_.Close(opened.value);
+  }
+  EXPECT_EQ(files_.Rename(Path("FILE"), Path("SUB"), RenameMode::kNoReplace), dos::kRenameTarget);
+  EXPECT_EQ(files_.Status(Path("ABSENT"), LinkHandling::kFollow).error, dos::kFileNotFound);
+}
+
+TEST_F(WindowsFileSystemTest, TheModeBytesSharingBecomesTheShareMode) {
+  WriteAll(Path("LISTING"), "x");
+  struct Case {
+    Sharing first;
+    Access second;
+    bool second_opens;
+  };
+  const Case cases[] = {
+      {Sharing::kDenyAll, Access::kRead, false},
+      {Sharing::kDenyWrite, Access::kRead, true},
+      {Sharing::kDenyWrite, Access::kWrite, false},
+      {Sharing::kDenyRead, Access::kRead, false},
+      {Sharing::kDenyRead, Access::kWrite, true},
+      {Sharing::kDenyNone, Access::kReadWrite, true},
+      {Sharing::kCompatibility, Access::kReadWrite, true},
+  };
+  for (const Case& c : cases) {
+    const SysResult<int> first =
+        files_.Open(Path("LISTING"), Access::kRead, c.first, Creation::kExistingOnly);
+    ASSERT_TRUE(first.ok());
+    const SysResult<int> second =
+        files_.Open(Path("LISTING"), c.second, Sharing::kDenyNone, Creation::kExistingOnly);
+    EXPECT_EQ(second.ok(), c.second_opens) << static_cast<int>(c.first);
+    if (second.ok()) {
+      (void)files_.Close(second.value);
+    } else {
+      EXPECT_EQ(second.error, dos::kSharingViolation);
+    }
+    (void)files_.Close(first.value);
+  }
+}
+
+TEST_F(WindowsFileSystemTest, TheReplacementKeepsTheTargetsAttributes) {
+  WriteAll(Path("UPDESC.3"), "old");
+  WriteAll(Path("UPDESC.TMP"), "new");
+  const DWORD attributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
+  ASSERT_TRUE(SetFileAttributesW((scratch_.Path() / "UPDESC.3").c_str(), attributes));
+  const TemporaryResult result = files_.ReplaceByTemporary(Path("UPDESC.TMP"), Path("UPDESC.3"));
+  EXPECT_EQ(result.end, TemporaryEnd::kReplaced) << result.error;
+  EXPECT_EQ(ReadAll(Path("UPDESC.3")), "new");
+  EXPECT_FALSE(fs::exists(Path("UPDESC.TMP")));
+  EXPECT_EQ(GetFileAttributesW((scratch_.Path() / "UPDESC.3").c_str()) & attributes, attributes);
+  SetFileAttributesW((scratch_.Path() / "UPDESC.3").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(WindowsFileSystemTest, TheListingsBackupIsMadeAndTheCopyTakesItsAttributes) {
+  WriteAll(Path("DIR15"), "old");
+  WriteAll(Path("DIR15.###"), "new");
+  const fs::path listing = scratch_.Path() / "DIR15";
+  ASSERT_TRUE(SetFileAttributesW(listing.c_str(), FILE_ATTRIBUTE_READONLY));
+  const SysResult<FileStatus> scanned = files_.Status(Path("DIR15"), LinkHandling::kFollow);
+  ASSERT_TRUE(scanned.ok());
+  const ReplaceResult result = files_.ReplaceListing(
+      {Path("DIR15"), Path("DIR15.###"), Path("DIR15.BAK")}, IdentityOf(scanned.value));
+  EXPECT_EQ(result.outcome, SwapOutcome::kReplaced) << result.error;
+  EXPECT_EQ(ReadAll(Path("DIR15")), "new");
+  EXPECT_EQ(ReadAll(Path("DIR15.BAK")), "old");
+  EXPECT_TRUE(GetFileAttributesW(listing.c_str()) & FILE_ATTRIBUTE_READONLY);
+  for (const char* name : {"DIR15", "DIR15.BAK"}) {
+    SetFileAttributesW((scratch_.Path() / name).c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+}
+
+TEST_F(WindowsFileSystemTest, TheLockIsAFileThatNoOneSharesAndThatGoesWithIt) {
+  const std::string directory = scratch_.Path().string();
+  const SysResult<int> lock = files_.HoldLock(directory);
+  ASSERT_TRUE(lock.ok()) << lock.error;
+  const std::string lock_file = Path(kLockFileName);
+  EXPECT_TRUE(GetFileAttributesW(fs::path(lock_file).c_str()) & FILE_ATTRIBUTE_HIDDEN);
+  // Another node's open of the lock is refused while it is held.
+  EXPECT_EQ(
+      files_.Open(lock_file, Access::kRead, Sharing::kDenyNone, Creation::kExistingOnly).error,
+      dos::kSharingViolation);
+  files_.ReleaseLock(lock.value);
+  EXPECT_FALSE(fs::exists(lock_file));
+  const SysResult<int> again = files_.HoldLock(directory);
+  ASSERT_TRUE(again.ok());
+  files_.ReleaseLock(again.value);
+  EXPECT_EQ(files_.HoldLock(Path("NOWHERE")).error, dos::kPathNotFound);
+}
+
+TEST_F(WindowsFileSystemTest, TheRealPathIsFullAndTheListingIsTheDirectorysNames) {
+  WriteAll(Path("Upload.Zip"), "x");
+  const SysResult<std::string> real = files_.RealPath(Path("UPLOAD.ZIP"));
+  ASSERT_TRUE(real.ok());
+  EXPECT_EQ(real.value.substr(1, 2), ":\\");
+  EXPECT_TRUE(real.value.ends_with("\\Upload.Zip") || real.value.ends_with("\\UPLOAD.ZIP"))
+      << real.value;
+  EXPECT_EQ(files_.RealPath(Path("ABSENT")).error, dos::kFileNotFound);
+  const SysResult<std::vector<std::string>> names = files_.ListDirectory(scratch_.Path().string());
+  ASSERT_TRUE(names.ok());
+  EXPECT_EQ(names.value, std::vector<std::string>{"Upload.Zip"});
+}
+
+}  // namespace
+}  // namespace board
