@@ -6,7 +6,9 @@
 #include <string_view>
 
 #include "command_line.h"
+#include "dos_errors.h"
 #include "failure_causes.h"
+#include "file_claim.h"
 #include "listing_scan.h"
 #include "listing_swap.h"
 #include "missing_file_screen.h"
@@ -26,6 +28,8 @@ constexpr int kMaxScans = 3;
 constexpr int kRescanNoticeRow = 10;
 // The most of a listing's path the status line has room for.
 constexpr size_t kShownPathLength = 62;
+// The exit code of a run that left the listing for later (sysexits' "try again later").
+constexpr int kTryAgainLater = 75;
 
 enum class FilePresence { kPresent, kMissing, kRefused };
 
@@ -93,13 +97,14 @@ ScanResult ScanIntoCopy(Layer& layer, const SwapPaths& paths, const std::string&
   // What the listing is before the scan opens it: a node that appends meanwhile changes it.
   const SysResult<FileStatus> status = layer.files.Status(paths.listing, LinkHandling::kFollow);
   if (status.ok()) result.scanned = IdentityOf(status.value);
-  // A copy left by an earlier run goes first; the new one is never an old file or a link.
-  layer.helpers.DeleteFile(paths.copy);
-  channels.CreateNewFile(paths.copy, kCopyChannel);
+  // The copy is this run's claimed file, written anew on every scan.
+  channels.RewriteFile(paths.copy, kCopyChannel);
   const bool copy_created = channels.ErrCode() == 0;
   ShowStatusLines(console, shown_path);
   if (!copy_created) {
-    ReportFailure(console, "Unable to Create", paths.copy, channels.ErrCode());
+    const uint16_t error = channels.ErrCode();
+    layer.helpers.DeleteFile(paths.copy);
+    ReportFailure(console, "Unable to Create", paths.copy, error);
     return result;
   }
   channels.OpenFile(paths.listing, kListingChannel, kListingRecordLength,
@@ -177,6 +182,48 @@ int CleanListing(Layer& layer, const SwapPaths& paths, const std::string& listin
   }
 }
 
+// Below the status lines, in light red: another cleaner is at work on the listing.
+void ReportAnotherCleaner(Console& console, std::string_view listing) {
+  const std::string message =
+      FittingText("Another Cleaner Is at Work on " + std::string(listing) + " - Try Again Later",
+                  "Another Cleaner Is at Work on the Listing - Try Again Later");
+  console.PrintLine("");
+  console.PrintLine("");
+  console.SetColor(colour::kLightRed, colour::kBlack);
+  console.CenterLine(message);
+  console.SetColor(colour::kLightGrey, colour::kBlack);
+}
+
+// Cleans under the claim on the listing's copy; returns the exit code. Cleaners of one
+// listing share the copy's name: the claim lets one of them at a time work on the listing.
+// A second one does not wait behind the first, which may itself wait long for a node: it
+// leaves the listing, its backup and the first one's copy alone and asks to be run later.
+int CleanClaimedListing(Layer& layer, const SwapPaths& paths, const std::string& listing,
+                        const CountdownPace& pace) {
+  FileClaim claim = FileClaim::Take(layer.files, paths.copy, LockWait::kNoWait);
+  if (!claim.Held()) {
+    ShowStatusLines(layer.console, listing);
+    if (claim.Error() == dos::kSharingViolation) {
+      ReportAnotherCleaner(layer.console, listing);
+      return kTryAgainLater;
+    }
+    ReportFailure(layer.console, "Unable to Create", paths.copy, claim.Error());
+    return 1;
+  }
+  SwapPaths claimed = paths;
+  claimed.copy_claim = claim.Handle();
+  try {
+    return CleanListing(layer, claimed, listing, pace);
+  } catch (const std::bad_alloc&) {
+    // What was allocated is given back as the stack unwinds. The listing is as it was (or
+    // already replaced whole); the copy goes while the claim still holds it.
+    layer.channels.CloseAll();
+    layer.helpers.DeleteFile(paths.copy);
+    ReportFailure(layer.console, "Unable to Clean", listing, kOutOfMemory);
+    return 1;
+  }
+}
+
 }  // namespace
 
 int RunCleaner(Layer& layer, const std::vector<std::string>& arguments, const CountdownPace& pace) {
@@ -204,16 +251,7 @@ int RunCleaner(Layer& layer, const std::vector<std::string>& arguments, const Co
     ReportFailure(console, "Unable to Read", listing);
     return layer.EndProgram(1);
   }
-  try {
-    return layer.EndProgram(CleanListing(layer, paths.value, listing, pace));
-  } catch (const std::bad_alloc&) {
-    // What was allocated is given back as the stack unwinds. The listing is as it was (or
-    // already replaced whole); the copy goes.
-    layer.channels.CloseAll();
-    layer.helpers.DeleteFile(paths.value.copy);
-    ReportFailure(console, "Unable to Clean", listing, kOutOfMemory);
-    return layer.EndProgram(1);
-  }
+  return layer.EndProgram(CleanClaimedListing(layer, paths.value, listing, pace));
 }
 
 }  // namespace board

@@ -116,6 +116,10 @@ TEST_F(CleanerTest, ACopyThatCannotBeWrittenIsRemovedAndSaidSo) {
     const char* message;
   } cases[] = {
       {"the copy cannot be created", Operation::kOpen, 1, dos::kWriteFault, "Unable to Create "},
+      {"the copy cannot be claimed", Operation::kClaimFile, 1, dos::kAccessDenied,
+       "Unable to Create "},
+      {"no lock on the copy to be had", Operation::kClaimFile, 1, dos::kLockViolation,
+       "Unable to Create "},
       {"the listing cannot be opened", Operation::kOpen, 2, dos::kAccessDenied, "Unable to Read "},
       {"the listing cannot be read", Operation::kRead, 1, dos::kDataError, "Unable to Read "},
       {"the copy cannot be written", Operation::kWrite, 1, dos::kDiskFull, "Unable to Write "},

@@ -73,6 +73,9 @@ struct SwapPaths {
   std::string listing;  // the listing itself, never a symbolic link
   std::string copy;     // the cleaned copy that takes the listing's place
   std::string backup;   // the name the old listing keeps
+  // This run's claim on the copy (FileSystem::ClaimFile), or -1: the copy is renamed only
+  // while its name still holds the claimed file.
+  int copy_claim = -1;
 };
 
 // How an attempt to put the copy in the listing's place ended.

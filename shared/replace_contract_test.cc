@@ -82,7 +82,15 @@ class ReplaceContractTest : public ::testing::TestWithParam<BackendCase> {
 };
 
 // What a case does before the attempt, after the scan took the listing's identity.
-enum class Before { kNothing, kHold, kAppend, kRemoveCopy, kRemoveBackup };
+enum class Before {
+  kNothing,
+  kHold,
+  kAppend,
+  kRemoveCopy,
+  kRemoveBackup,
+  kClaimCopy,           // this run claimed the copy it wrote
+  kReplaceClaimedCopy,  // and then a run without a claim put its own copy under the name
+};
 
 TEST_P(ReplaceContractTest, AnswersAndLeavesTheFilesAsPromised) {
   const struct {
@@ -102,6 +110,10 @@ TEST_P(ReplaceContractTest, AnswersAndLeavesTheFilesAsPromised) {
        kOld + kAppended, kOlderBackup, true},
       {"the copy is gone", Before::kRemoveCopy, SwapOutcome::kReplaceFailed, true, kOld,
        kOlderBackup, false},
+      {"the copy is this run's claimed file", Before::kClaimCopy, SwapOutcome::kReplaced, false,
+       kNew, kOld, false},
+      {"the copy's name holds another file than the claimed one", Before::kReplaceClaimedCopy,
+       SwapOutcome::kReplaceFailed, true, kOld, kOlderBackup, true},
   };
   FileSystem& files = backend_->Files();
   for (const auto& c : cases) {
@@ -111,6 +123,7 @@ TEST_P(ReplaceContractTest, AnswersAndLeavesTheFilesAsPromised) {
     const SysResult<FileStatus> status = files.Status(paths_.listing, LinkHandling::kFollow);
     ASSERT_TRUE(status.ok()) << c.name;
     std::shared_ptr<void> hold;
+    SwapPaths paths = paths_;
     switch (c.before) {
       case Before::kNothing:
         break;
@@ -126,9 +139,21 @@ TEST_P(ReplaceContractTest, AnswersAndLeavesTheFilesAsPromised) {
       case Before::kRemoveBackup:
         fs::remove(paths_.backup);
         break;
+      case Before::kClaimCopy:
+      case Before::kReplaceClaimedCopy: {
+        const SysResult<int> claim = files.ClaimFile(paths_.copy, LockWait::kNoWait);
+        ASSERT_TRUE(claim.ok()) << c.name;
+        paths.copy_claim = claim.value;
+        if (c.before == Before::kReplaceClaimedCopy) {
+          WriteAll(paths_.copy + ".new", kNew);
+          fs::rename(paths_.copy + ".new", paths_.copy);
+        }
+        break;
+      }
     }
-    const ReplaceResult result = files.ReplaceListing(paths_, IdentityOf(status.value));
+    const ReplaceResult result = files.ReplaceListing(paths, IdentityOf(status.value));
     hold.reset();
+    if (paths.copy_claim >= 0) files.ReleaseLock(paths.copy_claim);
     EXPECT_EQ(result.outcome, c.outcome) << c.name;
     if (c.error) {
       EXPECT_NE(result.error, 0) << c.name;
