@@ -23,10 +23,12 @@ int RemoveName(LinuxCalls& calls, const std::string& path) {
 
 }  // namespace
 
-// The lock is an flock on the working file itself: a lock file beside it would stay for good
-// and could pass for a listing in a loop over the directory, and a descriptor on the listing
-// would refuse our own write lease. The file is opened without emptying it, since only the
-// holder of the lock may empty, rename or remove it.
+// The lock is an flock on the working file itself. A lock on the directory needs one that can
+// be opened (not so in a directory the user may write but not list) and would make cleaners
+// of different listings in one directory wait on each other; a lock file beside the working
+// file would stay for good and could pass for a listing in a loop over the directory; and a
+// descriptor on the listing would refuse our own write lease. The file is opened without
+// emptying it, since only the holder of the lock may empty, rename or remove it.
 LinuxResult<int> ClaimFileAt(LinuxCalls& calls, const std::string& path, LockWait wait) {
   for (int removals = 0; removals < kNameRemovals;) {
     bool created = false;
