@@ -99,6 +99,15 @@ void ChannelTable::OpenFile(std::string_view name, int channel, int /*record_len
 }
 
 void ChannelTable::CreateNewFile(std::string_view name, int channel) {
+  // A name found without regard to case exists, so the exclusive create refuses it too.
+  OpenForWriting(name, channel, Creation::kCreateNew);
+}
+
+void ChannelTable::RewriteFile(std::string_view name, int channel) {
+  OpenForWriting(name, channel, Creation::kEmptyExisting);
+}
+
+void ChannelTable::OpenForWriting(std::string_view name, int channel, Creation creation) {
   err_code_ = 0;
   if (!ChannelIsFree(channel)) return;
   const ResolvedName resolved = ResolveDosName(files_, name);
@@ -106,9 +115,8 @@ void ChannelTable::CreateNewFile(std::string_view name, int channel) {
     Fail(dos::kPathNotFound);
     return;
   }
-  // A name found without regard to case exists, so the exclusive create refuses it too.
   const SysResult<int> opened =
-      files_.Open(resolved.path, Access::kWrite, Sharing::kCompatibility, Creation::kCreateNew);
+      files_.Open(resolved.path, Access::kWrite, Sharing::kCompatibility, creation);
   if (!opened.ok()) {
     Fail(opened.error);
     return;

@@ -79,6 +79,9 @@ class ChannelTable : public ChannelWriter {
   // Creates a new, empty file for writing on a channel: never an existing name, never through
   // a symbolic link.
   void CreateNewFile(std::string_view name, int channel);
+  // Opens an existing file on a channel to write it anew, emptied: a working file this
+  // process holds the claim on (FileSystem::ClaimFile). Never through a symbolic link.
+  void RewriteFile(std::string_view name, int channel);
   // Writes out what is buffered and flushes the file to the disk.
   void SyncFile(int channel);
   // The first read or write failure on the channel since it was opened (0 for none; the end
@@ -138,6 +141,7 @@ class ChannelTable : public ChannelWriter {
   Slot* OpenSlot(int channel);
   bool ChannelIsFree(int channel);
   void Install(int channel, int fd, const std::string& path, Use use, Access access);
+  void OpenForWriting(std::string_view name, int channel, Creation creation);
   SysResult<int64_t> PositionBehindText(int fd);
   void ReadLineFrom(Slot& slot, std::string& line);
   void Fail(uint16_t code);

@@ -349,6 +349,34 @@ TEST_F(ChannelsTest, CreateNewFileNeverReusesAName) {
   EXPECT_EQ(ReadAll("fresh.###"), "made\r\n");
 }
 
+TEST_F(ChannelsTest, RewriteFileEmptiesAnExistingFileButNeverFollowsALink) {
+  if (!kScratchHasSymbolicLinks) GTEST_SKIP() << "no symbolic links here";
+  WriteAll("claimed.###", "the last scan's copy, longer than the next");
+  WriteAll("victim", "precious");
+  fs::create_symlink("victim", "link.###");
+  const struct {
+    const char* name;
+    uint16_t err_code;
+  } cases[] = {
+      {"missing.###", 2},
+      {"link.###", 3},
+      {"nodir/claimed.###", 3},
+  };
+  for (const auto& c : cases) {
+    channels_.RewriteFile(c.name, 2);
+    EXPECT_EQ(channels_.ErrCode(), c.err_code) << c.name;
+    EXPECT_EQ(channels_.ChannelPath(2), "") << c.name;
+  }
+  EXPECT_EQ(ReadAll("victim"), "precious");
+  EXPECT_FALSE(fs::exists("missing.###"));
+
+  channels_.RewriteFile("CLAIMED.###", 2);
+  ASSERT_EQ(channels_.ErrCode(), 0);
+  channels_.WriteLine(2, "anew");
+  channels_.CloseFile(2);
+  EXPECT_EQ(ReadAll("claimed.###"), "anew\r\n");
+}
+
 TEST_F(ChannelsTest, WritesToAClosedChannelGoNowhere) {
   for (int channel : {2, 0, 16}) {
     channels_.WriteText(channel, "lost");

@@ -2,8 +2,9 @@
 
 #include <new>
 
-#include "directory_lock.h"
+#include "dos_errors.h"
 #include "failure_causes.h"
+#include "file_claim.h"
 #include "host_path.h"
 #include "missing_file_screen.h"
 #include "run_log.h"
@@ -25,6 +26,7 @@ enum class FilePresence { kPresent, kMissing, kRefused };
 
 enum class StampOutcome {
   kStamped,
+  kLockRefused,
   kDescriptionUnreadable,
   kTemporaryRefused,
   kTemporaryWriteFailed,
@@ -77,12 +79,12 @@ void WriteStampedCopy(ChannelTable& channels) {
 
 // Writes the complete stamped text to the temporary file, flushed to disk with the
 // description's mode and owner, and only then renames it over the description in one step.
-// The caller holds the lock and removes the temporary file after a failure.
+// The caller holds the claim on the temporary file and removes it after a failure.
 StampResult StampUnderLock(Layer& layer, std::string_view description) {
   ChannelTable& channels = layer.channels;
   channels.OpenFile(description, kDescriptionChannel, kUnusedRecordLength, mode_word::kInput);
   if (channels.ErrCode() != 0) return {StampOutcome::kDescriptionUnreadable, channels.ErrCode()};
-  channels.CreateNewFile(kTemporaryName, kTemporaryChannel);
+  channels.RewriteFile(kTemporaryName, kTemporaryChannel);
   if (const uint16_t error = channels.ErrCode()) {
     channels.CloseFile(kDescriptionChannel);
     return {StampOutcome::kTemporaryRefused, error};
@@ -115,19 +117,26 @@ StampResult StampUnderLock(Layer& layer, std::string_view description) {
   return result;
 }
 
-// Stamps under the directory lock. On any failure, a failed allocation too, the description
-// is left as it was and no temporary file stays behind.
+// Stamps under the claim on the temporary file. On any failure, a failed allocation too, the
+// description is left as it was and no temporary file stays behind.
 StampResult StampDescription(Layer& layer, std::string_view description) {
-  // Nodes sharing this directory share the temporary name: one run at a time.
-  const DirectoryLock lock = DirectoryLock::Acquire(layer.files, ".");
-  // Under the lock no live run owns a temporary file, so one found here is a leftover.
-  layer.helpers.DeleteFile(kTemporaryName);
+  // Nodes sharing this directory share the temporary name: one run at a time. The claim is
+  // on the temporary file itself, which works wherever the file can be made, a directory
+  // the node may write but not list too. Without it no run goes on.
+  const FileClaim claim = FileClaim::Take(layer.files, kTemporaryName, LockWait::kWait);
+  if (!claim.Held()) {
+    // A file that cannot be made is told apart from a lock that cannot be had.
+    const uint16_t error = claim.Error();
+    const bool lock_refused = error == dos::kLockViolation || error == dos::kSharingViolation ||
+                              error == dos::kInvalidFunction;
+    return {lock_refused ? StampOutcome::kLockRefused : StampOutcome::kTemporaryRefused, error};
+  }
   StampResult result;
   try {
     result = StampUnderLock(layer, description);
   } catch (const std::bad_alloc&) {
     // What was allocated is given back as the stack unwinds; the files are closed and the
-    // temporary one removed while the lock still keeps other nodes out.
+    // temporary one removed while the claim still keeps other nodes out.
     layer.channels.CloseAll();
     result = {StampOutcome::kTemporaryWriteFailed, kOutOfMemory};
   }
@@ -140,6 +149,8 @@ StampResult StampDescription(Layer& layer, std::string_view description) {
 std::string_view ReasonText(const StampResult& result) {
   if (const std::string_view cause = FailureCause(result.error); !cause.empty()) return cause;
   switch (result.outcome) {
+    case StampOutcome::kLockRefused:
+      return "Cannot Lock moktap.###";
     case StampOutcome::kDescriptionUnreadable:
       return "Description Not Readable";
     case StampOutcome::kTemporaryRefused:
@@ -158,6 +169,9 @@ std::string_view ReasonText(const StampResult& result) {
 std::string LoggedReason(const StampResult& result) {
   std::string step;
   switch (result.outcome) {
+    case StampOutcome::kLockRefused:
+      step = "unable to lock " + std::string(kTemporaryName);
+      break;
     case StampOutcome::kDescriptionUnreadable:
       step = "unable to read it";
       break;

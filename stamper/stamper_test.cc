@@ -217,6 +217,13 @@ TEST_F(StamperTest, AnyFailureLeavesTheDescriptionAsItWas) {
   } cases[] = {
       {"create of the temporary file", Operation::kOpen, 2, dos::kWriteFault,
        "Cannot Create moktap.###", "unable to create moktap.###"},
+      // Never a run without the lock that keeps other nodes off the temporary file.
+      {"no lock to be had", Operation::kClaimFile, 1, dos::kLockViolation, "Cannot Lock moktap.###",
+       "unable to lock moktap.###"},
+      {"no lock on a file system without locks", Operation::kClaimFile, 1, dos::kInvalidFunction,
+       "Cannot Lock moktap.###", "unable to lock moktap.###"},
+      {"no temporary file to lock", Operation::kClaimFile, 1, dos::kAccessDenied,
+       "Cannot Create moktap.###", "unable to create moktap.###"},
       {"open of the description", Operation::kOpen, 1, dos::kAccessDenied,
        "Description Not Readable", "unable to read it"},
       {"read of the description", Operation::kRead, 2, dos::kDataError, "Description Not Readable",

@@ -44,6 +44,12 @@ class OwnedHandle {
     if (Valid()) CloseHandle(handle_);
     handle_ = INVALID_HANDLE_VALUE;
   }
+  // Gives the handle up to the caller, who closes it.
+  [[nodiscard]] HANDLE Release() {
+    const HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    return handle;
+  }
 
  private:
   HANDLE handle_;
@@ -116,6 +122,9 @@ DWORD DispositionOf(Creation creation) {
       return OPEN_EXISTING;
     case Creation::kCreateIfMissing:
       return OPEN_ALWAYS;
+    case Creation::kEmptyExisting:
+      // Emptied once it is known to be no link (see Open).
+      return OPEN_EXISTING;
     case Creation::kCreateNew:
       break;
   }
@@ -207,10 +216,23 @@ std::wstring FullPathOf(const std::wstring& path) {
 SysResult<int> WindowsFileSystem::Open(const std::string& path, Access access, Sharing sharing,
                                        Creation creation) {
   if (HoldsNul(path)) return {-1, dos::kInvalidFunction};
+  const bool emptying = creation == Creation::kEmptyExisting;
   const HANDLE handle =
       CreateFileW(WideFromBytes(path).c_str(), DesiredAccessOf(access), ShareModeOf(sharing),
-                  nullptr, DispositionOf(creation), FILE_ATTRIBUTE_NORMAL, nullptr);
+                  nullptr, DispositionOf(creation),
+                  FILE_ATTRIBUTE_NORMAL | (emptying ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr);
   if (handle == INVALID_HANDLE_VALUE) return {-1, LastError()};
+  if (emptying) {
+    // Never through a link: the file the link names would lose its contents.
+    BY_HANDLE_FILE_INFORMATION information{};
+    const bool link = GetFileInformationByHandle(handle, &information) &&
+                      (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    if (link || !SetEndOfFile(handle)) {
+      const uint16_t error = link ? dos::kAccessDenied : LastError();
+      CloseHandle(handle);
+      return {-1, error};
+    }
+  }
   if (GetFileType(handle) != FILE_TYPE_DISK && GetFileType(handle) != FILE_TYPE_CHAR) {
     // A pipe is no file to read a listing from or write one to.
     CloseHandle(handle);
@@ -374,6 +396,20 @@ ReplaceResult WindowsFileSystem::ReplaceListing(const SwapPaths& paths,
   // A rename over a file that this process holds open is refused, whatever its share mode.
   probe.Close();
 
+  // The copy under its name must be the file this run claimed and wrote: a run that took no
+  // claim may have put its own there, and that one is never renamed over the listing.
+  if (paths.copy_claim >= 0) {
+    const SysResult<FileStatus> claimed = StatusOfHandle(HandleOf(paths.copy_claim));
+    if (!claimed.ok()) return {SwapOutcome::kReplaceFailed, claimed.error};
+    const OwnedHandle named(OpenForStatus(copy, LinkHandling::kNoFollow));
+    if (!named.Valid()) return {SwapOutcome::kReplaceFailed, LastError()};
+    const SysResult<FileStatus> at_name = StatusOfHandle(named.Get());
+    if (!at_name.ok()) return {SwapOutcome::kReplaceFailed, at_name.error};
+    if (at_name.value.identity.volume != claimed.value.identity.volume ||
+        at_name.value.identity.file_index != claimed.value.identity.file_index) {
+      return {SwapOutcome::kReplaceFailed, dos::kSharingViolation};
+    }
+  }
   FlushFile(copy);
   if (!SetAttributes(copy, kept & ~FILE_ATTRIBUTE_READONLY)) {
     return {SwapOutcome::kReplaceFailed, LastError()};
@@ -415,26 +451,67 @@ ReplaceResult WindowsFileSystem::ReplaceListing(const SwapPaths& paths,
   return {SwapOutcome::kReplaced, 0};
 }
 
-SysResult<int> WindowsFileSystem::HoldLock(const std::string& path) {
+SysResult<int> WindowsFileSystem::ClaimFile(const std::string& path, LockWait wait) {
   if (HoldsNul(path)) return {-1, dos::kInvalidFunction};
-  // A file no one shares, removed when its handle closes (also when the process dies), so
-  // that nodes on other machines of a network share the lock too.
-  const std::wstring lock_file = WideFromBytes(JoinPath(path, kLockFileName));
-  // A file whose removal is pending refuses opens with 5 for a moment.
-  constexpr int kPendingTries = 250;
-  int pending = 0;
-  for (;;) {
-    const HANDLE lock =
-        CreateFileW(lock_file.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
-                    OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (lock != INVALID_HANDLE_VALUE) return {HandleNumber(lock), 0};
-    const DWORD error = GetLastError();
-    const bool waiting = error == ERROR_SHARING_VIOLATION ||
-                         (error == ERROR_ACCESS_DENIED && ++pending < kPendingTries &&
-                          GetFileAttributesW(lock_file.c_str()) != INVALID_FILE_ATTRIBUTES);
-    if (!waiting) return {-1, DosErrorFromWin32(error)};
-    Sleep(20);
+  const std::wstring name = WideFromBytes(path);
+  // Rounds in which the name held another claim's file, was being removed, or was a link.
+  constexpr int kRounds = 500;
+  for (int round = 0; round < kRounds; ++round) {
+    // Shared for reading, writing and deleting, so that this run's channel writes the file
+    // and its swap renames it: the lock, not the share mode, keeps other runs out.
+    const HANDLE file =
+        CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      // A file whose removal is pending refuses opens for a moment.
+      if (error == ERROR_ACCESS_DENIED &&
+          GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES &&
+          !(GetFileAttributesW(name.c_str()) & FILE_ATTRIBUTE_DIRECTORY)) {
+        Sleep(10);
+        continue;
+      }
+      return {-1, DosErrorFromWin32(error)};
+    }
+    OwnedHandle claim(file);
+    BY_HANDLE_FILE_INFORMATION held{};
+    if (!GetFileInformationByHandle(claim.Get(), &held)) return {-1, LastError()};
+    if ((held.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || held.nNumberOfLinks > 1) {
+      // A link, or a second name of another file: writing it would reach that file. The name
+      // goes and the claim is made on a new file.
+      claim.Close();
+      if (!DeleteFileW(name.c_str())) return {-1, LastError()};
+      continue;
+    }
+    // Locks are mandatory on Windows: a byte far past any data, so that reads and writes of
+    // the file itself, through other handles, are never refused.
+    OVERLAPPED beyond_data{};
+    beyond_data.OffsetHigh = 0x7FFFFFFF;
+    DWORD flags = LOCKFILE_EXCLUSIVE_LOCK;
+    if (wait == LockWait::kNoWait) flags |= LOCKFILE_FAIL_IMMEDIATELY;
+    if (!LockFileEx(claim.Get(), flags, 0, 1, 0, &beyond_data)) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) {
+        return {-1, dos::kSharingViolation};
+      }
+      return {-1, DosErrorFromWin32(error)};
+    }
+    // The lock is on the file the name held at the open; the holder before us may have
+    // renamed or removed that file since. Only the file under the name is the claim.
+    const SysResult<FileStatus> named = [&] {
+      const OwnedHandle probe(OpenForStatus(name, LinkHandling::kNoFollow));
+      if (!probe.Valid()) return SysResult<FileStatus>{{}, LastError()};
+      return StatusOfHandle(probe.Get());
+    }();
+    const SysResult<FileStatus> mine = StatusOfHandle(claim.Get());
+    if (!mine.ok()) return {-1, mine.error};
+    if (!named.ok() || named.value.identity.volume != mine.value.identity.volume ||
+        named.value.identity.file_index != mine.value.identity.file_index) {
+      continue;
+    }
+    return {HandleNumber(claim.Release()), 0};
   }
+  return {-1, dos::kAccessDenied};
 }
 
 void WindowsFileSystem::ReleaseLock(int lock) { CloseHandle(HandleOf(lock)); }

@@ -24,11 +24,8 @@ class WindowsFileSystem : public FileSystem {
   TemporaryResult ReplaceByTemporary(const std::string& temporary,
                                      const std::string& target) override;
   ReplaceResult ReplaceListing(const SwapPaths& paths, const FileIdentity& scanned) override;
-  SysResult<int> HoldLock(const std::string& path) override;
+  SysResult<int> ClaimFile(const std::string& path, LockWait wait) override;
   void ReleaseLock(int lock) override;
 };
-
-// The name of the file that HoldLock keeps open in a locked directory.
-inline constexpr char kLockFileName[] = "~NODES.LCK";
 
 }  // namespace board

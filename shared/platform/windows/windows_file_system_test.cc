@@ -113,22 +113,23 @@ TEST_F(WindowsFileSystemTest, TheListingsBackupIsMadeAndTheCopyTakesItsAttribute
   }
 }
 
-TEST_F(WindowsFileSystemTest, TheLockIsAFileThatNoOneSharesAndThatGoesWithIt) {
-  const std::string directory = scratch_.Path().string();
-  const SysResult<int> lock = files_.HoldLock(directory);
-  ASSERT_TRUE(lock.ok()) << lock.error;
-  const std::string lock_file = Path(kLockFileName);
-  EXPECT_TRUE(GetFileAttributesW(fs::path(lock_file).c_str()) & FILE_ATTRIBUTE_HIDDEN);
-  // Another node's open of the lock is refused while it is held.
-  EXPECT_EQ(
-      files_.Open(lock_file, Access::kRead, Sharing::kDenyNone, Creation::kExistingOnly).error,
-      dos::kSharingViolation);
-  files_.ReleaseLock(lock.value);
-  EXPECT_FALSE(fs::exists(lock_file));
-  const SysResult<int> again = files_.HoldLock(directory);
-  ASSERT_TRUE(again.ok());
-  files_.ReleaseLock(again.value);
-  EXPECT_EQ(files_.HoldLock(Path("NOWHERE")).error, dos::kPathNotFound);
+TEST_F(WindowsFileSystemTest, AClaimedFileIsStillWrittenAndRenamedByItsHolder) {
+  const SysResult<int> claim = files_.ClaimFile(Path("moktap.###"), LockWait::kNoWait);
+  ASSERT_TRUE(claim.ok()) << claim.error;
+  // The holder's own channel writes the claimed file, and the swap renames it.
+  const SysResult<int> channel = files_.Open(Path("moktap.###"), Access::kWrite,
+                                             Sharing::kCompatibility, Creation::kExistingOnly);
+  ASSERT_TRUE(channel.ok()) << channel.error;
+  ASSERT_TRUE(files_.Write(channel.value, "stamped", 7).ok());
+  EXPECT_EQ(files_.Close(channel.value), 0);
+  EXPECT_EQ(files_.ClaimFile(Path("moktap.###"), LockWait::kNoWait).error, dos::kSharingViolation);
+  EXPECT_EQ(files_.ReplaceByTemporary(Path("moktap.###"), Path("UPDESC.3")).end,
+            TemporaryEnd::kReplaced);
+  files_.ReleaseLock(claim.value);
+  EXPECT_EQ(ReadAll(Path("UPDESC.3")), "stamped");
+  EXPECT_FALSE(fs::exists(Path("moktap.###")));
+  EXPECT_EQ(files_.ClaimFile(Path("NOWHERE\\moktap.###"), LockWait::kNoWait).error,
+            dos::kPathNotFound);
 }
 
 TEST_F(WindowsFileSystemTest, TheRealPathIsFullAndTheListingIsTheDirectorysNames) {
