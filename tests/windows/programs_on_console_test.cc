@@ -13,6 +13,7 @@
 #include "cp437.h"
 #include "file_contents.h"
 #include "file_holder.h"
+#include "file_system.h"
 #include "harness_run.h"
 #include "scratch_directory.h"
 
@@ -374,6 +375,22 @@ TEST_F(HeldListingTest, WithoutAConsoleARunLeavesOneLogLineAndGivesUpAtTheWait) 
   std::ofstream(directory_ / "UPDESC.3", std::ios::binary) << "x\r\n";
   EXPECT_EQ(RunWithoutConsole(MOKTAP_PATH, L"", logged), 0);
   EXPECT_EQ(logged, "moktap: " + real + "UPDESC.3: stamped\n");
+}
+
+TEST_F(HeldListingTest, ASecondCleanerLeavesTheFirstOnesWorkAlone) {
+  // This process is the first cleaner: it holds the claim on the copy and has written it.
+  const std::string copy = listing_.string() + ".###";
+  const SysResult<int> claim = RealFileSystem().ClaimFile(copy, LockWait::kNoWait);
+  ASSERT_TRUE(claim.ok()) << claim.error;
+  WriteAll(copy, kCleanListing);
+  std::string logged;
+  EXPECT_EQ(RunWithoutConsole(ZENDUP_PATH, Quoted(kShortListing), logged), 75);
+  EXPECT_NE(logged.find(": another cleaner is at work on it, left as it was\n"), std::string::npos)
+      << logged;
+  EXPECT_EQ(ReadAll(listing_), kStampedListing);
+  EXPECT_EQ(ReadAll(copy), kCleanListing);
+  EXPECT_FALSE(fs::exists(listing_.string() + ".BAK"));
+  RealFileSystem().ReleaseLock(claim.value);
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "dos_errors.h"
 #include "file_contents.h"
@@ -130,6 +132,32 @@ TEST_F(WindowsFileSystemTest, AClaimedFileIsStillWrittenAndRenamedByItsHolder) {
   EXPECT_FALSE(fs::exists(Path("moktap.###")));
   EXPECT_EQ(files_.ClaimFile(Path("NOWHERE\\moktap.###"), LockWait::kNoWait).error,
             dos::kPathNotFound);
+}
+
+TEST_F(WindowsFileSystemTest, AWaitingClaimIsGrantedOnlyOnceTheHolderLetsGo) {
+  const SysResult<int> first = files_.ClaimFile(Path("moktap.###"), LockWait::kWait);
+  ASSERT_TRUE(first.ok()) << first.error;
+  // Locks of two handles conflict also within one process, as between two nodes.
+  std::atomic<bool> granted{false};
+  SysResult<int> second;
+  std::thread waiter([&] {
+    second = files_.ClaimFile(Path("moktap.###"), LockWait::kWait);
+    granted = true;
+  });
+  Sleep(200);
+  EXPECT_FALSE(granted) << "the claim was granted while another held it";
+  // The holder renames its file away, as the stamper does: the waiter's claim is on a new file
+  // under the name.
+  ASSERT_EQ(files_.ReplaceByTemporary(Path("moktap.###"), Path("UPDESC.3")).end,
+            TemporaryEnd::kReplaced);
+  files_.ReleaseLock(first.value);
+  waiter.join();
+  ASSERT_TRUE(second.ok()) << second.error;
+  const SysResult<FileStatus> claimed = files_.StatusOf(second.value);
+  const SysResult<FileStatus> named = files_.Status(Path("moktap.###"), LinkHandling::kFollow);
+  ASSERT_TRUE(claimed.ok() && named.ok());
+  EXPECT_EQ(claimed.value.identity.file_index, named.value.identity.file_index);
+  files_.ReleaseLock(second.value);
 }
 
 TEST_F(WindowsFileSystemTest, TheRealPathIsFullAndTheListingIsTheDirectorysNames) {
