@@ -296,7 +296,9 @@ TEST_F(HeldListingTest, AKeyDuringTheCountdownAborts) {
   std::ofstream(listing_.string() + ".BAK", std::ios::binary) << "older backup";
   FileHolder holder(listing_.string(), Hold::kRead);
   ASSERT_TRUE(holder.Held());
-  const Screen screen(RunOnHarness(ZENDUP_QUICK_PATH, Quoted(kShortListing),
+  // The plain countdown of nine seconds: a key put in while a short one ends could come
+  // during the next attempt instead of a wait.
+  const Screen screen(RunOnHarness(ZENDUP_PATH, Quoted(kShortListing),
                                    L"--keys 58:78:0 --when \"<Any Key to Abort>\""));
   const std::string line = "Failed Attempt At Renaming " + Upper(kShortListing);
   EXPECT_NE(screen.RowText(13).find(line), std::string::npos) << screen.Text();
