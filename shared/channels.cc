@@ -197,7 +197,7 @@ void ChannelTable::ReadLineFrom(Slot& slot, std::string& line) {
     const Fill fill = slot.read_position < slot.read_end ? Fill::kReady : FillReadBuffer(slot);
     if (fill == Fill::kEndOfData) Fail(err::kEndOfData);
     if (fill != Fill::kReady) return;
-    const char* begin = slot.read_buffer.data() + slot.read_position;
+    const char* begin = slot.read_buffer.get() + slot.read_position;
     // One byte past the room left is looked at too: a line that fills the piece exactly and
     // ends there is whole.
     const size_t room = buffer_size_ - line.size();
@@ -387,10 +387,12 @@ ChannelTable::Fill ChannelTable::FillReadBuffer(Slot& slot) {
   }
   // Pending writes go out first, so that the read sees the file as written.
   (void)FlushWrites(slot);
-  if (slot.read_buffer.size() != buffer_size_) slot.read_buffer.resize(buffer_size_);
+  // Not zeroed, as the write buffer: only what a read fills is ever looked at.
+  if (slot.read_buffer == nullptr)
+    slot.read_buffer = std::make_unique_for_overwrite<char[]>(buffer_size_);
   slot.read_position = 0;
   slot.read_end = 0;
-  const SysResult<size_t> got = files_.Read(slot.fd, slot.read_buffer.data(), buffer_size_);
+  const SysResult<size_t> got = files_.Read(slot.fd, slot.read_buffer.get(), buffer_size_);
   if (!got.ok()) {
     RecordFault(slot, got.error);
     return Fill::kFailed;

@@ -100,7 +100,8 @@ class ChannelTable : public ChannelWriter {
    public:
     void append(std::string_view part, size_t capacity) {
       if (part.empty()) return;  // an empty view may have no data to copy from
-      if (bytes_ == nullptr) bytes_ = std::make_unique<char[]>(capacity);
+      // Not zeroed: a large buffer costs nothing for the pages a short file never reaches.
+      if (bytes_ == nullptr) bytes_ = std::make_unique_for_overwrite<char[]>(capacity);
       std::memcpy(bytes_.get() + size_, part.data(), part.size());
       size_ += part.size();
     }
@@ -123,7 +124,7 @@ class ChannelTable : public ChannelWriter {
     std::string path;
     // Bytes read ahead; read_position is the file position the callers see. A slot holds
     // either read-ahead or pending writes, never both.
-    std::vector<char> read_buffer;
+    std::unique_ptr<char[]> read_buffer;  // BufferSize() bytes once the channel first reads
     size_t read_position = 0;
     size_t read_end = 0;
     PendingWrites write_buffer;

@@ -192,8 +192,9 @@ TEST_F(StamperTest, RemovesALeftoverTemporaryFileAndNeverFollowsALink) {
 
 TEST_F(StamperTest, AnyFailureLeavesTheDescriptionAsItWas) {
   using Operation = FaultInjectingFileSystem::Operation;
-  const std::string original =
-      "FILENAME.ZIP     1234  12-01-26  Text\r\n" + std::string(200000, 'x');
+  // Longer than two buffers, so that there is a later read and a later write to fail.
+  const std::string original = "FILENAME.ZIP     1234  12-01-26  Text\r\n" +
+                               std::string(2 * ChannelTable::kBufferSize + 9000, 'x');
   const struct {
     const char* name;
     Operation operation;
