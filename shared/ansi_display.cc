@@ -60,8 +60,9 @@ bool AnsiDisplay::HasWork(const TextScreen& screen) const {
 void AnsiDisplay::Changed(const TextScreen& screen) {
   if (finished_ || !HasWork(screen)) return;
   // Too soon after the last frame: the change stays pending (HasWork) until the next
-  // Changed after the interval, or Flush.
-  if (last_frame_.has_value() && clock_.Now() - *last_frame_ < kFrameInterval) return;
+  // Changed after the interval, or Flush. The coarse reading is asked at every change; as it
+  // is never ahead, no frame comes early, and one comes a few milliseconds late at most.
+  if (last_frame_.has_value() && clock_.CoarseNow() - *last_frame_ < kFrameInterval) return;
   DrawFrame(screen);
 }
 
