@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -51,22 +52,72 @@ class ChannelTable : public ChannelWriter {
   // Writes text to the channel's file, no line end; the output target stays on the channel.
   void WriteText(int channel, std::string_view text);
   // Writes text and CR LF to the channel's file; the output target is the screen afterwards.
-  void WriteLine(int channel, std::string_view text);
+  void WriteLine(int channel, std::string_view text) {
+    // The common case, inline as it is the per-line path of both programs: an output
+    // channel with room for the line and its CR LF.
+    if (Slot* slot = SlotWithRoom(channel, text.size() + 2)) {
+      err_code_ = 0;
+      slot->write_buffer.AppendLine(text);
+      console_.SelectOutput(OutputTarget::Screen());
+      return;
+    }
+    WriteLineThroughTable(channel, text);
+  }
   // Reads one line: up to a CR (an LF right after it is taken too) or the end of data (end of
   // file or a Ctrl-Z, which is left unread). Once a Ctrl-Z ended the data, every further
   // ReadLine gives the empty line. A line longer than the buffer comes in pieces of at most
   // BufferSize() bytes, one a call; LastLinePiece says whether more of the line follows.
-  void ReadLine(int channel, std::string& line);
+  void ReadLine(int channel, std::string& line) {
+    // The common case, inline as it is the per-line path of both programs: the line and the
+    // byte after its CR are in the read-ahead, before any end mark.
+    if (channel >= 1 && channel <= kChannels) {
+      Slot& slot = slots_[static_cast<size_t>(channel)];
+      const size_t ahead = slot.end_mark - std::min(slot.read_position, slot.end_mark);
+      const char* begin = slot.read_buffer.get() + slot.read_position;
+      const void* carriage_return =
+          ahead == 0 ? nullptr : std::memchr(begin, '\r', std::min(ahead - 1, buffer_size_));
+      if (carriage_return != nullptr) {
+        const size_t taken = static_cast<size_t>(static_cast<const char*>(carriage_return) - begin);
+        line.assign(begin, taken);
+        slot.read_position += taken + (begin[taken + 1] == '\n' ? 2 : 1);
+        slot.last_piece = LinePiece::kWhole;
+        err_code_ = 0;
+        console_.SelectOutput(OutputTarget::Screen());
+        return;
+      }
+    }
+    ReadLineThroughTable(channel, line);
+  }
   // kCut when the last ReadLine on the channel stopped inside a line that goes on.
-  [[nodiscard]] LinePiece LastLinePiece(int channel) const;
+  [[nodiscard]] LinePiece LastLinePiece(int channel) const {
+    if (channel < 1 || channel > kChannels) return LinePiece::kWhole;
+    return slots_[static_cast<size_t>(channel)].last_piece;
+  }
   // Writes `start` to channel `to`, then what is left of a line cut on channel `from`, read
   // piece by piece, then CR LF: a line of any length passes through in bounded memory.
-  void WriteLineWithRest(int to, std::string_view start, int from);
+  void WriteLineWithRest(int to, std::string_view start, int from) {
+    if (LastLinePiece(from) == LinePiece::kWhole) {
+      WriteLine(to, start);
+    } else {
+      WriteCutLine(to, start, from);
+    }
+  }
   // The size of each channel's buffer, and the longest piece of a line ReadLine gives.
   [[nodiscard]] size_t BufferSize() const { return buffer_size_; }
   // -1 at the end of data (end of file, a Ctrl-Z, which is consumed, or a failed read), else 0.
   // A Ctrl-Z stays the end for as long as the channel is open.
-  [[nodiscard]] int AtEnd(int channel);
+  [[nodiscard]] int AtEnd(int channel) {
+    // Unread data before the first end mark means an open channel with no end seen: the
+    // common case, answered without a call.
+    if (channel >= 1 && channel <= kChannels) {
+      const Slot& slot = slots_[static_cast<size_t>(channel)];
+      if (slot.read_position < slot.end_mark) {
+        err_code_ = 0;
+        return 0;
+      }
+    }
+    return AtEndOfData(channel);
+  }
   // Writes out what is buffered and closes the channel.
   void CloseFile(int channel);
   // Closes every open channel, from 15 down to 1.
@@ -105,6 +156,17 @@ class ChannelTable : public ChannelWriter {
       std::memcpy(bytes_.get() + size_, part.data(), part.size());
       size_ += part.size();
     }
+    // Text and CR LF, when a check for room was made (HasRoom).
+    void AppendLine(std::string_view text) {
+      if (!text.empty()) std::memcpy(bytes_.get() + size_, text.data(), text.size());
+      size_ += text.size();
+      bytes_[size_++] = '\r';
+      bytes_[size_++] = '\n';
+    }
+    // Whether `size` more bytes fit in a buffer of `capacity` without filling it.
+    [[nodiscard]] bool HasRoom(size_t size, size_t capacity) const {
+      return bytes_ != nullptr && size_ + size < capacity;
+    }
     [[nodiscard]] size_t size() const { return size_; }
     [[nodiscard]] bool empty() const { return size_ == 0; }
     void clear() { size_ = 0; }
@@ -127,6 +189,10 @@ class ChannelTable : public ChannelWriter {
     std::unique_ptr<char[]> read_buffer;  // BufferSize() bytes once the channel first reads
     size_t read_position = 0;
     size_t read_end = 0;
+    // Where the first Ctrl-Z of the read-ahead lies (read_end when there is none), found once
+    // a fill, so that a line costs one search. read_position never passes it unless the
+    // channel's data has ended.
+    size_t end_mark = 0;
     PendingWrites write_buffer;
     DataEnd data_end = DataEnd::kNotSeen;
     LinePiece last_piece = LinePiece::kWhole;
@@ -140,7 +206,20 @@ class ChannelTable : public ChannelWriter {
   bool ChannelIsFree(int channel);
   void Install(int channel, int fd, const std::string& path, Use use, Access access);
   SysResult<int64_t> PositionBehindText(int fd);
+  // An output slot whose pending writes have room for `size` more bytes, or nullptr.
+  Slot* SlotWithRoom(int channel, size_t size) {
+    if (channel < 1 || channel > kChannels) return nullptr;
+    Slot& slot = slots_[static_cast<size_t>(channel)];
+    const bool room = slot.use == Use::kOutput && slot.read_end == 0 &&
+                      slot.write_buffer.HasRoom(size, buffer_size_);
+    return room ? &slot : nullptr;
+  }
+  void WriteLineThroughTable(int channel, std::string_view text);
+  void ReadLineThroughTable(int channel, std::string& line);
+  void WriteCutLine(int to, std::string_view start, int from);
   void ReadLineFrom(Slot& slot, std::string& line);
+  int AtEndOfData(int channel);
+  void AppendToChannel(int channel, std::string_view bytes, std::string_view line_end);
   void Fail(uint16_t code);
   void RecordFault(Slot& slot, uint16_t code);
   Fill FillReadBuffer(Slot& slot);
