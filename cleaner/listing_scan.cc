@@ -22,12 +22,19 @@ class Counter {
     ++value_;
     size_t digit = text_.size();
     while (digit > 1 && text_[digit - 1] == '9') text_[--digit] = '0';
+    size_t changed = digit - 1;
     if (digit == 1) {
       text_.insert(1, 1, '1');
+      changed = 1;
     } else {
       ++text_[digit - 1];
     }
-    console.PrintAt(text_, row_, kCounterColumn, kCounterAttribute);
+    // After the first showing only the digits that changed are written (mostly the last
+    // one): nothing else writes these cells during a scan, so the screen is the same.
+    if (!shown_) changed = 0;
+    shown_ = true;
+    console.PrintAt(std::string_view(text_).substr(changed), row_,
+                    kCounterColumn + static_cast<int>(changed), kCounterAttribute);
   }
   [[nodiscard]] int64_t Value() const { return value_; }
 
@@ -35,6 +42,7 @@ class Counter {
   int row_;
   int64_t value_ = 0;
   std::string text_ = " 0";
+  bool shown_ = false;
 };
 
 }  // namespace
