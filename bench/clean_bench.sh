@@ -3,7 +3,8 @@
 # compares, side by side in one run:
 # - on tmpfs: zendup without a terminal, `cat listing > copy`, and bench/tight_restore.cc,
 #   the same restore and file dance written as tightly as we can (its result must equal
-#   zendup's);
+#   zendup's), and for reference a plain copy through a 1 MB buffer (dd), which looks at
+#   no byte;
 # - on the disk: zendup against `cat listing > copy && sync copy`;
 # - zendup on an 80x25 terminal against its own run without one, both timed from inside the
 #   harness that gives the terminal or takes it away (script alone takes about 20 ms to start
@@ -82,11 +83,12 @@ SCRIPT
 from_inside() { local -n times=$1; times+=($(cat "$2")); }
 fresh() { cp "$1/listing" "$1/LISTING"; rm -f "$1/LISTING.BAK"; }
 
-zendup_t=() tight_t=() cat_t=() disk_zendup_t=() disk_cat_t=() terminal_t=() quiet_t=()
+zendup_t=() tight_t=() cat_t=() dd_t=() disk_zendup_t=() disk_cat_t=() terminal_t=() quiet_t=()
 peak=0
 for _ in $(seq "$runs"); do
   cd "$memory"
   rm -f copy; timed cat_t sh -c 'cat listing > copy'
+  rm -f copy; timed dd_t sh -c 'dd if=listing of=copy bs=1M status=none'
   fresh "$memory"; timed zendup_t no_terminal "$zendup" LISTING
   cp LISTING zendup.result
   # Started the way zendup is, so that neither pays for a start the other is spared.
@@ -126,6 +128,7 @@ ratio() {  # what, numerator median, denominator median, target
 }
 echo "listing: $size bytes, 1,000,000 lines; $runs runs each, interleaved"
 row "cat (tmpfs)" "${cat_t[@]}"
+row "dd bs=1M (tmpfs)" "${dd_t[@]}"
 row "tight_restore (tmpfs)" "${tight_t[@]}"
 row "zendup, no terminal (tmpfs)" "${zendup_t[@]}"
 row "zendup, no terminal, inside" "${quiet_t[@]}"
@@ -135,6 +138,8 @@ row "zendup (disk)" "${disk_zendup_t[@]}"
 z=$(median "${zendup_t[@]}")
 ratio "zendup / cat" "$z" "$(median "${cat_t[@]}")" 1.5
 ratio "zendup / tight_restore" "$z" "$(median "${tight_t[@]}")" 1.15
+awk -v a="$(median "${tight_t[@]}")" -v b="$(median "${dd_t[@]}")" -v c="$(median "${cat_t[@]}")" \
+  'BEGIN { printf "for reference: tight_restore / dd %.2f, dd / cat %.2f\n", a / b, b / c }'
 ratio "zendup on disk / cat && sync" "$(median "${disk_zendup_t[@]}")" "$(median "${disk_cat_t[@]}")" 1.3
 ratio "zendup on a terminal / without one" "$(median "${terminal_t[@]}")" "$(median "${quiet_t[@]}")" 1.10
 echo "bytes sent to the terminal: $long_bytes for 1,000,000 lines, $short_bytes for 100,000"
