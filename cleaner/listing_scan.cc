@@ -1,5 +1,6 @@
 #include "listing_scan.h"
 
+#include <optional>
 #include <string>
 
 #include "entry_layout.h"
@@ -69,6 +70,19 @@ ScanCounts ScanListing(const ScanChannels& scan, Console& console) {
   // Set when the line in hand still has to be looked at without reading a new one.
   bool line_in_hand = false;
   while (true) {
+    // A line that is no stamped one, found whole in the listing's read-ahead, goes from there
+    // to the copy without being copied out first: most lines take this way. As it is neither
+    // a piece nor the last line, the steps below would do the same with it.
+    const std::optional<std::string_view> whole = line_in_hand || scan.source == scan.sink
+                                                      ? std::nullopt
+                                                      : channels.PeekWholeLine(scan.source);
+    if (whole.has_value() && !IsStampedLine(*whole)) {
+      lines.CountAndShow(console);
+      channels.WriteLine(scan.sink, *whole);
+      channels.SkipPeekedLine(scan.source, *whole);
+      if (channels.AtEnd(scan.source)) return {lines.Value(), removed.Value()};
+      continue;
+    }
     if (!line_in_hand && !channels.AtEnd(scan.source)) {
       channels.ReadLine(scan.source, current);
       lines.CountAndShow(console);

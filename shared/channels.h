@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,25 +69,36 @@ class ChannelTable : public ChannelWriter {
   // ReadLine gives the empty line. A line longer than the buffer comes in pieces of at most
   // BufferSize() bytes, one a call; LastLinePiece says whether more of the line follows.
   void ReadLine(int channel, std::string& line) {
-    // The common case, inline as it is the per-line path of both programs: the line and the
-    // byte after its CR are in the read-ahead, before any end mark.
-    if (channel >= 1 && channel <= kChannels) {
-      Slot& slot = slots_[static_cast<size_t>(channel)];
-      const size_t ahead = slot.end_mark - std::min(slot.read_position, slot.end_mark);
-      const char* begin = slot.read_buffer.get() + slot.read_position;
-      const void* carriage_return =
-          ahead == 0 ? nullptr : std::memchr(begin, '\r', std::min(ahead - 1, buffer_size_));
-      if (carriage_return != nullptr) {
-        const size_t taken = static_cast<size_t>(static_cast<const char*>(carriage_return) - begin);
-        line.assign(begin, taken);
-        slot.read_position += taken + (begin[taken + 1] == '\n' ? 2 : 1);
-        slot.last_piece = LinePiece::kWhole;
-        err_code_ = 0;
-        console_.SelectOutput(OutputTarget::Screen());
-        return;
-      }
+    // The common case inline, as this is the per-line path of both programs.
+    if (const std::optional<std::string_view> whole = PeekWholeLine(channel)) {
+      line.assign(*whole);
+      SkipPeekedLine(channel, *whole);
+      return;
     }
     ReadLineThroughTable(channel, line);
+  }
+  // The line the next ReadLine would give, when it lies whole in the read-ahead with the byte
+  // after its CR (so it is no piece and not the last line), else nothing. A caller can look
+  // at it and pass it on without a copy; it stays valid until the channel is used again.
+  [[nodiscard]] std::optional<std::string_view> PeekWholeLine(int channel) const {
+    if (channel < 1 || channel > kChannels) return std::nullopt;
+    const Slot& slot = slots_[static_cast<size_t>(channel)];
+    // Read-ahead before the first end mark means an open channel whose data goes on.
+    const size_t ahead = slot.end_mark - std::min(slot.read_position, slot.end_mark);
+    if (ahead == 0) return std::nullopt;
+    const char* begin = slot.read_buffer.get() + slot.read_position;
+    const void* carriage_return = std::memchr(begin, '\r', std::min(ahead - 1, buffer_size_));
+    if (carriage_return == nullptr) return std::nullopt;
+    return std::string_view(begin,
+                            static_cast<size_t>(static_cast<const char*>(carriage_return) - begin));
+  }
+  // Takes the line PeekWholeLine just gave, with its line end, as ReadLine would.
+  void SkipPeekedLine(int channel, std::string_view line) {
+    Slot& slot = slots_[static_cast<size_t>(channel)];
+    slot.read_position += line.size() + (line.data()[line.size() + 1] == '\n' ? 2 : 1);
+    slot.last_piece = LinePiece::kWhole;
+    err_code_ = 0;
+    console_.SelectOutput(OutputTarget::Screen());
   }
   // kCut when the last ReadLine on the channel stopped inside a line that goes on.
   [[nodiscard]] LinePiece LastLinePiece(int channel) const {
