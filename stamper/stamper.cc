@@ -1,6 +1,8 @@
 #include "stamper.h"
 
 #include <new>
+#include <optional>
+#include <string_view>
 
 #include "directory_lock.h"
 #include "failure_causes.h"
@@ -66,6 +68,12 @@ void WriteStampedCopy(ChannelTable& channels) {
   channels.WriteText(kTemporaryChannel, std::string_view(&kContinuationMark, 1));
   channels.WriteLineWithRest(kTemporaryChannel, tail, kDescriptionChannel);
   while (!channels.AtEnd(kDescriptionChannel)) {
+    // A line found whole in the read-ahead goes on from there without being copied out.
+    if (const std::optional<std::string_view> whole = channels.PeekWholeLine(kDescriptionChannel)) {
+      channels.WriteLine(kTemporaryChannel, *whole);
+      channels.SkipPeekedLine(kDescriptionChannel, *whole);
+      continue;
+    }
     channels.ReadLine(kDescriptionChannel, line);
     channels.WriteLineWithRest(kTemporaryChannel, line, kDescriptionChannel);
   }
