@@ -64,17 +64,9 @@ void Console::CenterLine(std::string_view text) {
   CenterLine(padded);
 }
 
-void Console::PrintAt(std::string_view text, int row, int column, int attribute) {
+void Console::PrintRunAt(std::string_view text, int row, int column, int attribute) {
   if (text.empty()) return;
-  const bool one_cell_on_screen = text.size() == 1 && row >= 1 && row <= TextScreen::kRows &&
-                                  column >= 1 && column <= TextScreen::kColumns;
-  if (one_cell_on_screen) {
-    // The same as the run of one cell, at a fraction of the cost: a counter shown after every
-    // line mostly changes its last digit alone.
-    screen_.WriteCell(row - 1, column - 1, static_cast<uint8_t>(text[0]), attribute);
-  } else {
-    screen_.WriteCells(row - 1, column - 1, text, attribute);
-  }
+  screen_.WriteCells(row - 1, column - 1, text, attribute);
   display_.Changed(screen_);
 }
 
