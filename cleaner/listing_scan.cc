@@ -19,16 +19,25 @@ constexpr int kCounterAttribute = 14;
 class Counter {
  public:
   explicit Counter(int row) : row_(row) {}
-  void CountAndShow(Console& console) {
-    ++value_;
-    size_t digit = text_.size();
-    while (digit > 1 && text_[digit - 1] == '9') text_[--digit] = '0';
-    size_t changed = digit - 1;
-    if (digit == 1) {
-      text_.insert(1, 1, '1');
-      changed = 1;
+  // Counts `count` more and shows the new value.
+  void CountAndShow(Console& console, int64_t count = 1) {
+    size_t changed = 0;
+    if (count == 1) {
+      ++value_;
+      size_t digit = text_.size();
+      while (digit > 1 && text_[digit - 1] == '9') text_[--digit] = '0';
+      changed = digit - 1;
+      if (digit == 1) {
+        text_.insert(1, 1, '1');
+        changed = 1;
+      } else {
+        ++text_[digit - 1];
+      }
     } else {
-      ++text_[digit - 1];
+      value_ += count;
+      std::string text = NumberText(value_);
+      while (changed < text_.size() && text_[changed] == text[changed]) ++changed;
+      text_.swap(text);
     }
     // After the first showing only the digits that changed are written (mostly the last
     // one): nothing else writes these cells during a scan, so the screen is the same.
@@ -70,12 +79,30 @@ ScanCounts ScanListing(const ScanChannels& scan, Console& console) {
   // Set when the line in hand still has to be looked at without reading a new one.
   bool line_in_hand = false;
   while (true) {
-    // A line that is no stamped one, found whole in the listing's read-ahead, goes from there
-    // to the copy without being copied out first: most lines take this way. As it is neither
-    // a piece nor the last line, the steps below would do the same with it.
-    const std::optional<std::string_view> whole = line_in_hand || scan.source == scan.sink
-                                                      ? std::nullopt
-                                                      : channels.PeekWholeLine(scan.source);
+    // Lines that are no stamped ones, found whole in the listing's read-ahead, go from there
+    // to the copy without being copied out first: most of a listing takes this way. None of
+    // them is a piece or the last line, so the steps below would do the same with each. A
+    // run of such lines that end in CR LF goes as one piece, and the counter shows the run's
+    // end (between two frames no one sees the counts in between).
+    size_t run = 0;
+    int64_t run_lines = 0;
+    const bool passing = !line_in_hand && scan.source != scan.sink;
+    while (passing) {
+      const std::optional<std::string_view> line = channels.PeekWholeLine(scan.source, run);
+      if (!line.has_value() || IsStampedLine(*line) || line->data()[line->size() + 1] != '\n') {
+        break;
+      }
+      run += line->size() + 2;
+      ++run_lines;
+    }
+    if (run_lines > 0) {
+      lines.CountAndShow(console, run_lines);
+      channels.PassPeekedLines(scan.source, scan.sink, run);
+      if (channels.AtEnd(scan.source)) return {lines.Value(), removed.Value()};
+      continue;
+    }
+    const std::optional<std::string_view> whole =
+        passing ? channels.PeekWholeLine(scan.source) : std::nullopt;
     if (whole.has_value() && !IsStampedLine(*whole)) {
       lines.CountAndShow(console);
       channels.WriteLine(scan.sink, *whole);

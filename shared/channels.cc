@@ -159,6 +159,14 @@ void ChannelTable::ReadLineThroughTable(int channel, std::string& line) {
   console_.SelectOutput(OutputTarget::Screen());
 }
 
+void ChannelTable::PassPeekedLines(int from, int to, size_t bytes) {
+  Slot& source = slots_[static_cast<size_t>(from)];
+  AppendToChannel(to, std::string_view(source.read_buffer.get() + source.read_position, bytes), {});
+  source.read_position += bytes;
+  source.last_piece = LinePiece::kWhole;
+  console_.SelectOutput(OutputTarget::Screen());
+}
+
 void ChannelTable::WriteCutLine(int to, std::string_view start, int from) {
   WriteText(to, start);
   std::string piece;

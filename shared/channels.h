@@ -77,16 +77,19 @@ class ChannelTable : public ChannelWriter {
     }
     ReadLineThroughTable(channel, line);
   }
-  // The line the next ReadLine would give, when it lies whole in the read-ahead with the byte
-  // after its CR (so it is no piece and not the last line), else nothing. A caller can look
-  // at it and pass it on without a copy; it stays valid until the channel is used again.
-  [[nodiscard]] std::optional<std::string_view> PeekWholeLine(int channel) const {
+  // The line the next ReadLine would give (or, `offset` bytes further on, the line a later
+  // one would), when it lies whole in the read-ahead with the byte after its CR (so it is no
+  // piece and not the last line), else nothing. A caller can look at it and pass it on
+  // without a copy; it stays valid until the channel is used again.
+  [[nodiscard]] std::optional<std::string_view> PeekWholeLine(int channel,
+                                                              size_t offset = 0) const {
     if (channel < 1 || channel > kChannels) return std::nullopt;
     const Slot& slot = slots_[static_cast<size_t>(channel)];
+    const size_t position = slot.read_position + offset;
     // Read-ahead before the first end mark means an open channel whose data goes on.
-    const size_t ahead = slot.end_mark - std::min(slot.read_position, slot.end_mark);
+    const size_t ahead = slot.end_mark - std::min(position, slot.end_mark);
     if (ahead == 0) return std::nullopt;
-    const char* begin = slot.read_buffer.get() + slot.read_position;
+    const char* begin = slot.read_buffer.get() + position;
     const void* carriage_return = std::memchr(begin, '\r', std::min(ahead - 1, buffer_size_));
     if (carriage_return == nullptr) return std::nullopt;
     return std::string_view(begin,
@@ -100,6 +103,10 @@ class ChannelTable : public ChannelWriter {
     err_code_ = 0;
     console_.SelectOutput(OutputTarget::Screen());
   }
+  // Writes the next `bytes` of the read-ahead of channel `from`, whole lines PeekWholeLine
+  // gave that each end in CR LF, to channel `to` as they are, and takes them: what ReadLine
+  // and WriteLine would do with them line by line, in one step.
+  void PassPeekedLines(int from, int to, size_t bytes);
   // kCut when the last ReadLine on the channel stopped inside a line that goes on.
   [[nodiscard]] LinePiece LastLinePiece(int channel) const {
     if (channel < 1 || channel > kChannels) return LinePiece::kWhole;
