@@ -68,7 +68,18 @@ void WriteStampedCopy(ChannelTable& channels) {
   channels.WriteText(kTemporaryChannel, std::string_view(&kContinuationMark, 1));
   channels.WriteLineWithRest(kTemporaryChannel, tail, kDescriptionChannel);
   while (!channels.AtEnd(kDescriptionChannel)) {
-    // A line found whole in the read-ahead goes on from there without being copied out.
+    // Lines found whole in the read-ahead go on from there without being copied out; a run
+    // of them that end in CR LF already goes as one piece.
+    size_t run = 0;
+    while (const std::optional<std::string_view> next =
+               channels.PeekWholeLine(kDescriptionChannel, run)) {
+      if (next->data()[next->size() + 1] != '\n') break;
+      run += next->size() + 2;
+    }
+    if (run > 0) {
+      channels.PassPeekedLines(kDescriptionChannel, kTemporaryChannel, run);
+      continue;
+    }
     if (const std::optional<std::string_view> whole = channels.PeekWholeLine(kDescriptionChannel)) {
       channels.WriteLine(kTemporaryChannel, *whole);
       channels.SkipPeekedLine(kDescriptionChannel, *whole);

@@ -97,6 +97,8 @@ TEST_F(StamperTest, StampsTheFirstLineAndMovesItsTextToAContinuationLine) {
                "gone\r\n",
        head + kStamp + "\r\n" + kIndent + "| Abcdefg\r\nkept\r\n"},
       {"Ctrl-Z first", "\x1A" + forty + "\r\n", kStamp + "\r\n" + kIndent + "|\r\n"},
+      {"a lone CR among CR LF lines, a Ctrl-Z after them", forty + "\r\na\r\nb\rc\r\nd\r\ne\x1A",
+       head + kStamp + "\r\n" + kIndent + "| Abcdefg\r\na\r\nb\r\nc\r\nd\r\ne\r\n"},
       {"a first line longer than the buffer", head + long_text + "\r\nnext\r\n",
        head + kStamp + "\r\n" + kIndent + "|" + long_text + "\r\nnext\r\n"},
       {"further lines longer than the buffer", forty + "\r\n" + long_text + "\r\n" + long_text,
