@@ -78,9 +78,9 @@ class ChannelTable : public ChannelWriter {
     ReadLineThroughTable(channel, line);
   }
   // The line the next ReadLine would give (or, `offset` bytes further on, the line a later
-  // one would), when it lies whole in the read-ahead with the byte after its CR (so it is no
-  // piece and not the last line), else nothing. A caller can look at it and pass it on
-  // without a copy; it stays valid until the channel is used again.
+  // one would), when it lies whole in what AtEnd or ReadLine read ahead, with the byte after
+  // its CR (so it is no piece and not the last line), else nothing. A caller can look at it and
+  // pass it on without a copy; it stays valid until the channel is used again.
   [[nodiscard]] std::optional<std::string_view> PeekWholeLine(int channel,
                                                               size_t offset = 0) const {
     if (channel < 1 || channel > kChannels) return std::nullopt;
