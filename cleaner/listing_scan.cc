@@ -1,5 +1,6 @@
 #include "listing_scan.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -55,6 +56,64 @@ class Counter {
   bool shown_ = false;
 };
 
+// The most of a listing's read-ahead looked at in one step for plain lines.
+constexpr size_t kPlainBlockSize = 16 * 1024;
+
+// Whole lines that end in CR LF, none of them stamped: their bytes and how many there are.
+struct PlainLines {
+  size_t bytes = 0;
+  int64_t lines = 0;
+};
+
+// The plain lines at the start of `ahead`, none when a line end other than CR LF is among
+// them: a stretch of a listing judged at once, instead of line by line.
+PlainLines FindPlainLines(std::string_view ahead) {
+  std::string_view block = ahead.substr(0, kPlainBlockSize);
+  // Up to the first stamped line. With CR LF line ends only (checked below), a line starts
+  // at the block's start or after a CR LF; a stamp mark is found by its first byte, in the
+  // column it stands in, with no line end between the line's start and it.
+  bool stamp_found = false;
+  for (size_t mark = block.find(kStampMark[0], kStampMarkColumn); mark != std::string_view::npos;
+       mark = block.find(kStampMark[0], mark + 1)) {
+    const size_t start = mark - kStampMarkColumn;
+    const bool line_start =
+        start == 0 || (start >= 2 && block[start - 2] == '\r' && block[start - 1] == '\n');
+    if (line_start && block.substr(mark).starts_with(kStampMark) &&
+        block.substr(start, kStampMarkColumn).find('\r') == std::string_view::npos) {
+      block = block.substr(0, start);
+      stamp_found = true;
+      break;
+    }
+  }
+  if (!stamp_found) {
+    // Whole lines only: up to the last CR LF.
+    size_t end = block.size();
+    while (end >= 2 && !(block[end - 2] == '\r' && block[end - 1] == '\n')) --end;
+    block = block.substr(0, end < 2 ? 0 : end);
+  }
+  // Every CR followed by an LF, and how many: counted, not searched, in short stretches with
+  // narrow sums, so that the compiler can do it in wide steps. The block ends in a CR LF: its
+  // last byte, which the count leaves out, is no CR.
+  constexpr size_t kStretch = 240;  // a multiple of the widest step, and below 256
+  const char* const bytes = block.data();
+  int64_t returns = 0;
+  bool lone_return = false;
+  for (size_t base = 0; base + 1 < block.size(); base += kStretch) {
+    const size_t stop = std::min(block.size() - 1, base + kStretch);
+    uint8_t stretch_returns = 0;
+    uint8_t stretch_lone = 0;
+    for (size_t i = base; i < stop; ++i) {
+      const uint8_t carriage_return = bytes[i] == '\r';
+      stretch_returns = static_cast<uint8_t>(stretch_returns + carriage_return);
+      stretch_lone |= static_cast<uint8_t>(carriage_return & (bytes[i + 1] != '\n'));
+    }
+    returns += stretch_returns;
+    lone_return = lone_return || stretch_lone != 0;
+  }
+  if (lone_return) return {};
+  return {block.size(), returns};
+}
+
 }  // namespace
 
 bool IsStampedLine(std::string_view line) {
@@ -78,15 +137,28 @@ ScanCounts ScanListing(const ScanChannels& scan, Console& console) {
   std::string continuation;
   // Set when the line in hand still has to be looked at without reading a new one.
   bool line_in_hand = false;
+  // How much of the listing is still to go line by line before stretches are judged again.
+  size_t per_line_bytes = 0;
   while (true) {
     // Lines that are no stamped ones, found whole in the listing's read-ahead, go from there
     // to the copy without being copied out first: most of a listing takes this way. None of
     // them is a piece or the last line, so the steps below would do the same with each. A
     // run of such lines that end in CR LF goes as one piece, and the counter shows the run's
     // end (between two frames no one sees the counts in between).
+    const bool passing = !line_in_hand && scan.source != scan.sink;
+    if (passing && per_line_bytes == 0) {
+      const PlainLines plain = FindPlainLines(channels.ReadAhead(scan.source));
+      if (plain.lines > 0) {
+        lines.CountAndShow(console, plain.lines);
+        channels.PassPeekedLines(scan.source, scan.sink, plain.bytes);
+        if (channels.AtEnd(scan.source)) return {lines.Value(), removed.Value()};
+        continue;
+      }
+      // Lone CRs ahead (or a stamped line first): the next stretch goes line by line.
+      per_line_bytes = kPlainBlockSize;
+    }
     size_t run = 0;
     int64_t run_lines = 0;
-    const bool passing = !line_in_hand && scan.source != scan.sink;
     while (passing) {
       const std::optional<std::string_view> line = channels.PeekWholeLine(scan.source, run);
       if (!line.has_value() || IsStampedLine(*line) || line->data()[line->size() + 1] != '\n') {
@@ -96,6 +168,7 @@ ScanCounts ScanListing(const ScanChannels& scan, Console& console) {
       ++run_lines;
     }
     if (run_lines > 0) {
+      per_line_bytes -= std::min(per_line_bytes, run);
       lines.CountAndShow(console, run_lines);
       channels.PassPeekedLines(scan.source, scan.sink, run);
       if (channels.AtEnd(scan.source)) return {lines.Value(), removed.Value()};
@@ -104,12 +177,16 @@ ScanCounts ScanListing(const ScanChannels& scan, Console& console) {
     const std::optional<std::string_view> whole =
         passing ? channels.PeekWholeLine(scan.source) : std::nullopt;
     if (whole.has_value() && !IsStampedLine(*whole)) {
+      per_line_bytes -= std::min(per_line_bytes, whole->size() + 1);
       lines.CountAndShow(console);
       channels.WriteLine(scan.sink, *whole);
       channels.SkipPeekedLine(scan.source, *whole);
       if (channels.AtEnd(scan.source)) return {lines.Value(), removed.Value()};
       continue;
     }
+    // A stamped line, a line across two buffers or the end: after it, stretches are judged
+    // again.
+    per_line_bytes = 0;
     if (!line_in_hand && !channels.AtEnd(scan.source)) {
       channels.ReadLine(scan.source, current);
       lines.CountAndShow(console);

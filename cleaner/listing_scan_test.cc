@@ -110,6 +110,8 @@ TEST_F(ScanTest, RestoresStampedEntriesAndCopiesEverythingElse) {
        "a\rb\r\n" + kStamped + "\r" + kContinuation + "\r\nend\r" + kEntry + "\r\n",
        Lines({"a", "b", kOriginal, "end", kEntry}), 6, 1},
       {"an LF alone is text", "a\nb\r\n\nc\r\n", Lines({"a\nb", "\nc"}), 2, 0},
+      {"a stamped entry after a lone CR", "x\r" + Lines({kStamped, kContinuation, "end"}),
+       Lines({"x", kOriginal, "end"}), 4, 1},
       {"a line longer than the buffer", Lines({"header", long_text, "end"}),
        Lines({"header", long_text, "end"}), 3, 0},
       {"a long continuation line", Lines({kStamped, kIndent + "|" + long_text, "end"}),

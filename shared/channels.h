@@ -95,6 +95,14 @@ class ChannelTable : public ChannelWriter {
     return std::string_view(begin,
                             static_cast<size_t>(static_cast<const char*>(carriage_return) - begin));
   }
+  // What AtEnd or ReadLine read ahead on a channel and the next ReadLines give, line ends and
+  // all, up to the first end mark; empty when there is none. Valid as PeekWholeLine's lines.
+  [[nodiscard]] std::string_view ReadAhead(int channel) const {
+    if (channel < 1 || channel > kChannels) return {};
+    const Slot& slot = slots_[static_cast<size_t>(channel)];
+    if (slot.read_position >= slot.end_mark) return {};
+    return {slot.read_buffer.get() + slot.read_position, slot.end_mark - slot.read_position};
+  }
   // Takes the line PeekWholeLine just gave, with its line end, as ReadLine would.
   void SkipPeekedLine(int channel, std::string_view line) {
     Slot& slot = slots_[static_cast<size_t>(channel)];
@@ -103,9 +111,9 @@ class ChannelTable : public ChannelWriter {
     err_code_ = 0;
     console_.SelectOutput(OutputTarget::Screen());
   }
-  // Writes the next `bytes` of the read-ahead of channel `from`, whole lines PeekWholeLine
-  // gave that each end in CR LF, to channel `to` as they are, and takes them: what ReadLine
-  // and WriteLine would do with them line by line, in one step.
+  // Writes the next `bytes` of the read-ahead of channel `from`, whole lines that each end in
+  // CR LF, to channel `to` as they are, and takes them: what ReadLine and WriteLine would do
+  // with them line by line, in one step.
   void PassPeekedLines(int from, int to, size_t bytes);
   // kCut when the last ReadLine on the channel stopped inside a line that goes on.
   [[nodiscard]] LinePiece LastLinePiece(int channel) const {
