@@ -59,20 +59,14 @@ class Counter {
 // The most of a listing's read-ahead looked at in one step for plain lines.
 constexpr size_t kPlainBlockSize = 16 * 1024;
 
-// Whole lines that end in CR LF, none of them stamped: their bytes and how many there are.
-struct PlainLines {
-  size_t bytes = 0;
-  int64_t lines = 0;
-};
-
-// The plain lines at the start of `ahead`, none when a line end other than CR LF is among
-// them: a stretch of a listing judged at once, instead of line by line.
-PlainLines FindPlainLines(std::string_view ahead) {
+// The whole lines at the start of `ahead` that end in CR LF, none of them stamped (none at
+// all when a line end other than CR LF is among them): a stretch of a listing judged at
+// once, instead of line by line.
+CrLfLines FindPlainLines(std::string_view ahead) {
   std::string_view block = ahead.substr(0, kPlainBlockSize);
-  // Up to the first stamped line. With CR LF line ends only (checked below), a line starts
+  // Up to the first stamped line. With CR LF line ends only (checked after), a line starts
   // at the block's start or after a CR LF; a stamp mark is found by its first byte, in the
   // column it stands in, with no line end between the line's start and it.
-  bool stamp_found = false;
   for (size_t mark = block.find(kStampMark[0], kStampMarkColumn); mark != std::string_view::npos;
        mark = block.find(kStampMark[0], mark + 1)) {
     const size_t start = mark - kStampMarkColumn;
@@ -81,37 +75,10 @@ PlainLines FindPlainLines(std::string_view ahead) {
     if (line_start && block.substr(mark).starts_with(kStampMark) &&
         block.substr(start, kStampMarkColumn).find('\r') == std::string_view::npos) {
       block = block.substr(0, start);
-      stamp_found = true;
       break;
     }
   }
-  if (!stamp_found) {
-    // Whole lines only: up to the last CR LF.
-    size_t end = block.size();
-    while (end >= 2 && !(block[end - 2] == '\r' && block[end - 1] == '\n')) --end;
-    block = block.substr(0, end < 2 ? 0 : end);
-  }
-  // Every CR followed by an LF, and how many: counted, not searched, in short stretches with
-  // narrow sums, so that the compiler can do it in wide steps. The block ends in a CR LF: its
-  // last byte, which the count leaves out, is no CR.
-  constexpr size_t kStretch = 240;  // a multiple of the widest step, and below 256
-  const char* const bytes = block.data();
-  int64_t returns = 0;
-  bool lone_return = false;
-  for (size_t base = 0; base + 1 < block.size(); base += kStretch) {
-    const size_t stop = std::min(block.size() - 1, base + kStretch);
-    uint8_t stretch_returns = 0;
-    uint8_t stretch_lone = 0;
-    for (size_t i = base; i < stop; ++i) {
-      const uint8_t carriage_return = bytes[i] == '\r';
-      stretch_returns = static_cast<uint8_t>(stretch_returns + carriage_return);
-      stretch_lone |= static_cast<uint8_t>(carriage_return & (bytes[i + 1] != '\n'));
-    }
-    returns += stretch_returns;
-    lone_return = lone_return || stretch_lone != 0;
-  }
-  if (lone_return) return {};
-  return {block.size(), returns};
+  return LeadingCrLfLines(block);
 }
 
 }  // namespace
@@ -147,7 +114,7 @@ ScanCounts ScanListing(const ScanChannels& scan, Console& console) {
     // end (between two frames no one sees the counts in between).
     const bool passing = !line_in_hand && scan.source != scan.sink;
     if (passing && per_line_bytes == 0) {
-      const PlainLines plain = FindPlainLines(channels.ReadAhead(scan.source));
+      const CrLfLines plain = FindPlainLines(channels.ReadAhead(scan.source));
       if (plain.lines > 0) {
         lines.CountAndShow(console, plain.lines);
         channels.PassPeekedLines(scan.source, scan.sink, plain.bytes);

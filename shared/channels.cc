@@ -27,6 +27,33 @@ Sharing SharingOf(uint16_t mode) {
 }
 }  // namespace
 
+CrLfLines LeadingCrLfLines(std::string_view text) {
+  size_t end = text.size();
+  while (end >= 2 && !(text[end - 2] == kCarriageReturn && text[end - 1] == kLineFeed)) --end;
+  if (end < 2) return {};
+  // Counted, not searched, in short stretches with narrow sums, so that the compiler can do it
+  // in wide steps. The lines end in a CR LF: their last byte, which the count leaves out, is
+  // no CR.
+  constexpr size_t kStretch = 240;  // a multiple of the widest step, and below 256
+  const char* const bytes = text.data();
+  int64_t returns = 0;
+  bool lone_return = false;
+  for (size_t base = 0; base + 1 < end; base += kStretch) {
+    const size_t stop = std::min(end - 1, base + kStretch);
+    uint8_t stretch_returns = 0;
+    uint8_t stretch_lone = 0;
+    for (size_t i = base; i < stop; ++i) {
+      const uint8_t carriage_return = bytes[i] == kCarriageReturn;
+      stretch_returns = static_cast<uint8_t>(stretch_returns + carriage_return);
+      stretch_lone |= static_cast<uint8_t>(carriage_return & (bytes[i + 1] != kLineFeed));
+    }
+    returns += stretch_returns;
+    lone_return = lone_return || stretch_lone != 0;
+  }
+  if (lone_return) return {};
+  return {end, returns};
+}
+
 ChannelTable::ChannelTable(FileSystem& files, Console& console, size_t buffer_size)
     : files_(files), console_(console), buffer_size_(std::max(buffer_size, kMinimumBufferSize)) {}
 

@@ -26,6 +26,16 @@ inline constexpr uint16_t kInputSharedDenyNone = 0x4101;
 // Whether the last ReadLine on a channel gave a whole line or a piece of a longer one.
 enum class LinePiece { kWhole, kCut };
 
+// Whole lines that end in CR LF: their bytes and how many there are.
+struct CrLfLines {
+  size_t bytes = 0;
+  int64_t lines = 0;
+};
+
+// The whole lines of `text` up to its last CR LF, when every CR among them is followed by an
+// LF; none otherwise. Counted in wide steps: a stretch of lines judged at once.
+[[nodiscard]] CrLfLines LeadingCrLfLines(std::string_view text);
+
 // The numbered file channels 1 to 15 with their line reading rules and the ErrCode error
 // model: a failure records a code and the operation returns a defined result.
 // Reads and writes are buffered inside the table; every effect callers can see is as if the

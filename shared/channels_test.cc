@@ -184,6 +184,35 @@ TEST_P(ReadingRulesTest, ReadsLinesAsIfByteByByte) {
   }
 }
 
+TEST(LeadingCrLfLinesTest, CountsWholeCrLfLinesAndRefusesALoneCr) {
+  // Stretches of the count end at multiples of 240 bytes: line ends across such a boundary.
+  const std::string before_boundary(238, 'a');
+  const struct {
+    const char* name;
+    std::string text;
+    size_t bytes;
+    int64_t lines;
+  } cases[] = {
+      {"nothing", "", 0, 0},
+      {"no line end", "abc", 0, 0},
+      {"two lines", "a\r\nb\r\n", 6, 2},
+      {"a line not yet ended", "a\r\nb", 3, 1},
+      {"a CR last, its LF not yet read", "a\r\nb\r", 3, 1},
+      {"empty lines", "\r\n\r\n", 4, 2},
+      {"a lone CR", "a\rb\r\n", 0, 0},
+      {"CR CR LF", "\r\r\n", 0, 0},
+      {"an LF alone is text", "a\nb\r\n", 5, 1},
+      {"CR LF across a stretch", before_boundary + "x\r\nb\r\n", 244, 2},
+      {"a lone CR across a stretch", before_boundary + "x\rb\r\n", 0, 0},
+      {"a lone CR after a stretch", std::string(300, 'a') + "\rb\r\n", 0, 0},
+  };
+  for (const auto& c : cases) {
+    const CrLfLines found = LeadingCrLfLines(c.text);
+    EXPECT_EQ(found.bytes, c.bytes) << c.name;
+    EXPECT_EQ(found.lines, c.lines) << c.name;
+  }
+}
+
 // A peeked line is the line ReadLine would give, offered only while it lies whole in the
 // read-ahead with the byte after its CR; passing or skipping it leaves the channel where
 // ReadLine would.
