@@ -99,6 +99,8 @@ TEST_F(StamperTest, StampsTheFirstLineAndMovesItsTextToAContinuationLine) {
                "gone\r\n",
        head + kStamp + "\r\n" + kIndent + "| Abcdefg\r\nkept\r\n"},
       {"Ctrl-Z first", "\x1A" + forty + "\r\n", kStamp + "\r\n" + kIndent + "|\r\n"},
+      {"a lone CR among CR LF lines, a Ctrl-Z after them", forty + "\r\na\r\nb\rc\r\nd\r\ne\x1A",
+       head + kStamp + "\r\n" + kIndent + "| Abcdefg\r\na\r\nb\r\nc\r\nd\r\ne\r\n"},
       {"a first line longer than the buffer", head + long_text + "\r\nnext\r\n",
        head + kStamp + "\r\n" + kIndent + "|" + long_text + "\r\nnext\r\n"},
       {"further lines longer than the buffer", forty + "\r\n" + long_text + "\r\n" + long_text,
@@ -205,8 +207,9 @@ TEST_F(StamperTest, RemovesALeftoverTemporaryFileAndNeverFollowsALink) {
 
 TEST_F(StamperTest, AnyFailureLeavesTheDescriptionAsItWas) {
   using Operation = FaultInjectingFileSystem::Operation;
-  const std::string original =
-      "FILENAME.ZIP     1234  12-01-26  Text\r\n" + std::string(200000, 'x');
+  // Longer than two buffers, so that there is a later read and a later write to fail.
+  const std::string original = "FILENAME.ZIP     1234  12-01-26  Text\r\n" +
+                               std::string(2 * ChannelTable::kBufferSize + 9000, 'x');
   const struct {
     const char* name;
     Operation operation;
