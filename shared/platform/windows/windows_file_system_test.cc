@@ -6,11 +6,13 @@
 
 #include <atomic>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "dos_errors.h"
 #include "file_contents.h"
+#include "file_holder.h"
 #include "scratch_directory.h"
 
 namespace board {
@@ -112,6 +114,54 @@ TEST_F(WindowsFileSystemTest, TheListingsBackupIsMadeAndTheCopyTakesItsAttribute
   EXPECT_TRUE(GetFileAttributesW(listing.c_str()) & FILE_ATTRIBUTE_READONLY);
   for (const char* name : {"DIR15", "DIR15.BAK"}) {
     SetFileAttributesW((scratch_.Path() / name).c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+}
+
+TEST_F(WindowsFileSystemTest, ARefusedStepOfTheSwapLeavesTheListingAsItWas) {
+  enum class Trouble { kBackupIsADirectory, kCopyHeldByAnotherOpener, kListingGone };
+  const struct {
+    const char* name;
+    Trouble trouble;
+    SwapOutcome outcome;
+  } cases[] = {
+      {"the backup's name is a directory", Trouble::kBackupIsADirectory,
+       SwapOutcome::kBackupRefused},
+      {"another opener holds the copy", Trouble::kCopyHeldByAnotherOpener,
+       SwapOutcome::kReplaceFailed},
+      {"the listing is gone", Trouble::kListingGone, SwapOutcome::kListingChanged},
+  };
+  const SwapPaths paths{Path("DIR15"), Path("DIR15.###"), Path("DIR15.BAK")};
+  for (const auto& c : cases) {
+    fs::remove_all(paths.backup);
+    WriteAll(paths.listing, "old");
+    WriteAll(paths.copy, "new");
+    const SysResult<FileStatus> scanned = files_.Status(paths.listing, LinkHandling::kFollow);
+    ASSERT_TRUE(scanned.ok());
+    std::optional<FileHolder> holder;
+    switch (c.trouble) {
+      case Trouble::kBackupIsADirectory:
+        fs::create_directory(paths.backup);
+        break;
+      case Trouble::kCopyHeldByAnotherOpener:
+        holder.emplace(paths.copy, Hold::kRead);
+        ASSERT_TRUE(holder->Held());
+        break;
+      case Trouble::kListingGone:
+        fs::remove(paths.listing);
+        break;
+    }
+    const ReplaceResult result = files_.ReplaceListing(paths, IdentityOf(scanned.value));
+    holder.reset();
+    EXPECT_EQ(result.outcome, c.outcome) << c.name;
+    EXPECT_EQ(ReadAll(paths.copy), "new") << c.name;
+    if (c.trouble != Trouble::kListingGone) {
+      EXPECT_EQ(ReadAll(paths.listing), "old") << c.name;
+      EXPECT_NE(result.error, 0) << c.name;
+    }
+    if (c.trouble == Trouble::kCopyHeldByAnotherOpener) {
+      // The backup made for the swap is undone with it.
+      EXPECT_FALSE(fs::exists(paths.backup)) << c.name;
+    }
   }
 }
 
