@@ -210,6 +210,21 @@ TEST_F(WindowsFileSystemTest, AWaitingClaimIsGrantedOnlyOnceTheHolderLetsGo) {
   files_.ReleaseLock(second.value);
 }
 
+TEST_F(WindowsFileSystemTest, NamesAreBytesOfTheOemCodePage) {
+  if (GetOEMCP() != 437) GTEST_SKIP() << "the OEM code page here is " << GetOEMCP();
+  // "\x80" is C with cedilla in code page 437, as a DOS node names the file.
+  WriteAll(scratch_.Path() / L"\u00C7A.ZIP", "x");
+  // Joined by hand: std::filesystem would read the byte in another code page.
+  const std::string cedilla_name =
+      "\x80"
+      "A.ZIP";
+  EXPECT_TRUE(
+      files_.Status(scratch_.Path().string() + "\\" + cedilla_name, LinkHandling::kFollow).ok());
+  const SysResult<std::vector<std::string>> names = files_.ListDirectory(scratch_.Path().string());
+  ASSERT_TRUE(names.ok());
+  EXPECT_EQ(names.value, std::vector<std::string>{cedilla_name});
+}
+
 TEST_F(WindowsFileSystemTest, TheRealPathIsFullAndTheListingIsTheDirectorysNames) {
   WriteAll(Path("Upload.Zip"), "x");
   const SysResult<std::string> real = files_.RealPath(Path("UPLOAD.ZIP"));
