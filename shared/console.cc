@@ -6,6 +6,7 @@ namespace board {
 
 Console::Console(TextScreen& screen, Display& display) : screen_(screen), display_(display) {
   screen_.SetTeletypeListener(&display_);
+  screen_.SetOperationListener(display_.Operations());
 }
 
 void Console::PrintText(std::string_view text) {

@@ -18,6 +18,7 @@ bool KeepsAttribute(int attribute) { return (attribute & 0xFF) == kKeepAttribute
 TextScreen::TextScreen() = default;
 
 void TextScreen::Teletype(uint8_t byte, uint8_t attribute) {
+  if (operations_ != nullptr) operations_->Teletype(byte, attribute);
   TeletypeListener* listener = anchored_ ? nullptr : listener_;
   switch (byte) {
     case kBell:
@@ -76,6 +77,7 @@ void TextScreen::ScrollUp(uint8_t attribute) {
 void TextScreen::Clear(uint8_t attribute) {
   cells_.fill(Cell{' ', attribute});
   cursor_ = {};
+  if (operations_ != nullptr) operations_->Clear(attribute);
   Anchor();
   ++version_;
 }
@@ -83,6 +85,7 @@ void TextScreen::Clear(uint8_t attribute) {
 void TextScreen::SetCursor(CursorPosition position) {
   cursor_.row = std::clamp(position.row, 0, kRows - 1);
   cursor_.column = std::clamp(position.column, 0, kColumns - 1);
+  if (operations_ != nullptr) operations_->SetCursor(cursor_);
   Anchor();
   ++version_;
 }
@@ -94,6 +97,10 @@ void TextScreen::WriteCells(int row, int column, std::string_view text, int attr
   const long last = std::min(start + static_cast<long>(text.size()), long{kRows * kColumns});
   if (first >= last) return;
   const char* source = text.data() + (first - start);
+  if (operations_ != nullptr) {
+    operations_->WriteCells(static_cast<int>(first / kColumns), static_cast<int>(first % kColumns),
+                            {source, static_cast<size_t>(last - first)}, attribute);
+  }
   Cell* cell = cells_.data() + first;
   Cell* const end = cells_.data() + last;
   if (KeepsAttribute(attribute)) {
@@ -108,6 +115,10 @@ void TextScreen::WriteCells(int row, int column, std::string_view text, int attr
 void TextScreen::WriteCell(int row, int column, uint8_t character, int attribute) {
   Anchor();
   if (row < 0 || row >= kRows || column < 0 || column >= kColumns) return;
+  if (operations_ != nullptr) {
+    const char text = static_cast<char>(character);
+    operations_->WriteCells(row, column, {&text, 1}, attribute);
+  }
   Cell& cell = cells_[Index(row, column)];
   cell.character = character;
   if (!KeepsAttribute(attribute)) cell.attribute = static_cast<uint8_t>(attribute & 0xFF);

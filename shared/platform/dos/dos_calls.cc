@@ -169,6 +169,12 @@ int DirectConsoleInput() {
   return none ? -1 : (ax & 0xFF);
 }
 
+bool StandardInputWaiting() {
+  uint16_t ax = 0x4406;
+  asm volatile("int $0x21" : "+a"(ax) : "b"(uint16_t{0}) : "cc");
+  return (ax & 0xFF) != 0;
+}
+
 void ExitProcess(uint8_t exit_code) {
   asm volatile("int $0x21" : : "a"(static_cast<uint16_t>(0x4C00 | exit_code)));
   __builtin_unreachable();

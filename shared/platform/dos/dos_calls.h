@@ -94,6 +94,9 @@ void SetVector(uint8_t interrupt, FarAddress handler);
 [[nodiscard]] uint16_t ResizeMemory(uint16_t segment, uint16_t paragraphs);
 // A waiting console character without echo or Ctrl-C check (06h); -1 when none waits.
 [[nodiscard]] int DirectConsoleInput();
+// Whether a character waits on standard input: a key typed, or a redirected file not at its
+// end (4406h on handle 0; unlike 0Bh it does not check for Ctrl-C).
+[[nodiscard]] bool StandardInputWaiting();
 // Ends the process with an exit code (4Ch).
 [[noreturn]] void ExitProcess(uint8_t exit_code);
 // The segment the program runs in (its PSP segment in the tiny model).
