@@ -15,10 +15,10 @@ cd "$(dirname "$0")/.."
 runs=${1:-7}
 bash scripts/setup.sh
 if [ ! -x /usr/bin/time ] && [ "$(id -u)" -eq 0 ]; then apt-get install -y -qq time >/dev/null; fi
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build build-bench -j "$(nproc)" --target zendup >/dev/null
-zendup=$PWD/build-bench/bin/zendup
-tight=$PWD/build-bench/tight_restore
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build build/release -j "$(nproc)" --target zendup >/dev/null
+zendup=$PWD/build/release/bin/zendup
+tight=$PWD/build/release/tight_restore
 c++ -O2 -std=c++20 -o "$tight" bench/tight_restore.cc
 
 memory=$(mktemp -d /dev/shm/clean-bench.XXXXXX)

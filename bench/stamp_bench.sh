@@ -11,9 +11,9 @@ runs=${1:-7}
 batch=200
 bash scripts/setup.sh
 if [ ! -x /usr/bin/time ] && [ "$(id -u)" -eq 0 ]; then apt-get install -y -qq time >/dev/null; fi
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build build-bench -j "$(nproc)" --target moktap >/dev/null
-moktap=$PWD/build-bench/bin/moktap
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build build/release -j "$(nproc)" --target moktap >/dev/null
+moktap=$PWD/build/release/bin/moktap
 
 work=$(mktemp -d /dev/shm/stamp-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT

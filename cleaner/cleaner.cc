@@ -1,8 +1,12 @@
 #include "cleaner.h"
 
+#include <new>
+#include <string>
+
 #include <string_view>
 
 #include "command_line.h"
+#include "failure_causes.h"
 #include "listing_scan.h"
 #include "listing_swap.h"
 #include "missing_file_screen.h"
@@ -17,122 +21,198 @@ constexpr std::string_view kContact = "The Demo Board BBS  -  Node Line (555) 01
 constexpr std::string_view kCopySuffix = ".###";
 constexpr std::string_view kBackupSuffix = ".BAK";
 constexpr int kListingRecordLength = 5120;
+// How many times a run reads a listing that changes while it is read, before it gives up.
+constexpr int kMaxScans = 3;
+constexpr int kRescanNoticeRow = 10;
+// The most of a listing's path the status line has room for.
+constexpr size_t kShownPathLength = 62;
 
-enum class FilePresence { kPresent, kMissing };
+enum class FilePresence { kPresent, kMissing, kRefused };
 
 FilePresence RequireFile(Layer& layer, std::string_view listing) {
   if (layer.helpers.FileExists(listing)) return FilePresence::kPresent;
+  // A look that failed for a reason of its own is no missing file.
+  if (!listing.empty() && NamedCauseOfHelperError(layer.helpers.DosError()) != 0) {
+    return FilePresence::kRefused;
+  }
   ShowMissingFileScreen(layer.console, "Example Usage: ZENDUP C:\\PCB\\GEN\\DIR15");
   return FilePresence::kMissing;
 }
 
 void ShowBanner(Console& console) {
-  console.SetColor(12, 0);
+  console.SetColor(colour::kLightRed, colour::kBlack);
   console.CenterLine(kTitle);
-  console.SetColor(14, 0);
+  console.SetColor(colour::kYellow, colour::kBlack);
   console.CenterLine(kCredit);
-  console.SetColor(10, 0);
+  console.SetColor(colour::kLightGreen, colour::kBlack);
   console.CenterLine(kContact);
-  console.SetColor(7, 0);
+  console.SetColor(colour::kLightGrey, colour::kBlack);
   console.CenterLine(std::string(68, '\xC4'));
 }
 
 void ShowStatusLines(Console& console, std::string_view listing) {
   console.Locate(12, 1);
-  console.SetColor(14, 0);
+  console.SetColor(colour::kYellow, colour::kBlack);
   console.PrintText("PCBoard DIR is  : ");
   console.PrintLine(listing);
   console.PrintLine("Processing line : ");
   console.PrintLine("Warnings Removed: ");
 }
 
-// Two rows below the status lines, one line in light red, and the program's colour back.
-void ReportFailure(Console& console, std::string_view what, std::string_view path) {
-  std::string message = std::string(what) + " " + std::string(path);
-  if (message.size() > 79) message = std::string(what) + " the Listing's Copy";
+// Two rows below the status lines, one line in light red, and the program's colour back. The
+// cause behind `error`, where one is named, follows the message.
+void ReportFailure(Console& console, std::string_view what, std::string_view path,
+                   uint16_t error = 0) {
+  const std::string_view cause = FailureCause(error);
+  const std::string ending = cause.empty() ? std::string() : " - " + std::string(cause);
+  const bool copy = path.ends_with(kCopySuffix);
+  const std::string message =
+      FittingText(std::string(what) + " " + std::string(path) + ending,
+                  std::string(what) + (copy ? " the Listing's Copy" : " the Listing") + ending);
   console.PrintLine("");
   console.PrintLine("");
-  console.SetColor(12, 0);
+  console.SetColor(colour::kLightRed, colour::kBlack);
   console.CenterLine(message);
-  console.SetColor(7, 0);
+  console.SetColor(colour::kLightGrey, colour::kBlack);
 }
 
 enum class ScanEnd { kScanned, kFailed };
 
+// How a scan into a copy ended, what it counted and which file it read.
+struct ScanResult {
+  ScanEnd end = ScanEnd::kFailed;
+  ScanCounts counts;
+  FileIdentity scanned;  // the listing's identity from before the scan opened it
+};
+
 // Scans the listing into a new copy, flushed to disk, with both channels closed afterwards.
-ScanEnd ScanIntoCopy(Layer& layer, const SwapPaths& paths, const std::string& shown_path,
-                     ScanCounts& counts, FileIdentity& scanned) {
+ScanResult ScanIntoCopy(Layer& layer, const SwapPaths& paths, const std::string& shown_path) {
   Console& console = layer.console;
   ChannelTable& channels = layer.channels;
+  ScanResult result;
   // What the listing is before the scan opens it: a node that appends meanwhile changes it.
   const SysResult<FileStatus> status = layer.files.Status(paths.listing, LinkHandling::kFollow);
-  scanned = status.ok() ? IdentityOf(status.value) : FileIdentity{};
+  if (status.ok()) result.scanned = IdentityOf(status.value);
   // A copy left by an earlier run goes first; the new one is never an old file or a link.
   layer.helpers.DeleteFile(paths.copy);
   channels.CreateNewFile(paths.copy, kCopyChannel);
   const bool copy_created = channels.ErrCode() == 0;
   ShowStatusLines(console, shown_path);
   if (!copy_created) {
-    ReportFailure(console, "Unable to Create", paths.copy);
-    return ScanEnd::kFailed;
+    ReportFailure(console, "Unable to Create", paths.copy, channels.ErrCode());
+    return result;
   }
   channels.OpenFile(paths.listing, kListingChannel, kListingRecordLength,
                     mode_word::kInputSharedDenyNone);
-  if (channels.ErrCode() != 0) {
+  if (const uint16_t error = channels.ErrCode()) {
     // A listing that cannot be read must not pass for one without stamps.
     channels.CloseAll();
     layer.helpers.DeleteFile(paths.copy);
-    ReportFailure(console, "Unable to Read", shown_path);
-    return ScanEnd::kFailed;
+    ReportFailure(console, "Unable to Read", shown_path, error);
+    return result;
   }
-  counts = ScanListing(layer);
+  result.counts = ScanListing({channels, kListingChannel, kCopyChannel}, console);
   // Only a copy that will take the listing's place needs to be on the disk first.
-  if (counts.removed != 0) channels.SyncFile(kCopyChannel);
+  if (result.counts.removed != 0) channels.SyncFile(kCopyChannel);
   channels.CloseAll();
   const bool read_failed = channels.ChannelFault(kListingChannel) != 0;
   if (read_failed || channels.ChannelFault(kCopyChannel) != 0) {
     // An incomplete copy never takes the listing's place.
     layer.helpers.DeleteFile(paths.copy);
     ReportFailure(console, read_failed ? "Unable to Read" : "Unable to Write",
-                  read_failed ? shown_path : paths.copy);
-    return ScanEnd::kFailed;
+                  read_failed ? shown_path : paths.copy,
+                  channels.ChannelFault(read_failed ? kListingChannel : kCopyChannel));
+    return result;
   }
-  return ScanEnd::kScanned;
+  result.end = ScanEnd::kScanned;
+  return result;
+}
+
+// Above the status lines, in yellow: the listing changed while it was read.
+void ShowRescanNotice(Console& console, int scan, int scans) {
+  console.Locate(kRescanNoticeRow, 1);
+  console.SetColor(colour::kYellow, colour::kBlack);
+  console.CenterLine("Listing Changed While Read - Reading It Again (" + std::to_string(scan) +
+                     " of " + std::to_string(scans) + ")");
+  console.SetColor(colour::kLightGrey, colour::kBlack);
+}
+
+// Below the status lines, in light red: the listing changed during every scan allowed.
+void ReportStillChanging(Layer& layer, const SwapPaths& paths, std::string_view listing) {
+  layer.helpers.DeleteFile(paths.copy);
+  const std::string message = FittingText(std::string(listing) + " Kept Changing - Left As It Was",
+                                          "The Listing Kept Changing - Left As It Was");
+  Console& console = layer.console;
+  console.PrintLine("");
+  console.PrintLine("");
+  console.SetColor(colour::kLightRed, colour::kBlack);
+  console.CenterLine(message);
+  console.SetColor(colour::kLightGrey, colour::kBlack);
+}
+
+// Scans and replaces until the listing holds still for one scan, at most kMaxScans times;
+// returns the exit code.
+int CleanListing(Layer& layer, const SwapPaths& paths, const std::string& listing,
+                 const CountdownPace& pace) {
+  for (int scan = 1;; ++scan) {
+    const ScanResult result = ScanIntoCopy(layer, paths, listing);
+    if (result.end == ScanEnd::kFailed) return 1;
+    switch (ReplaceListing(layer, paths, listing, result.counts.removed, result.scanned, pace)) {
+      case ReplacementEnd::kRescan:
+        // A node filed an upload while we scanned: its entry must not be lost. A listing
+        // that changes during every scan stays as it is, with all that was added to it.
+        if (scan == kMaxScans) {
+          ReportStillChanging(layer, paths, listing);
+          return 1;
+        }
+        ShowRescanNotice(layer.console, scan + 1, kMaxScans);
+        continue;
+      case ReplacementEnd::kFailed:
+        return 1;
+      case ReplacementEnd::kNoStamps:
+      case ReplacementEnd::kReplaced:
+      case ReplacementEnd::kAborted:
+        return 0;
+    }
+  }
 }
 
 }  // namespace
 
 int RunCleaner(Layer& layer, const std::vector<std::string>& arguments, const CountdownPace& pace) {
+  const CleanerCommandLine command_line = ReadCleanerCommandLine(arguments);
+  if (command_line.options.request != ProgramRequest::kRun) {
+    return AnswerRequest(layer.files, {"zendup", kCleanerUsage}, command_line.options);
+  }
   Console& console = layer.console;
   console.ClearScreen();
-  std::string listing = CommandTail(arguments);
+  std::string listing = CommandTail(command_line.options.operands);
   UpperCase(listing);
-  if (RequireFile(layer, listing) == FilePresence::kMissing) return layer.EndProgram(0);
+  const FilePresence presence = RequireFile(layer, listing);
+  if (presence == FilePresence::kMissing) return layer.EndProgram(0);
 
   ShowBanner(console);
+  if (presence == FilePresence::kRefused) {
+    ShowStatusLines(console, listing.substr(0, kShownPathLength));
+    ReportFailure(console, "Unable to Read", listing,
+                  NamedCauseOfHelperError(layer.helpers.DosError()));
+    return layer.EndProgram(1);
+  }
   const SysResult<SwapPaths> paths = SwapPathsFor(layer.files, listing, kCopySuffix, kBackupSuffix);
   if (!paths.ok()) {
     ShowStatusLines(console, listing);
     ReportFailure(console, "Unable to Read", listing);
     return layer.EndProgram(1);
   }
-  while (true) {
-    ScanCounts counts;
-    FileIdentity scanned;
-    if (ScanIntoCopy(layer, paths.value, listing, counts, scanned) == ScanEnd::kFailed) {
-      return layer.EndProgram(1);
-    }
-    switch (ReplaceListing(layer, paths.value, listing, counts.removed, scanned, pace)) {
-      case ReplacementEnd::kRescan:
-        // A node filed an upload while we scanned: its entry must not be lost.
-        continue;
-      case ReplacementEnd::kFailed:
-        return layer.EndProgram(1);
-      case ReplacementEnd::kNoStamps:
-      case ReplacementEnd::kReplaced:
-      case ReplacementEnd::kAborted:
-        return layer.EndProgram(0);
-    }
+  try {
+    return layer.EndProgram(CleanListing(layer, paths.value, listing, pace));
+  } catch (const std::bad_alloc&) {
+    // What was allocated is given back as the stack unwinds. The listing is as it was (or
+    // already replaced whole); the copy goes.
+    layer.channels.CloseAll();
+    layer.helpers.DeleteFile(paths.value.copy);
+    ReportFailure(console, "Unable to Clean", listing, kOutOfMemory);
+    return layer.EndProgram(1);
   }
 }
 

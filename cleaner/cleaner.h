@@ -8,8 +8,9 @@
 
 namespace board {
 
-// Cleans the DIR listing named by the arguments, replaces it by the cleaned copy and returns
-// the exit code. Tests shorten the retry countdown with `pace`.
+// Answers the options in the arguments, or cleans the DIR listing the other arguments name
+// and replaces it by the cleaned copy; returns the exit code. Tests shorten the retry countdown
+// with `pace`.
 [[nodiscard]] int RunCleaner(Layer& layer, const std::vector<std::string>& arguments,
                              const CountdownPace& pace = kBoardPace);
 

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <string>
 
+#include "dos_errors.h"
 #include "fake_clock.h"
 #include "fault_injecting_file_system.h"
 #include "file_contents.h"
@@ -109,13 +112,18 @@ TEST_F(CleanerTest, ACopyThatCannotBeWrittenIsRemovedAndSaidSo) {
     const char* name;
     Operation operation;
     int nth;
-    int error;
+    uint16_t error;
     const char* message;
   } cases[] = {
-      {"the copy cannot be created", Operation::kOpen, 1, ENOSPC, "Unable to Create "},
-      {"the listing cannot be opened", Operation::kOpen, 2, EACCES, "Unable to Read "},
-      {"the listing cannot be read", Operation::kRead, 1, EIO, "Unable to Read "},
-      {"the copy cannot be written", Operation::kWrite, 1, ENOSPC, "Unable to Write "},
+      {"the copy cannot be created", Operation::kOpen, 1, dos::kWriteFault, "Unable to Create "},
+      {"the listing cannot be opened", Operation::kOpen, 2, dos::kAccessDenied, "Unable to Read "},
+      {"the listing cannot be read", Operation::kRead, 1, dos::kDataError, "Unable to Read "},
+      {"the copy cannot be written", Operation::kWrite, 1, dos::kDiskFull, "Unable to Write "},
+      // The cause, not a missing or unreadable file.
+      {"no file handle for the copy", Operation::kOpen, 1, dos::kTooManyOpenFiles,
+       " - Too Many Open Files"},
+      {"no file handle for the listing", Operation::kOpen, 2, dos::kTooManyOpenFiles,
+       " - Too Many Open Files"},
   };
   const std::string before = ReadAll(listing_);
   for (const auto& c : cases) {
@@ -126,6 +134,72 @@ TEST_F(CleanerTest, ACopyThatCannotBeWrittenIsRemovedAndSaidSo) {
     EXPECT_EQ(colours_[16], 0x0C) << c.name;
     EXPECT_EQ(ReadAll(listing_), before) << c.name;
     EXPECT_FALSE(fs::exists(copy_)) << c.name;
+  }
+}
+
+// An allocation that fails (as under `ulimit -v`) at any step of the scan or the swap ends in
+// the light-red line, the listing whole and the copy gone.
+TEST_F(CleanerTest, AFailedAllocationLeavesTheListingAndRemovesTheCopy) {
+  using Operation = FaultInjectingFileSystem::Operation;
+  const std::string before = ReadAll(listing_);
+  for (const Operation step :
+       {Operation::kRead, Operation::kWrite, Operation::kSync, Operation::kReplaceListing}) {
+    FaultInjectingFileSystem files(RealFileSystem());
+    // Once: the memory an unwound run gives back lets the rest of it go on.
+    files.BeforeEachCall([step, thrown = false](Operation operation) mutable {
+      if (operation != step || thrown) return;
+      thrown = true;
+      throw std::bad_alloc();
+    });
+    EXPECT_EQ(Run(files, {listing_.string()}), 1) << static_cast<int>(step);
+    EXPECT_NE(rows_[16].find("Unable to Clean "), std::string::npos) << rows_[16];
+    EXPECT_NE(rows_[16].find(" - Out of Memory"), std::string::npos) << rows_[16];
+    EXPECT_EQ(colours_[16], 0x0C) << static_cast<int>(step);
+    EXPECT_EQ(ReadAll(listing_), before) << static_cast<int>(step);
+    EXPECT_FALSE(fs::exists(copy_)) << static_cast<int>(step);
+    fs::remove(listing_.string() + ".BAK");
+  }
+}
+
+// A node that appends an entry during each of the first `changed_scans` scans (just before
+// the swap looks at the listing): the run reads the listing again, says so, and ends within
+// three scans, never losing an appended entry.
+TEST_F(CleanerTest, AListingThatKeepsGrowingIsReadAtMostThreeTimes) {
+  using Operation = FaultInjectingFileSystem::Operation;
+  const std::string original = ReadAll(listing_);
+  const std::string cleaned = "FILENAME.ZIP     1234  12-01-26  Abcdefg\r\nend\r\n";
+  const auto entry = [](int n) {
+    return "NEW" + std::to_string(n) + ".ZIP          7  12-24-26  Appended by a node\r\n";
+  };
+  const struct {
+    int changed_scans;
+    int exit_code;
+  } cases[] = {{1, 0}, {2, 0}, {3, 1}, {10, 1}};
+  for (const auto& c : cases) {
+    WriteAll(listing_, original);
+    fs::remove(backup_);
+    FaultInjectingFileSystem files(RealFileSystem());
+    int appended = 0;
+    files.BeforeEachCall([&](Operation operation) {
+      if (operation != Operation::kReplaceListing || appended == c.changed_scans) return;
+      std::ofstream(listing_, std::ios::binary | std::ios::app) << entry(++appended);
+    });
+    EXPECT_EQ(Run(files, {listing_.string()}), c.exit_code) << c.changed_scans;
+    std::string entries;
+    for (int n = 1; n <= appended; ++n) entries += entry(n);
+    EXPECT_EQ(appended, std::min(c.changed_scans, 3)) << c.changed_scans;
+    EXPECT_NE(rows_[9].find("Listing Changed While Read - Reading It Again"), std::string::npos)
+        << rows_[9];
+    EXPECT_FALSE(fs::exists(copy_)) << c.changed_scans;
+    if (c.exit_code == 0) {
+      EXPECT_EQ(ReadAll(listing_), cleaned + entries) << c.changed_scans;
+      EXPECT_EQ(ReadAll(backup_), original + entries) << c.changed_scans;
+    } else {
+      EXPECT_EQ(ReadAll(listing_), original + entries) << c.changed_scans;
+      EXPECT_FALSE(fs::exists(backup_)) << c.changed_scans;
+      EXPECT_NE(rows_[16].find("Kept Changing - Left As It Was"), std::string::npos) << rows_[16];
+      EXPECT_EQ(colours_[16], 0x0C) << c.changed_scans;
+    }
   }
 }
 

@@ -1,6 +1,59 @@
 #include "command_line.h"
 
+#include <array>
+
 namespace board {
+
+namespace {
+
+constexpr std::array<ValueOption, 1> kValueOptions = {ValueOption{"wait", "SECONDS"}};
+
+// A whole number of seconds from 0 to kLongestWait, or nothing.
+std::optional<int> SecondsIn(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  int seconds = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    seconds = seconds * 10 + (c - '0');
+    if (seconds > kLongestWait) return std::nullopt;
+  }
+  return seconds;
+}
+
+}  // namespace
+
+const std::string_view kCleanerUsage =
+    "Usage: zendup [OPTION]... LISTING\n"
+    "Removes the not-yet-scanned warnings that moktap stamped into the PCBoard\n"
+    "DIR listing LISTING, keeps the old listing as LISTING.BAK and puts the\n"
+    "cleaned copy in its place.\n"
+    "\n"
+    "  --wait=SECONDS  while a node holds the listing open, retry for at most\n"
+    "                  SECONDS (default: until a key is pressed on a terminal,\n"
+    "                  600 without one)\n"
+    "  --help          show this help and exit\n"
+    "  --version       show the version and exit\n"
+    "  --              end the options: all that follows names the listing\n"
+    "\n"
+    "Standard input feeds keys: a key, or a byte piped in, aborts the retrying.\n"
+    "Exit status: 0 done (also with nothing to remove, or aborted by a key),\n"
+    "1 failure, 64 usage error, 75 gave up waiting for a listing held open.\n";
+
+CleanerCommandLine ReadCleanerCommandLine(const std::vector<std::string>& arguments) {
+  CleanerCommandLine command_line;
+  command_line.options = ReadOptions(arguments, kValueOptions);
+  OptionReading& options = command_line.options;
+  for (const auto& [name, value] : options.values) {
+    // Only --wait takes a value; the last one given counts.
+    command_line.wait_seconds = SecondsIn(value);
+    if (!command_line.wait_seconds && options.request == ProgramRequest::kRun) {
+      options.request = ProgramRequest::kUsageError;
+      options.problem = "--" + name + "=" + value + ": not a number of seconds from 0 to " +
+                        std::to_string(kLongestWait);
+    }
+  }
+  return command_line;
+}
 
 std::string CommandTail(const std::vector<std::string>& arguments) {
   std::string tail;

@@ -1,9 +1,30 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "program_options.h"
+
 namespace board {
+
+// The cleaner's command line, read.
+struct CleanerCommandLine {
+  // The options as read; its operands name the listing.
+  OptionReading options;
+  // --wait=SECONDS: how long a listing held open is retried before the run gives up.
+  std::optional<int> wait_seconds;
+};
+
+// The longest --wait the cleaner takes, in seconds (a year).
+inline constexpr int kLongestWait = 366 * 24 * 60 * 60;
+
+// Reads the cleaner's options; a --wait that is not a whole number of seconds from 0 to
+// kLongestWait is a usage error.
+[[nodiscard]] CleanerCommandLine ReadCleanerCommandLine(const std::vector<std::string>& arguments);
+
+// The cleaner's --help text.
+extern const std::string_view kCleanerUsage;
 
 // The command tail as DOS hands it over: the arguments joined by single blanks, with leading
 // blanks and tabs skipped.

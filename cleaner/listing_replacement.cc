@@ -6,21 +6,26 @@ namespace {
 
 enum class CountdownEnd { kRetry, kAbort };
 
+// The lower screen, where the notices go, and the row the cursor rests on at the end.
+constexpr int kNoticeTop = 17;
+constexpr int kRestingRow = 24;
+constexpr int kDoubleLines = 2;  // the frame's line style
+
 // The framed notice of a refused attempt, over the lower screen; the colours there stay.
 void ShowRetryNotice(Console& console, const std::string& shown_path) {
-  console.ClearRegion(17, 1, 25, 80, kKeepAttribute);
+  console.ClearRegion(kNoticeTop, 1, TextScreen::kRows, TextScreen::kColumns, kKeepAttribute);
   console.Locate(19, 1);
-  console.SetColor(15, 0);
+  console.SetColor(colour::kWhite, colour::kBlack);
   console.CenterLine("Sharing Violation Attempting to Update");
-  console.SetColor(10, 0);
+  console.SetColor(colour::kLightGreen, colour::kBlack);
   console.CenterLine(shown_path);
   console.PrintLine("");
-  console.SetColor(15, 0);
+  console.SetColor(colour::kWhite, colour::kBlack);
   console.CenterLine("Will Retry in   seconds");
-  console.SetColor(7, 0);
+  console.SetColor(colour::kLightGrey, colour::kBlack);
   console.CenterLine("<Any Key to Abort>");
   // Drawn after the texts, so its border covers what runs into it.
-  console.DrawBox(18, 14, 24, 67, 2, 12);
+  console.DrawBox(18, 14, 24, 67, kDoubleLines, colour::kLightRed);
 }
 
 // Counts down in the gap of "Will Retry in   seconds"; a key at the first poll aborts.
@@ -28,7 +33,7 @@ CountdownEnd RunCountdown(Layer& layer, const CountdownPace& pace) {
   Console& console = layer.console;
   for (int countdown = pace.start;;) {
     console.Locate(22, 43);
-    console.SetColor(12, 0);
+    console.SetColor(colour::kLightRed, colour::kBlack);
     console.PrintNumber(countdown);
     layer.keyboard.Pause(pace.step_seconds);
     --countdown;
@@ -41,25 +46,25 @@ CountdownEnd RunCountdown(Layer& layer, const CountdownPace& pace) {
 void ShowAbort(Layer& layer, const SwapPaths& paths, const std::string& shown_path) {
   Console& console = layer.console;
   layer.helpers.DeleteFile(paths.copy);
-  console.SetColor(12, 0);
+  console.SetColor(colour::kLightRed, colour::kBlack);
   console.ClearScreen();
   console.Locate(13, 1);
   console.CenterLine("Failed Attempt At Renaming " + shown_path);
-  console.SetColor(7, 0);
-  console.Locate(24, 1);
+  console.SetColor(colour::kLightGrey, colour::kBlack);
+  console.Locate(kRestingRow, 1);
 }
 
 void ShowReplaceFailure(Layer& layer, const SwapPaths& paths, const std::string& shown_path) {
   Console& console = layer.console;
   layer.helpers.DeleteFile(paths.copy);
-  console.ClearRegion(17, 1, 25, 80, kKeepAttribute);
-  console.Locate(17, 1);
-  console.SetColor(12, 0);
-  std::string message = "Unable to Replace " + shown_path + " - Left As It Was";
-  if (message.size() > 79) message = "Unable to Replace the Listing - Left As It Was";
+  console.ClearRegion(kNoticeTop, 1, TextScreen::kRows, TextScreen::kColumns, kKeepAttribute);
+  console.Locate(kNoticeTop, 1);
+  console.SetColor(colour::kLightRed, colour::kBlack);
+  std::string message = FittingText("Unable to Replace " + shown_path + " - Left As It Was",
+                                    "Unable to Replace the Listing - Left As It Was");
   console.CenterLine(message);
-  console.SetColor(7, 0);
-  console.Locate(24, 1);
+  console.SetColor(colour::kLightGrey, colour::kBlack);
+  console.Locate(kRestingRow, 1);
 }
 
 void ShowNoStamps(Layer& layer, const SwapPaths& paths) {
@@ -67,10 +72,10 @@ void ShowNoStamps(Layer& layer, const SwapPaths& paths) {
   layer.helpers.DeleteFile(paths.copy);
   console.PrintLine("");
   console.PrintLine("");
-  console.SetColor(14, 0);
+  console.SetColor(colour::kYellow, colour::kBlack);
   console.CenterLine("No Warning Stamps Found During This Run!");
-  console.SetColor(7, 0);
-  console.Locate(24, 1);
+  console.SetColor(colour::kLightGrey, colour::kBlack);
+  console.Locate(kRestingRow, 1);
 }
 
 }  // namespace
@@ -86,7 +91,7 @@ ReplacementEnd ReplaceListing(Layer& layer, const SwapPaths& paths, const std::s
   while (true) {
     // No descriptor of ours may stay open on the listing: it would count as a holder.
     layer.channels.CloseAll();
-    const SwapResult result = SwapInCopy(layer.files, paths, scanned);
+    const ReplaceResult result = layer.files.ReplaceListing(paths, scanned);
     switch (result.outcome) {
       case SwapOutcome::kReplaced:
         layer.console.Locate(23, 1);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cleaner.h"
+#include "dos_errors.h"
 #include "fake_clock.h"
 #include "fault_injecting_file_system.h"
 #include "file_contents.h"
@@ -54,9 +55,9 @@ class ReplacementTest : public ::testing::Test {
     cursor_ = layer.screen.Cursor();
     return code;
   }
-  // The first `attempts` leases are refused, as while a node holds the listing.
+  // The first `attempts` replacements find the listing held, as while a node has it open.
   void HoldFor(int attempts) {
-    for (int i = 1; i <= attempts; ++i) files_.FailCall(Operation::kTakeWriteLease, i, EAGAIN);
+    for (int i = 1; i <= attempts; ++i) files_.AnswerReplaceListing(i, SwapOutcome::kHeldOpen);
   }
 
   ScratchDirectory scratch_{"replacement-test"};
@@ -106,7 +107,7 @@ TEST_F(ReplacementTest, AnEntryFiledDuringTheRunIsScannedAndKept) {
   const std::string upload = "NEW.ZIP          99  12-23-26  " + std::string(" Filed meanwhile");
   bool filed = false;
   files_.BeforeEachCall([&](Operation operation) {
-    if (operation != Operation::kTakeWriteLease || filed) return;
+    if (operation != Operation::kReplaceListing || filed) return;
     filed = true;  // a node appends its upload's entry while the scan's copy waits
     std::ofstream(listing_, std::ios::binary | std::ios::app) << upload << "\r\n";
   });
@@ -116,7 +117,7 @@ TEST_F(ReplacementTest, AnEntryFiledDuringTheRunIsScannedAndKept) {
 }
 
 TEST_F(ReplacementTest, AFailedSwapLeavesTheListingAndSaysSo) {
-  files_.FailCall(Operation::kRename, 1, EIO);
+  files_.FailCall(Operation::kReplaceListing, 1, dos::kDataError);
   EXPECT_EQ(Run(), 1);
   EXPECT_NE(rows_[16].find("Unable to Replace "), std::string::npos) << rows_[16];
   EXPECT_EQ(ReadAll(listing_), kStampedListing);

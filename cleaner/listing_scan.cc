@@ -2,14 +2,12 @@
 
 #include <string>
 
+#include "entry_layout.h"
+
 namespace board {
 
 namespace {
 
-constexpr std::string_view kStampMark = "\xF0 WARNING:";
-constexpr size_t kStampColumn = 33;   // zero-based start of the mark: column 34
-constexpr size_t kPrefixLength = 33;  // entry head, separator and the stamp's leading blank
-constexpr size_t kContinuationMarkColumn = 31;  // zero-based: column 32
 constexpr int kCounterColumn = 18;
 constexpr int kLineCounterRow = 13;
 constexpr int kRemovedCounterRow = 14;
@@ -42,53 +40,54 @@ class Counter {
 }  // namespace
 
 bool IsStampedLine(std::string_view line) {
-  return line.size() >= kStampColumn + kStampMark.size() &&
-         line.substr(kStampColumn, kStampMark.size()) == kStampMark;
+  return line.size() >= kStampMarkColumn + kStampMark.size() &&
+         line.substr(kStampMarkColumn, kStampMark.size()) == kStampMark;
 }
 
 bool IsContinuationLine(std::string_view line) {
-  return line.size() > kContinuationMarkColumn && line[kContinuationMarkColumn] == '|' &&
+  return line.size() > kContinuationMarkColumn &&
+         line[kContinuationMarkColumn] == kContinuationMark &&
          line.find_first_not_of(' ') == kContinuationMarkColumn;
 }
 
-ScanCounts ScanListing(Layer& layer) {
-  ChannelTable& channels = layer.channels;
-  Console& console = layer.console;
+ScanCounts ScanListing(const ScanChannels& scan, Console& console) {
+  ChannelTable& channels = scan.channels;
   Counter lines(kLineCounterRow);
   Counter removed(kRemovedCounterRow);
+  // Each holds a line, or the first piece of a line longer than the channel's buffer, whose
+  // rest is copied through as it is read.
   std::string current;
   std::string continuation;
   // Set when the line in hand still has to be looked at without reading a new one.
   bool line_in_hand = false;
   while (true) {
-    if (!line_in_hand && !channels.AtEnd(kListingChannel)) {
-      channels.ReadLine(kListingChannel, current);
+    if (!line_in_hand && !channels.AtEnd(scan.source)) {
+      channels.ReadLine(scan.source, current);
       lines.CountAndShow(console);
     }
     line_in_hand = false;
-    if (channels.AtEnd(kListingChannel)) {
-      // The last line is copied as it is, stamp or not: nothing follows to restore it from.
-      channels.WriteLine(kCopyChannel, current);
-      return {lines.Value(), removed.Value()};
-    }
-    if (!IsStampedLine(current)) {
-      channels.WriteLine(kCopyChannel, current);
+    // The last line is copied as it is, stamp or not: nothing follows to restore it from.
+    // A line longer than the buffer is no line the stamper wrote: it is kept whole.
+    if (channels.LastLinePiece(scan.source) == LinePiece::kCut || !IsStampedLine(current) ||
+        channels.AtEnd(scan.source)) {
+      channels.WriteLineWithRest(scan.sink, current, scan.source);
+      if (channels.AtEnd(scan.source)) return {lines.Value(), removed.Value()};
       continue;
     }
     removed.CountAndShow(console);
-    channels.ReadLine(kListingChannel, continuation);
+    channels.ReadLine(scan.source, continuation);
     lines.CountAndShow(console);
-    current.resize(kPrefixLength);
+    current.resize(kRestoredPrefixLength);
     if (IsContinuationLine(continuation)) {
-      if (continuation.size() > kPrefixLength) {
-        current.append(continuation, kPrefixLength, std::string::npos);
+      if (continuation.size() > kRestoredPrefixLength) {
+        current.append(continuation, kRestoredPrefixLength, std::string::npos);
       }
-      channels.WriteLine(kCopyChannel, current);
-      if (channels.AtEnd(kListingChannel)) return {lines.Value(), removed.Value()};
+      channels.WriteLineWithRest(scan.sink, current, scan.source);
+      if (channels.AtEnd(scan.source)) return {lines.Value(), removed.Value()};
       continue;
     }
     // Not the stamper's continuation line: it is an entry of its own and is scanned as such.
-    channels.WriteLine(kCopyChannel, current);
+    channels.WriteLine(scan.sink, current);
     current.swap(continuation);
     line_in_hand = true;
   }

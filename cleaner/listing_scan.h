@@ -3,13 +3,21 @@
 #include <cstdint>
 #include <string_view>
 
-#include "layer.h"
+#include "channels.h"
+#include "console.h"
 
 namespace board {
 
 // Channels of the scan: the listing is read on one, the cleaned copy written on the other.
 inline constexpr int kListingChannel = 1;
 inline constexpr int kCopyChannel = 2;
+
+// Where a scan reads from and writes to: two channels of one table.
+struct ScanChannels {
+  ChannelTable& channels;
+  int source = kListingChannel;
+  int sink = kCopyChannel;
+};
 
 // True when columns 34 to 43 of a line read "≡ WARNING:" exactly (F0h, a blank, capitals).
 [[nodiscard]] bool IsStampedLine(std::string_view line);
@@ -23,9 +31,9 @@ struct ScanCounts {
   int64_t removed = 0;
 };
 
-// Copies the listing open on the listing channel into the copy channel line by line, each
+// Copies the listing open on the source channel into the sink channel line by line, each
 // stamped line and its continuation line becoming one restored line, and shows the counters
 // at rows 13 and 14 from column 18 after every line.
-[[nodiscard]] ScanCounts ScanListing(Layer& layer);
+[[nodiscard]] ScanCounts ScanListing(const ScanChannels& scan, Console& console);
 
 }  // namespace board

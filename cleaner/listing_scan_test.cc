@@ -44,7 +44,7 @@ class ScanTest : public ::testing::Test {
     layer.channels.CreateNewFile((directory_ / "DIR1.###").string(), kCopyChannel);
     layer.channels.OpenFile((directory_ / "DIR1").string(), kListingChannel, 5120,
                             mode_word::kInputSharedDenyNone);
-    counts_ = ScanListing(layer);
+    counts_ = ScanListing({layer.channels}, layer.console);
     layer.channels.CloseAll();
     std::array<char, TextScreen::kColumns> buffer{};
     line_counter_ = std::string(layer.screen.RowText(12, buffer));
@@ -68,6 +68,11 @@ const std::string kPrefix = kOriginal.substr(0, 33);
 const std::string kEntry = "OTHER.ZIP         99  12-02-26  Another entry";
 
 TEST_F(ScanTest, RestoresStampedEntriesAndCopiesEverythingElse) {
+  // Longer than the channel's buffer: it passes through in pieces, every byte kept.
+  std::string long_text;
+  for (int i = 0; long_text.size() < 3 * ChannelTable::kBufferSize; ++i) {
+    long_text += " word" + std::to_string(i);
+  }
   const struct {
     const char* name;
     std::string listing;
@@ -100,6 +105,19 @@ TEST_F(ScanTest, RestoresStampedEntriesAndCopiesEverythingElse) {
       {"a Ctrl-Z tail", "first\r\nlast\r\n\x1A", Lines({"first", "last"}), 2, 0},
       {"a stamped entry before a Ctrl-Z", Lines({kStamped, kContinuation}) + "\x1A",
        Lines({kOriginal}), 2, 1},
+      {"a line longer than the buffer", Lines({"header", long_text, "end"}),
+       Lines({"header", long_text, "end"}), 3, 0},
+      {"a long continuation line", Lines({kStamped, kIndent + "|" + long_text, "end"}),
+       Lines({kPrefix + long_text.substr(1), "end"}), 3, 1},
+      {"a long entry after a stamped line", Lines({kStamped, long_text, kEntry}),
+       Lines({kPrefix, long_text, kEntry}), 3, 1},
+      {"a long last line", Lines({kEntry, long_text}), Lines({kEntry, long_text}), 2, 0},
+      // The stamper's lines are short: a stamped line this long keeps what follows its stamp.
+      {"a stamped line longer than the buffer", Lines({kStamped + long_text, kContinuation}),
+       Lines({kStamped + long_text, kContinuation}), 2, 0},
+      // The data ends at the first byte: what follows is no entry, stamped or not.
+      {"a Ctrl-Z first, stamps behind it", "\x1A" + Lines({kStamped, kContinuation, kEntry}),
+       Lines({""}), 0, 0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Scan(c.listing), c.copy) << c.name;

@@ -5,10 +5,10 @@
 # one as DIR1.BAK.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBOARD_SANITIZE=OFF >/dev/null
-cmake --build build -j "$(nproc)" >/dev/null
-bin=$PWD/build/bin
+bash scripts/setup.sh build
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build build/release -j "$(nproc)" --target moktap zendup >/dev/null
+bin=$PWD/build/release/bin
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/demo-board.XXXXXX")
 cp -r demo/board/. "$scratch/"

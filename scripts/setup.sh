@@ -1,8 +1,18 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when they are missing.
+# Installs the Debian packages a task needs, when they are missing: `build` for the
+# programs alone (the demo, an install), `test` (the default) for everything the test
+# command builds and checks.
 set -euo pipefail
 
-packages=(cmake make g++ pkg-config libgtest-dev libgmock-dev libvterm-dev util-linux strace g++-multilib dosbox)
+build_packages=(cmake make g++)
+test_packages=("${build_packages[@]}" pkg-config libgtest-dev libgmock-dev libvterm-dev util-linux
+               strace g++-multilib dosbox clang lintian mandoc groff-base dpkg-dev gzip)
+case "${1:-test}" in
+  build) packages=("${build_packages[@]}") ;;
+  test) packages=("${test_packages[@]}") ;;
+  *) echo "usage: setup.sh [build|test]" >&2; exit 64 ;;
+esac
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

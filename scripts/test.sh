@@ -1,10 +1,24 @@
 #!/usr/bin/env bash
-# Sets up, builds with the sanitizers and runs every test.
+# Sets up, builds and runs every test: under AddressSanitizer and UndefinedBehaviorSanitizer,
+# then again optimised by GCC and by clang (warnings are errors in all three), and checks the
+# release build, its install, the manual pages and the Debian package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh test
 jobs=$(nproc)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Debug -DBOARD_SANITIZE=ON -DBOARD_TESTS=ON >/dev/null
-cmake --build build -j "$jobs"
-cd build
-ctest --output-on-failure -j "$jobs" --timeout 300
+
+# Configures, builds and tests one tree: test_tree DIRECTORY CMAKE-OPTIONS...
+test_tree() {
+  local tree=$1
+  shift
+  echo "== $tree" >&2
+  cmake -S . -B "$tree" -DBUILD_TESTING=ON -DBOARD_WERROR=ON "$@" >/dev/null
+  cmake --build "$tree" -j "$jobs"
+  ctest --test-dir "$tree" --output-on-failure -j "$jobs" --timeout 300
+}
+
+test_tree build/test -DCMAKE_BUILD_TYPE=Debug -DBOARD_SANITIZE=ON
+test_tree build/gcc-release -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++
+test_tree build/clang -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++
+
+bash scripts/check_release.sh

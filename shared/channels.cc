@@ -1,7 +1,6 @@
 #include "channels.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "dos_errors.h"
@@ -18,9 +17,13 @@ constexpr int kInputMode = 1;
 constexpr int kAppendMode = 8;
 
 // A full disk shows up as a short write under DOS: the code for that, whatever the platform.
-uint16_t WriteErrorCode(int error) {
-  if (error == ENOSPC || error == EFBIG || error == EDQUOT) return err::kDiskFull;
-  return DosErrorNumber(error);
+uint16_t WriteErrorCode(uint16_t error) { return error == dos::kDiskFull ? err::kDiskFull : error; }
+
+// The sharing field of an OpenFile mode word: bits 4 to 6 of its high byte.
+Sharing SharingOf(uint16_t mode) {
+  const int field = (mode >> 12) & 0x7;
+  return field <= static_cast<int>(Sharing::kDenyNone) ? static_cast<Sharing>(field)
+                                                       : Sharing::kCompatibility;
 }
 
 // The first carriage return or Ctrl-Z in [begin, end), or end.
@@ -36,17 +39,10 @@ const char* FindLineStop(const char* begin, const char* end) {
   return begin + before_return;
 }
 
-std::string DirectoryOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 }  // namespace
 
-ChannelTable::ChannelTable(FileSystem& files, Console& console)
-    : files_(files), console_(console) {}
+ChannelTable::ChannelTable(FileSystem& files, Console& console, size_t buffer_size)
+    : files_(files), console_(console), buffer_size_(std::max(buffer_size, kMinimumBufferSize)) {}
 
 ChannelTable::~ChannelTable() {
   for (Slot& slot : slots_) {
@@ -72,9 +68,9 @@ void ChannelTable::OpenFile(std::string_view name, int channel, int /*record_len
   }
   if (open_mode == kInputMode) {
     const SysResult<int> opened =
-        files_.Open(resolved.path, Access::kRead, Creation::kExistingOnly);
+        files_.Open(resolved.path, Access::kRead, SharingOf(mode), Creation::kExistingOnly);
     if (!opened.ok()) {
-      Fail(DosErrorNumber(opened.error));
+      Fail(opened.error);
       return;
     }
     // The platform opens a directory for reading; DOS refuses it.
@@ -88,15 +84,15 @@ void ChannelTable::OpenFile(std::string_view name, int channel, int /*record_len
     return;
   }
   const SysResult<int> opened =
-      files_.Open(resolved.path, Access::kReadWrite, Creation::kCreateIfMissing);
+      files_.Open(resolved.path, Access::kReadWrite, SharingOf(mode), Creation::kCreateIfMissing);
   if (!opened.ok()) {
-    Fail(DosErrorNumber(opened.error));
+    Fail(opened.error);
     return;
   }
   const SysResult<int64_t> position = PositionBehindText(opened.value);
   if (!position.ok()) {
     (void)files_.Close(opened.value);
-    Fail(DosErrorNumber(position.error));
+    Fail(position.error);
     return;
   }
   Install(channel, opened.value, resolved.path, Use::kOutput, Access::kReadWrite);
@@ -111,9 +107,10 @@ void ChannelTable::CreateNewFile(std::string_view name, int channel) {
     return;
   }
   // A name found without regard to case exists, so the exclusive create refuses it too.
-  const SysResult<int> opened = files_.Open(resolved.path, Access::kWrite, Creation::kCreateNew);
+  const SysResult<int> opened =
+      files_.Open(resolved.path, Access::kWrite, Sharing::kCompatibility, Creation::kCreateNew);
   if (!opened.ok()) {
-    Fail(DosErrorNumber(opened.error));
+    Fail(opened.error);
     return;
   }
   Install(channel, opened.value, resolved.path, Use::kOutput, Access::kWrite);
@@ -145,22 +142,22 @@ void ChannelTable::WriteToChannel(int channel, std::string_view bytes, std::stri
   }
   if (slot->read_end != 0 && !GiveBackReadAhead(*slot)) return;
   PendingWrites& buffer = slot->write_buffer;
-  if (buffer.size() + bytes.size() + line_end.size() < kBufferSize) {
-    buffer.append(bytes);
-    buffer.append(line_end);
+  if (buffer.size() + bytes.size() + line_end.size() < buffer_size_) {
+    buffer.append(bytes, buffer_size_);
+    buffer.append(line_end, buffer_size_);
     return;
   }
   for (const std::string_view part : {bytes, line_end}) {
-    if (slot->write_buffer.size() + part.size() < kBufferSize) {
-      slot->write_buffer.append(part);
+    if (slot->write_buffer.size() + part.size() < buffer_size_) {
+      slot->write_buffer.append(part, buffer_size_);
       continue;
     }
     (void)FlushWrites(*slot);
     // A text as large as the buffer goes out as it is, without a copy.
-    if (part.size() >= kBufferSize) {
+    if (part.size() >= buffer_size_) {
       (void)WriteOut(*slot, part);
     } else {
-      slot->write_buffer.append(part);
+      slot->write_buffer.append(part, buffer_size_);
     }
   }
 }
@@ -171,20 +168,57 @@ void ChannelTable::ReadLine(int channel, std::string& line) {
   console_.SelectOutput(OutputTarget::Screen());
 }
 
+LinePiece ChannelTable::LastLinePiece(int channel) const {
+  if (channel < 1 || channel > kChannels) return LinePiece::kWhole;
+  return slots_[static_cast<size_t>(channel)].last_piece;
+}
+
+void ChannelTable::WriteLineWithRest(int to, std::string_view start, int from) {
+  if (LastLinePiece(from) == LinePiece::kWhole) {
+    WriteLine(to, start);
+    return;
+  }
+  WriteText(to, start);
+  std::string piece;
+  while (LastLinePiece(from) == LinePiece::kCut) {
+    ReadLine(from, piece);
+    WriteText(to, piece);
+  }
+  WriteLine(to, "");
+}
+
 void ChannelTable::ReadLineFrom(Slot& slot, std::string& line) {
+  slot.last_piece = LinePiece::kWhole;
+  if (slot.data_end == DataEnd::kEndMarkSeen) {
+    Fail(err::kEndOfData);
+    return;
+  }
   for (;;) {
     const Fill fill = slot.read_position < slot.read_end ? Fill::kReady : FillReadBuffer(slot);
     if (fill == Fill::kEndOfData) Fail(err::kEndOfData);
     if (fill != Fill::kReady) return;
     const char* begin = slot.read_buffer.data() + slot.read_position;
-    const char* end = slot.read_buffer.data() + slot.read_end;
+    // One byte past the room left is looked at too: a line that fills the piece exactly and
+    // ends there is whole.
+    const size_t room = buffer_size_ - line.size();
+    const size_t window = std::min(slot.read_end - slot.read_position, room + 1);
+    const char* end = begin + window;
     // memchr, not a byte loop: this is the hot path of both programs.
     const char* stop = FindLineStop(begin, end);
-    line.append(begin, static_cast<size_t>(stop - begin));
-    slot.read_position += static_cast<size_t>(stop - begin);
+    const size_t taken = static_cast<size_t>(stop - begin);
+    if (taken > room) {
+      // The line goes on past the piece: the rest waits for the next ReadLine.
+      line.append(begin, room);
+      slot.read_position += room;
+      slot.last_piece = LinePiece::kCut;
+      return;
+    }
+    line.append(begin, taken);
+    slot.read_position += taken;
     if (stop == end) continue;
     if (*stop == kCtrlZ) {
       // Left unread, also when it is the line's first byte: the data ends here.
+      slot.data_end = DataEnd::kEndMarkSeen;
       Fail(err::kEndOfData);
       return;
     }
@@ -198,6 +232,7 @@ void ChannelTable::ReadLineFrom(Slot& slot, std::string& line) {
   if (next == kLineFeed) {
     ++slot.read_position;
   } else if (next == kCtrlZ) {
+    slot.data_end = DataEnd::kEndMarkSeen;
     Fail(err::kEndOfData);
   }
 }
@@ -205,9 +240,12 @@ void ChannelTable::ReadLineFrom(Slot& slot, std::string& line) {
 int ChannelTable::AtEnd(int channel) {
   Slot* slot = Lookup(channel);
   if (slot == nullptr) return -1;
+  // What follows the end mark is no data, however many times the channel is asked.
+  if (slot->data_end == DataEnd::kEndMarkSeen) return -1;
   if (slot->read_position == slot->read_end && FillReadBuffer(*slot) != Fill::kReady) return -1;
   if (slot->read_buffer[slot->read_position] == kCtrlZ) {
     ++slot->read_position;
+    slot->data_end = DataEnd::kEndMarkSeen;
     return -1;
   }
   return 0;
@@ -237,8 +275,9 @@ void ChannelTable::NameFile(std::string_view old_name, std::string_view new_name
     Fail(to.status == NameStatus::kFound ? dos::kAccessDenied : dos::kPathNotFound);
     return;
   }
-  if (const int error = files_.Rename(from.path, to.path, RenameMode::kNoReplace)) {
-    Fail(DosErrorNumber(error));
+  if (const uint16_t error = files_.Rename(from.path, to.path, RenameMode::kNoReplace)) {
+    // A name made after the look-up above: DOS refuses a rename onto it as access denied.
+    Fail(error == dos::kRenameTarget ? dos::kAccessDenied : error);
   }
 }
 
@@ -246,35 +285,12 @@ void ChannelTable::SyncFile(int channel) {
   Slot* slot = Lookup(channel);
   if (slot == nullptr) return;
   (void)FlushWrites(*slot);
-  if (const int error = files_.Sync(slot->fd)) RecordFault(*slot, DosErrorNumber(error));
+  if (const uint16_t error = files_.Sync(slot->fd)) RecordFault(*slot, error);
 }
 
 uint16_t ChannelTable::ChannelFault(int channel) const {
   if (channel < 1 || channel > kChannels) return 0;
   return slots_[static_cast<size_t>(channel)].fault;
-}
-
-SysResult<FileStatus> ChannelTable::StatusOfChannel(int channel) {
-  Slot* slot = OpenSlot(channel);
-  if (slot == nullptr) return {{}, EBADF};
-  return files_.StatusOf(slot->fd);
-}
-
-uint16_t ChannelTable::CopyOwnership(int channel, const FileStatus& model) {
-  Slot* slot = Lookup(channel);
-  if (slot == nullptr) return err::kBadChannel;
-  // Owner first: a change of owner may clear the set-id bits that the permissions then set.
-  // Only a privileged process may give a file away, so a refusal of that is no failure.
-  const int owner_error = files_.ChangeOwner(slot->fd, model.owner, model.group);
-  if (owner_error != 0 && owner_error != EPERM && owner_error != EINVAL) {
-    Fail(DosErrorNumber(owner_error));
-    return err_code_;
-  }
-  if (const int error = files_.ChangePermissions(slot->fd, model.permissions)) {
-    Fail(DosErrorNumber(error));
-    return err_code_;
-  }
-  return 0;
 }
 
 const std::string& ChannelTable::ChannelPath(int channel) const {
@@ -283,32 +299,21 @@ const std::string& ChannelTable::ChannelPath(int channel) const {
   return slots_[static_cast<size_t>(channel)].path;
 }
 
-void ChannelTable::ReplaceFile(std::string_view from, std::string_view to) {
+TemporaryEnd ChannelTable::ReplaceFile(std::string_view from, std::string_view to) {
   err_code_ = 0;
   const ResolvedName source = ResolveDosName(files_, from);
   if (source.status != NameStatus::kFound) {
     Fail(source.status == NameStatus::kNew ? dos::kFileNotFound : dos::kPathNotFound);
-    return;
+    return TemporaryEnd::kRenameRefused;
   }
   const ResolvedName target = ResolveDosName(files_, to);
   if (target.status == NameStatus::kDirectoryMissing) {
     Fail(dos::kPathNotFound);
-    return;
+    return TemporaryEnd::kRenameRefused;
   }
-  if (const int error = files_.Rename(source.path, target.path, RenameMode::kReplace)) {
-    Fail(DosErrorNumber(error));
-    return;
-  }
-  SyncDirectoryOf(target.path);
-}
-
-void ChannelTable::SyncDirectoryOf(const std::string& path) {
-  // Best effort: the rename has happened, so a directory that cannot be flushed must not
-  // make a completed replacement look failed.
-  const SysResult<int> directory = files_.OpenDirectory(DirectoryOf(path));
-  if (!directory.ok()) return;
-  static_cast<void>(files_.Sync(directory.value));
-  static_cast<void>(files_.Close(directory.value));
+  const TemporaryResult result = files_.ReplaceByTemporary(source.path, target.path);
+  Fail(result.error);
+  return result.end;
 }
 
 ChannelTable::Slot* ChannelTable::Lookup(int channel) {
@@ -382,12 +387,12 @@ ChannelTable::Fill ChannelTable::FillReadBuffer(Slot& slot) {
   }
   // Pending writes go out first, so that the read sees the file as written.
   (void)FlushWrites(slot);
-  if (slot.read_buffer.size() != kBufferSize) slot.read_buffer.resize(kBufferSize);
+  if (slot.read_buffer.size() != buffer_size_) slot.read_buffer.resize(buffer_size_);
   slot.read_position = 0;
   slot.read_end = 0;
-  const SysResult<size_t> got = files_.Read(slot.fd, slot.read_buffer.data(), kBufferSize);
+  const SysResult<size_t> got = files_.Read(slot.fd, slot.read_buffer.data(), buffer_size_);
   if (!got.ok()) {
-    RecordFault(slot, DosErrorNumber(got.error));
+    RecordFault(slot, got.error);
     return Fill::kFailed;
   }
   if (got.value == 0) return Fill::kEndOfData;
@@ -403,22 +408,26 @@ bool ChannelTable::GiveBackReadAhead(Slot& slot) {
   const SysResult<int64_t> moved =
       files_.Seek(slot.fd, -static_cast<int64_t>(unread), SeekFrom::kCurrent);
   if (!moved.ok()) {
-    RecordFault(slot, DosErrorNumber(moved.error));
+    RecordFault(slot, moved.error);
     return false;
   }
   return true;
 }
 
 bool ChannelTable::WriteOut(Slot& slot, std::string_view bytes) {
-  const SysResult<size_t> written = files_.Write(slot.fd, bytes.data(), bytes.size());
-  if (!written.ok()) {
-    RecordFault(slot, WriteErrorCode(written.error));
-    return false;
-  }
-  // As under DOS, fewer bytes than asked means the disk is full; the rest is not retried.
-  if (written.value < bytes.size()) {
-    RecordFault(slot, err::kDiskFull);
-    return false;
+  while (!bytes.empty()) {
+    const SysResult<size_t> written = files_.Write(slot.fd, bytes.data(), bytes.size());
+    if (!written.ok()) {
+      RecordFault(slot, WriteErrorCode(written.error));
+      return false;
+    }
+    // A system may write less per call than asked (Linux stops near 2 GiB): the rest goes
+    // on. Only a write that takes nothing means the disk is full, as under DOS.
+    if (written.value == 0) {
+      RecordFault(slot, err::kDiskFull);
+      return false;
+    }
+    bytes.remove_prefix(written.value);
   }
   return true;
 }
@@ -438,10 +447,9 @@ uint16_t ChannelTable::CloseSlot(Slot& slot) {
   slot.fault = fault;
   // The platform releases the descriptor even when it reports an error (data that did not
   // reach the disk), so the channel is closed either way and the error is a fault.
-  if (const int error = files_.Close(fd)) {
-    const uint16_t code = DosErrorNumber(error);
-    RecordFault(slot, code);
-    return code;
+  if (const uint16_t error = files_.Close(fd)) {
+    RecordFault(slot, error);
+    return error;
   }
   return 0;
 }

@@ -10,6 +10,7 @@
 
 #include "console.h"
 #include "file_system.h"
+#include "platform_sizes.h"
 
 namespace board {
 
@@ -20,17 +21,26 @@ inline constexpr uint16_t kAppend = 0x0008;
 inline constexpr uint16_t kInputSharedDenyNone = 0x4101;
 }  // namespace mode_word
 
+// Whether the last ReadLine on a channel gave a whole line or a piece of a longer one.
+enum class LinePiece { kWhole, kCut };
+
 // The numbered file channels 1 to 15 with their line reading rules and the ErrCode error
 // model: a failure records a code and the operation returns a defined result.
 // Reads and writes are buffered inside the table; every effect callers can see is as if the
-// file were read byte by byte and written at once.
+// file were read byte by byte and written at once. Memory stays within a few buffers
+// whatever the files hold: a line longer than a buffer comes in pieces.
 class ChannelTable : public ChannelWriter {
  public:
   static constexpr int kChannels = 15;
   // How many bytes a channel reads ahead, and holds back of writes, at most.
-  static constexpr size_t kBufferSize = 64 * 1024;
+  // The platform chooses it (small where memory is).
+  static inline const size_t kBufferSize = PlatformSizes().channel_buffer;
+  // The smallest buffer: the first piece of a line holds every column a program looks at.
+  static constexpr size_t kMinimumBufferSize = 128;
 
-  ChannelTable(FileSystem& files, Console& console);
+  // `buffer_size` bytes for each channel's buffer and the longest piece of a line
+  // (kMinimumBufferSize at least).
+  ChannelTable(FileSystem& files, Console& console, size_t buffer_size = kBufferSize);
   ~ChannelTable() override;  // flushes and closes what is still open
   ChannelTable(const ChannelTable&) = delete;
   ChannelTable& operator=(const ChannelTable&) = delete;
@@ -43,9 +53,19 @@ class ChannelTable : public ChannelWriter {
   // Writes text and CR LF to the channel's file; the output target is the screen afterwards.
   void WriteLine(int channel, std::string_view text);
   // Reads one line: up to a CR (an LF right after it is taken too) or the end of data (end of
-  // file or a Ctrl-Z, which is left unread). Lines of any length come back whole.
+  // file or a Ctrl-Z, which is left unread). Once a Ctrl-Z ended the data, every further
+  // ReadLine gives the empty line. A line longer than the buffer comes in pieces of at most
+  // BufferSize() bytes, one a call; LastLinePiece says whether more of the line follows.
   void ReadLine(int channel, std::string& line);
+  // kCut when the last ReadLine on the channel stopped inside a line that goes on.
+  [[nodiscard]] LinePiece LastLinePiece(int channel) const;
+  // Writes `start` to channel `to`, then what is left of a line cut on channel `from`, read
+  // piece by piece, then CR LF: a line of any length passes through in bounded memory.
+  void WriteLineWithRest(int to, std::string_view start, int from);
+  // The size of each channel's buffer, and the longest piece of a line ReadLine gives.
+  [[nodiscard]] size_t BufferSize() const { return buffer_size_; }
   // -1 at the end of data (end of file, a Ctrl-Z, which is consumed, or a failed read), else 0.
+  // A Ctrl-Z stays the end for as long as the channel is open.
   [[nodiscard]] int AtEnd(int channel);
   // Writes out what is buffered and closes the channel.
   void CloseFile(int channel);
@@ -64,15 +84,11 @@ class ChannelTable : public ChannelWriter {
   // The first read or write failure on the channel since it was opened (0 for none; the end
   // of data is no failure). It stays readable after the channel is closed.
   [[nodiscard]] uint16_t ChannelFault(int channel) const;
-  // The status of the file open on a channel.
-  [[nodiscard]] SysResult<FileStatus> StatusOfChannel(int channel);
-  // Gives the channel's file the permission bits, and where allowed the owner and group, of
-  // `model`. Returns 0 or the DOS error number of a refused permission change.
-  [[nodiscard]] uint16_t CopyOwnership(int channel, const FileStatus& model);
   // The host path of the file open on a channel (empty when closed).
   [[nodiscard]] const std::string& ChannelPath(int channel) const;
-  // Puts `from` in the place of `to` in one atomic step and flushes the directory.
-  void ReplaceFile(std::string_view from, std::string_view to);
+  // Puts the complete temporary file `from` in the place of `to` in one step, with the
+  // attributes of `to`; says which step refused it.
+  TemporaryEnd ReplaceFile(std::string_view from, std::string_view to);
 
   // The write path of PrintText while a channel is the output target.
   void WriteToChannel(int channel, std::string_view bytes, std::string_view line_end) override;
@@ -82,9 +98,9 @@ class ChannelTable : public ChannelWriter {
   // per-line path of both programs needs cheaper than appending to a string.
   class PendingWrites {
    public:
-    void append(std::string_view part) {
+    void append(std::string_view part, size_t capacity) {
       if (part.empty()) return;  // an empty view may have no data to copy from
-      if (bytes_ == nullptr) bytes_ = std::make_unique<char[]>(kBufferSize);
+      if (bytes_ == nullptr) bytes_ = std::make_unique<char[]>(capacity);
       std::memcpy(bytes_.get() + size_, part.data(), part.size());
       size_ += part.size();
     }
@@ -98,6 +114,8 @@ class ChannelTable : public ChannelWriter {
     size_t size_ = 0;
   };
   enum class Use { kClosed, kInput, kOutput };
+  // Whether a Ctrl-Z ended the channel's data: what lies behind it is never read.
+  enum class DataEnd { kNotSeen, kEndMarkSeen };
   struct Slot {
     Use use = Use::kClosed;
     Access access = Access::kRead;  // what the descriptor allows
@@ -109,6 +127,8 @@ class ChannelTable : public ChannelWriter {
     size_t read_position = 0;
     size_t read_end = 0;
     PendingWrites write_buffer;
+    DataEnd data_end = DataEnd::kNotSeen;
+    LinePiece last_piece = LinePiece::kWhole;
     uint16_t fault = 0;
   };
   // Whether an unread byte is in the read buffer.
@@ -127,10 +147,10 @@ class ChannelTable : public ChannelWriter {
   bool WriteOut(Slot& slot, std::string_view bytes);
   bool FlushWrites(Slot& slot);
   uint16_t CloseSlot(Slot& slot);
-  void SyncDirectoryOf(const std::string& path);
 
   FileSystem& files_;
   Console& console_;
+  size_t buffer_size_;
   std::array<Slot, kChannels + 1> slots_{};
   uint16_t err_code_ = 0;
 };

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -65,21 +64,35 @@ class ChannelsTest : public ::testing::Test {
   ChannelTable channels_{files_, console_};
 };
 
-// One step of a reading case: a ReadLine with the line and ErrCode it gives, or an AtEnd with
-// its result.
+// One step of a reading case: a ReadLine with the line (or piece) and ErrCode it gives, or an
+// AtEnd with its result.
 struct ReadStep {
   enum class Kind { kReadLine, kAtEnd };
   Kind kind;
   std::string line;
   int result;  // ErrCode after ReadLine, or what AtEnd returns
+  LinePiece piece = LinePiece::kWhole;
 };
 ReadStep Line(std::string line, int err_code = 0) {
   return {ReadStep::Kind::kReadLine, std::move(line), err_code};
 }
+// A ReadLine that gives the first or a further piece of a line longer than the buffer.
+ReadStep Piece(std::string piece) {
+  return {ReadStep::Kind::kReadLine, std::move(piece), 0, LinePiece::kCut};
+}
 ReadStep AtEnd(int result) { return {ReadStep::Kind::kAtEnd, "", result}; }
 
-TEST_F(ChannelsTest, ReadsLinesAsIfByteByByte) {
-  const size_t buffer = ChannelTable::kBufferSize;
+// The same rules with the default buffer and with the smallest one (as the DOS build has).
+class ReadingRulesTest : public ChannelsTest, public ::testing::WithParamInterface<size_t> {};
+
+INSTANTIATE_TEST_SUITE_P(BufferSizes, ReadingRulesTest,
+                         ::testing::Values(ChannelTable::kBufferSize,
+                                           ChannelTable::kMinimumBufferSize));
+
+TEST_P(ReadingRulesTest, ReadsLinesAsIfByteByByte) {
+  const size_t buffer = GetParam();
+  ChannelTable channels(files_, console_, buffer);
+  ASSERT_EQ(channels.BufferSize(), buffer);
   const std::string as(buffer - 1, 'a');
   const struct {
     const char* name;
@@ -95,15 +108,20 @@ TEST_F(ChannelsTest, ReadsLinesAsIfByteByByte) {
       {"CR then another byte", "abc\rX", {Line("abc"), Line("X", 62)}},
       {"a last line without CR LF", "abc\r\ndef", {Line("abc"), Line("def", 62), AtEnd(-1)}},
       {"a last line ending in CR", "abc\r", {Line("abc", 62), AtEnd(-1)}},
-      {"Ctrl-Z ends a line and stays for AtEnd",
+      {"Ctrl-Z ends a line and stays the end",
        "ab" + kCtrlZ + "cd\r\n",
-       {Line("ab", 62), AtEnd(-1), Line("cd"), AtEnd(-1)}},
+       {Line("ab", 62), AtEnd(-1), Line("", 62), AtEnd(-1)}},
       {"Ctrl-Z after CR", "abc\r" + kCtrlZ, {Line("abc", 62), AtEnd(-1), AtEnd(-1)}},
-      {"Ctrl-Z after CR LF", "abc\r\n" + kCtrlZ + "junk", {Line("abc"), AtEnd(-1), AtEnd(0)}},
-      // The position stays on the Ctrl-Z: nothing behind it is skipped or read as text.
+      {"Ctrl-Z after CR LF",
+       "abc\r\n" + kCtrlZ + "junk",
+       {Line("abc"), AtEnd(-1), AtEnd(-1), Line("", 62)}},
+      // Nothing behind the end mark is ever read as text, whichever call meets it first.
       {"ReadLine starting on a Ctrl-Z",
        kCtrlZ + std::string(300, 'z'),
-       {Line("", 62), Line("", 62), AtEnd(-1), Line(std::string(300, 'z'), 62)}},
+       {Line("", 62), Line("", 62), AtEnd(-1), Line("", 62), AtEnd(-1)}},
+      {"AtEnd meeting a Ctrl-Z as the first byte",
+       kCtrlZ + "junk\r\nmore junk\r\n",
+       {AtEnd(-1), AtEnd(-1), Line("", 62), AtEnd(-1), Line("", 62)}},
       {"ReadLine at the end of the file", "x\r\n", {Line("x"), Line("", 62), Line("", 62)}},
       {"an empty file", "", {AtEnd(-1), Line("", 62), AtEnd(-1)}},
       {"AtEnd looks without taking", "x\r\n", {AtEnd(0), AtEnd(0), Line("x"), AtEnd(-1)}},
@@ -113,9 +131,23 @@ TEST_F(ChannelsTest, ReadsLinesAsIfByteByByte) {
       {"every other byte is text",
        std::string("\0\xFF\x1B\t\r\n", 6),
        {Line(std::string("\0\xFF\x1B\t", 4))}},
-      {"lines longer than the buffer",
+      {"lines longer than the buffer come in pieces",
        std::string(3 * buffer + 7, 'L') + "\r\nshort\r\n" + std::string(buffer, 'M'),
-       {Line(std::string(3 * buffer + 7, 'L')), Line("short"), Line(std::string(buffer, 'M'), 62)}},
+       {Piece(std::string(buffer, 'L')), Piece(std::string(buffer, 'L')),
+        Piece(std::string(buffer, 'L')), Line(std::string(7, 'L')), Line("short"),
+        Line(std::string(buffer, 'M'), 62)}},
+      {"a line as long as the buffer is whole",
+       std::string(buffer, 'a') + "\r\nnext\r\n",
+       {Line(std::string(buffer, 'a')), Line("next"), AtEnd(-1)}},
+      {"a cut line ending at a Ctrl-Z",
+       std::string(buffer + 5, 'c') + kCtrlZ + "junk\r\n",
+       {Piece(std::string(buffer, 'c')), AtEnd(0), Line("ccccc", 62), AtEnd(-1), Line("", 62)}},
+      {"a cut line ending the file",
+       std::string(buffer + 1, 'd'),
+       {Piece(std::string(buffer, 'd')), Line("d", 62), AtEnd(-1)}},
+      {"a cut line ending in CR LF across buffers",
+       std::string(2 * buffer, 'e') + "\r\nnext\r\n",
+       {Piece(std::string(buffer, 'e')), Line(std::string(buffer, 'e')), Line("next")}},
       {"CR last in the buffer, LF first in the next",
        as + "\r\nnext\r\n",
        {Line(as), Line("next"), AtEnd(-1)}},
@@ -126,26 +158,28 @@ TEST_F(ChannelsTest, ReadsLinesAsIfByteByByte) {
       {"CR last in the buffer, Ctrl-Z next", as + "\r" + kCtrlZ, {Line(as, 62), AtEnd(-1)}},
       {"Ctrl-Z first in the next buffer",
        std::string(buffer, 'b') + kCtrlZ + "x",
-       {Line(std::string(buffer, 'b'), 62), AtEnd(-1), AtEnd(0)}},
+       {Line(std::string(buffer, 'b'), 62), AtEnd(-1), AtEnd(-1), Line("", 62)}},
   };
   for (const auto& c : cases) {
     WriteAll("input.txt", c.bytes);
-    OpenInput("input.txt");
+    channels.OpenFile("input.txt", 1, kNoRecordLength, mode_word::kInput);
+    ASSERT_EQ(channels.ErrCode(), 0) << c.name;
     std::string line = "old text";
     int step_number = 0;
     for (const ReadStep& step : c.steps) {
       ++step_number;
       if (step.kind == ReadStep::Kind::kReadLine) {
-        channels_.ReadLine(1, line);
+        channels.ReadLine(1, line);
         EXPECT_EQ(line, step.line) << c.name << ", step " << step_number;
-        EXPECT_EQ(channels_.ErrCode(), step.result) << c.name << ", step " << step_number;
+        EXPECT_EQ(channels.ErrCode(), step.result) << c.name << ", step " << step_number;
+        EXPECT_EQ(channels.LastLinePiece(1), step.piece) << c.name << ", step " << step_number;
       } else {
-        EXPECT_EQ(channels_.AtEnd(1), step.result) << c.name << ", step " << step_number;
+        EXPECT_EQ(channels.AtEnd(1), step.result) << c.name << ", step " << step_number;
       }
     }
-    EXPECT_EQ(channels_.ChannelFault(1), 0) << c.name;
-    channels_.CloseFile(1);
-    EXPECT_EQ(channels_.ErrCode(), 0) << c.name;
+    EXPECT_EQ(channels.ChannelFault(1), 0) << c.name;
+    channels.CloseFile(1);
+    EXPECT_EQ(channels.ErrCode(), 0) << c.name;
   }
 }
 
@@ -160,8 +194,8 @@ TEST_F(ChannelsTest, AppendWritesOverTrailingCtrlZ) {
       {"both covered", "abc\r\n" + kCtrlZ + kCtrlZ, "XYZ", "abc\r\nXYZ"},
       {"a file of Ctrl-Z only", kCtrlZ + kCtrlZ + kCtrlZ, "Q", "Q" + kCtrlZ + kCtrlZ},
       {"only trailing ones count", "a" + kCtrlZ + "b" + kCtrlZ, "X", "a" + kCtrlZ + "bX"},
-      {"more than one read back", "t" + std::string(5000, '\x1A'), "X",
-       "tX" + std::string(4999, '\x1A')},
+      {"more than one read back", std::string("t").append(5000, '\x1A'), "X",
+       std::string("tX").append(4999, '\x1A')},
       {"an empty file", "", "new", "new"},
       {"no Ctrl-Z", "abc\r\n", "d", "abc\r\nd"},
   };
@@ -263,6 +297,27 @@ TEST_F(ChannelsTest, SharingRequestsAndRecordLengthsAreIgnored) {
   EXPECT_EQ(ReadAll("copy"), "entry\r\n");
 }
 
+TEST_F(ChannelsTest, OpensHandTheModeWordsSharingToThePlatform) {
+  WriteAll("listing", "entry\r\n");
+  const struct {
+    uint16_t mode;
+    Sharing sharing;
+  } cases[] = {
+      {mode_word::kInput, Sharing::kCompatibility},
+      {mode_word::kInputSharedDenyNone, Sharing::kDenyNone},
+      {0x1001, Sharing::kDenyAll},
+      {0x2008, Sharing::kDenyWrite},
+      {0x3001, Sharing::kDenyRead},
+      {0x7001, Sharing::kCompatibility},  // no sharing mode of DOS
+  };
+  for (const auto& c : cases) {
+    channels_.OpenFile("LISTING", 1, kNoRecordLength, c.mode);
+    ASSERT_EQ(channels_.ErrCode(), 0) << c.mode;
+    EXPECT_EQ(files_.LastSharing(), c.sharing) << c.mode;
+    channels_.CloseFile(1);
+  }
+}
+
 TEST_F(ChannelsTest, CreateNewFileNeverReusesAName) {
   WriteAll("leftover.###", "stale");
   WriteAll("victim", "precious");
@@ -360,17 +415,16 @@ TEST_F(ChannelsTest, FailedWritesAreRecordedWhereTheyHappen) {
   const struct {
     const char* name;
     Operation operation;  // the call that fails, or kWrite with `accepted` for a short write
-    int error;
+    uint16_t error;
     size_t accepted;
     uint16_t err_code;
     std::string on_disk;
   } cases[] = {
-      {"disk full at close", Operation::kWrite, ENOSPC, 0, 61, ""},
-      {"file too large at close", Operation::kWrite, EFBIG, 0, 61, ""},
-      {"quota at close", Operation::kWrite, EDQUOT, 0, 61, ""},
-      {"an I/O error at close", Operation::kWrite, EIO, 0, 23, ""},
-      {"a short write", Operation::kWrite, 0, 3, 61, "abc"},
-      {"a failing close", Operation::kClose, EIO, 0, 23, "abcdef\r\n"},
+      {"disk full at close", Operation::kWrite, dos::kDiskFull, 0, 61, ""},
+      {"an I/O error at close", Operation::kWrite, dos::kDataError, 0, 23, ""},
+      {"a short write is continued", Operation::kWrite, 0, 3, 0, "abcdef\r\n"},
+      {"a write that takes nothing", Operation::kWrite, 0, 0, 61, ""},
+      {"a failing close", Operation::kClose, dos::kDataError, 0, 23, "abcdef\r\n"},
   };
   for (const auto& c : cases) {
     fs::remove("out.txt");
@@ -395,9 +449,35 @@ TEST_F(ChannelsTest, FailedWritesAreRecordedWhereTheyHappen) {
   EXPECT_EQ(channels_.ChannelFault(2), 0);
 }
 
+// A system that writes less per call than asked (Linux at most 2,147,479,552 bytes) is
+// asked again for the rest; only a call that takes nothing, or fails, is a failure.
+TEST_F(ChannelsTest, ShortWritesGoOnUntilAllIsWrittenOrACallMakesNoProgress) {
+  std::string text;
+  for (int i = 0; text.size() < 3 * ChannelTable::kBufferSize; ++i) text += std::to_string(i);
+  OpenAppend("out.txt");
+  files_.ShortWrite(1, 1000);
+  files_.ShortWrite(2, 1);
+  files_.ShortWrite(3, ChannelTable::kBufferSize - 1);
+  channels_.WriteText(2, text);
+  EXPECT_EQ(channels_.ErrCode(), 0);
+  channels_.CloseFile(2);
+  EXPECT_EQ(channels_.ChannelFault(2), 0);
+  EXPECT_EQ(ReadAll("out.txt"), text);
+
+  fs::remove("out.txt");
+  OpenAppend("out.txt");
+  files_.ShortWrite(1, 1000);
+  files_.FailCall(Operation::kWrite, 2, dos::kDiskFull);
+  channels_.WriteText(2, text);
+  EXPECT_EQ(channels_.ErrCode(), err::kDiskFull);
+  channels_.CloseFile(2);
+  EXPECT_EQ(channels_.ChannelFault(2), err::kDiskFull);
+  EXPECT_EQ(ReadAll("out.txt"), text.substr(0, 1000));
+}
+
 TEST_F(ChannelsTest, AFailedWriteOfAFullBufferIsRecordedAtOnce) {
   OpenAppend("out.txt");
-  files_.FailCall(Operation::kWrite, 1, ENOSPC);
+  files_.FailCall(Operation::kWrite, 1, dos::kDiskFull);
   channels_.WriteText(2, std::string(ChannelTable::kBufferSize, 'x'));
   EXPECT_EQ(channels_.ErrCode(), err::kDiskFull);
   EXPECT_EQ(channels_.ChannelFault(2), err::kDiskFull);
@@ -417,7 +497,7 @@ TEST_F(ChannelsTest, SyncFileWritesOutAndFlushes) {
   EXPECT_EQ(files_.Calls(Operation::kSync), 1);
   EXPECT_EQ(ReadAll("out.txt"), "kept\r\n");
 
-  files_.FailCall(Operation::kSync, 1, EIO);
+  files_.FailCall(Operation::kSync, 1, dos::kDataError);
   channels_.WriteLine(2, "more");
   channels_.SyncFile(2);
   EXPECT_EQ(channels_.ErrCode(), 23);
@@ -434,7 +514,7 @@ TEST_F(ChannelsTest, FailedReadsAreFaultsButTheEndOfDataIsNot) {
   std::string line;
   channels_.ReadLine(1, line);
   EXPECT_EQ(line, "first");
-  files_.FailCall(Operation::kRead, 1, EIO);
+  files_.FailCall(Operation::kRead, 1, dos::kDataError);
   channels_.ReadLine(1, line);
   EXPECT_EQ(line, std::string(ChannelTable::kBufferSize - 7, 'r'));
   EXPECT_EQ(channels_.ErrCode(), 23);
@@ -443,7 +523,7 @@ TEST_F(ChannelsTest, FailedReadsAreFaultsButTheEndOfDataIsNot) {
   EXPECT_EQ(channels_.ChannelFault(1), 23);
 
   OpenInput("input.txt");
-  files_.FailCall(Operation::kRead, 1, EIO);
+  files_.FailCall(Operation::kRead, 1, dos::kDataError);
   EXPECT_EQ(channels_.AtEnd(1), -1);
   EXPECT_EQ(channels_.ErrCode(), 23);
   EXPECT_EQ(channels_.ChannelFault(1), 23);
@@ -454,7 +534,7 @@ TEST_F(ChannelsTest, CloseAllClosesFromFifteenDownAndStopsAtARefusal) {
     channels_.CreateNewFile("file" + std::to_string(channel), channel);
     channels_.WriteText(channel, "data");
   }
-  files_.FailCall(Operation::kClose, 2, EIO);
+  files_.FailCall(Operation::kClose, 2, dos::kDataError);
   channels_.CloseAll();
   EXPECT_EQ(channels_.ErrCode(), 23);
   EXPECT_EQ(channels_.ChannelPath(3), "");
@@ -524,66 +604,33 @@ TEST_F(ChannelsTest, NameFileRenamesButNeverReplaces) {
   EXPECT_EQ(ReadAll("Sub/New.Txt"), "old");
 }
 
-TEST_F(ChannelsTest, ReplaceFilePutsOneFileInAnothersPlaceAndFlushesTheDirectory) {
+TEST_F(ChannelsTest, ReplaceFilePutsOneFileInAnothersPlace) {
   WriteAll("copy.###", "new");
   WriteAll("LISTING", "old");
-  channels_.ReplaceFile("copy.###", "listing");
+  EXPECT_EQ(channels_.ReplaceFile("copy.###", "listing"), TemporaryEnd::kReplaced);
   EXPECT_EQ(channels_.ErrCode(), 0);
   EXPECT_EQ(ReadAll("LISTING"), "new");
   EXPECT_FALSE(fs::exists("copy.###"));
-  EXPECT_EQ(files_.Calls(Operation::kOpenDirectory), 1);
-  EXPECT_EQ(files_.Calls(Operation::kSync), 1);
+  EXPECT_EQ(files_.Calls(Operation::kReplaceByTemporary), 1);
 
   const struct {
     const char* name;
     const char* from;
     const char* to;
-    Operation failing;
-    int error;
+    uint16_t error;  // injected into the replacement, 0 for none
     uint16_t err_code;
   } cases[] = {
-      {"a missing file", "gone.###", "LISTING", Operation::kRename, 0, 2},
-      {"a missing directory", "copy.###", "nodir/LISTING", Operation::kRename, 0, 3},
-      {"a refused rename", "copy.###", "LISTING", Operation::kRename, EACCES, 5},
-      // The rename stands, so it is no failure of the replacement.
-      {"a failing directory flush", "copy.###", "LISTING", Operation::kSync, EIO, 0},
+      {"a missing file", "gone.###", "LISTING", 0, 2},
+      {"a missing directory", "copy.###", "nodir/LISTING", 0, 3},
+      {"a refused replacement", "copy.###", "LISTING", dos::kAccessDenied, 5},
   };
   for (const auto& c : cases) {
     WriteAll("copy.###", "newer");
-    if (c.error != 0) files_.FailCall(c.failing, 1, c.error);
-    channels_.ReplaceFile(c.from, c.to);
+    if (c.error != 0) files_.FailCall(Operation::kReplaceByTemporary, 1, c.error);
+    EXPECT_EQ(channels_.ReplaceFile(c.from, c.to), TemporaryEnd::kRenameRefused) << c.name;
     EXPECT_EQ(channels_.ErrCode(), c.err_code) << c.name;
+    EXPECT_EQ(ReadAll("LISTING"), "new") << c.name;
   }
-  EXPECT_EQ(ReadAll("LISTING"), "newer");  // only the flush failed there
-}
-
-TEST_F(ChannelsTest, CopyOwnershipGivesTheModelsModeAndOwner) {
-  channels_.CreateNewFile("out.txt", 2);
-  FileStatus model;
-  model.permissions = 0640;
-  model.owner = static_cast<uint32_t>(getuid());
-  model.group = static_cast<uint32_t>(getgid());
-  EXPECT_EQ(channels_.CopyOwnership(2, model), 0);
-  EXPECT_EQ(fs::status("out.txt").permissions(),
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  const SysResult<FileStatus> status = channels_.StatusOfChannel(2);
-  ASSERT_TRUE(status.ok());
-  EXPECT_EQ(status.value.permissions, 0640u);
-  EXPECT_EQ(status.value.kind, FileKind::kRegular);
-
-  // Giving a file away needs privileges; without them the mode is still copied.
-  files_.FailCall(Operation::kChangeOwner, 1, EPERM);
-  model.permissions = 0604;
-  EXPECT_EQ(channels_.CopyOwnership(2, model), 0);
-  EXPECT_EQ(channels_.StatusOfChannel(2).value.permissions, 0604u);
-
-  files_.FailCall(Operation::kChangePermissions, 1, EPERM);
-  EXPECT_EQ(channels_.CopyOwnership(2, model), dos::kAccessDenied);
-  EXPECT_EQ(channels_.ErrCode(), dos::kAccessDenied);
-
-  channels_.CloseFile(2);
-  EXPECT_EQ(channels_.CopyOwnership(2, model), err::kBadChannel);
-  EXPECT_EQ(channels_.StatusOfChannel(2).error, EBADF);
 }
 
 }  // namespace

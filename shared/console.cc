@@ -4,6 +4,11 @@
 
 namespace board {
 
+std::string FittingText(std::string text, std::string_view fallback) {
+  if (text.size() > kWidestCenteredText) return std::string(fallback);
+  return text;
+}
+
 Console::Console(TextScreen& screen, Display& display) : screen_(screen), display_(display) {
   screen_.SetTeletypeListener(&display_);
   screen_.SetOperationListener(display_.Operations());

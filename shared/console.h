@@ -9,6 +9,22 @@
 
 namespace board {
 
+// The colours of the BIOS palette that the programs use, by their numbers.
+namespace colour {
+inline constexpr int kBlack = 0;
+inline constexpr int kLightGrey = 7;
+inline constexpr int kLightGreen = 10;
+inline constexpr int kLightRed = 12;
+inline constexpr int kYellow = 14;
+inline constexpr int kWhite = 15;
+}  // namespace colour
+
+// The widest text CenterLine centres.
+inline constexpr size_t kWidestCenteredText = 79;
+
+// `text`, or `fallback` when `text` is too wide for CenterLine.
+[[nodiscard]] std::string FittingText(std::string text, std::string_view fallback);
+
 // Where PrintText and PrintLine write: the screen, or a file channel.
 struct OutputTarget {
   // Channel number when `to_screen` is false; an unopened or invalid number makes writes fail.

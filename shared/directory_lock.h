@@ -7,7 +7,8 @@
 namespace board {
 
 // An exclusive lock on a directory, held from Acquire until the object goes away. Processes
-// that lock the same directory this way run their locked steps one at a time.
+// that lock the same directory this way run their locked steps one at a time; how the lock
+// is kept is the platform's (FileSystem::HoldLock).
 class DirectoryLock {
  public:
   // Locks the directory, waiting while another process holds it. Held() tells whether it
@@ -22,14 +23,14 @@ class DirectoryLock {
   ~DirectoryLock();
 
   // True while the lock is held.
-  [[nodiscard]] bool Held() const { return fd_ >= 0; }
+  [[nodiscard]] bool Held() const { return lock_ >= 0; }
 
  private:
-  DirectoryLock(FileSystem* files, int fd) : files_(files), fd_(fd) {}
+  DirectoryLock(FileSystem* files, int lock) : files_(files), lock_(lock) {}
   void Release();
 
   FileSystem* files_ = nullptr;
-  int fd_ = -1;
+  int lock_ = -1;
 };
 
 }  // namespace board

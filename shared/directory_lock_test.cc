@@ -5,13 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "dos_errors.h"
 #include "fault_injecting_file_system.h"
 #include "scratch_directory.h"
 
@@ -86,9 +86,9 @@ TEST_F(DirectoryLockTest, IsNotHeldWhenTheDirectoryCannotBeLocked) {
   EXPECT_FALSE(DirectoryLock::Acquire(RealFileSystem(), directory_ + "/missing").Held());
 
   FaultInjectingFileSystem files;
-  files.FailCall(Operation::kLockExclusive, 1, ENOLCK);
+  files.FailCall(Operation::kHoldLock, 1, dos::kLockViolation);
   EXPECT_FALSE(DirectoryLock::Acquire(files, directory_).Held());
-  EXPECT_EQ(files.Calls(Operation::kClose), 1);
+  EXPECT_EQ(files.Calls(Operation::kReleaseLock), 0);
 }
 
 }  // namespace

@@ -12,12 +12,18 @@ inline constexpr uint16_t kPathNotFound = 3;
 inline constexpr uint16_t kTooManyOpenFiles = 4;
 inline constexpr uint16_t kAccessDenied = 5;
 inline constexpr uint16_t kInvalidHandle = 6;
+inline constexpr uint16_t kInsufficientMemory = 8;
 inline constexpr uint16_t kNotSameDevice = 17;
 inline constexpr uint16_t kNoMoreFiles = 18;
 inline constexpr uint16_t kBadName = 19;       // the layer's own: empty or too long a name
 inline constexpr uint16_t kRenameTarget = 20;  // the layer's own: rename onto an existing name
+inline constexpr uint16_t kDriveNotReady = 21;
+inline constexpr uint16_t kDataError = 23;
+inline constexpr uint16_t kWriteFault = 29;
 inline constexpr uint16_t kSharingViolation = 32;
 inline constexpr uint16_t kLockViolation = 33;
+inline constexpr uint16_t kDiskFull = 39;  // a write found no room left
+inline constexpr uint16_t kFileExists = 80;
 }  // namespace dos
 
 // Channel error codes (ErrCode) that are not DOS error numbers.
@@ -29,9 +35,6 @@ inline constexpr uint16_t kChannelInUse = 55;
 inline constexpr uint16_t kDiskFull = 61;
 inline constexpr uint16_t kEndOfData = 62;
 }  // namespace err
-
-// The DOS error number that means what the platform error `posix_error` means.
-[[nodiscard]] uint16_t DosErrorNumber(int posix_error);
 
 // The DosError code of the DOS error table for a DOS error number.
 [[nodiscard]] uint16_t DosErrorTableEntry(uint16_t dos_error_number);

@@ -2,28 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
+#include <iterator>
 
 namespace board {
 namespace {
-
-TEST(DosErrorNumberTest, MapsPlatformErrorsByMeaning) {
-  const struct {
-    int posix_error;
-    uint16_t dos_error;
-  } cases[] = {
-      {0, 0},       {ENOENT, 2},       {ENOTDIR, 3},    {ENAMETOOLONG, 3}, {ELOOP, 3},
-      {EMFILE, 4},  {ENFILE, 4},       {EACCES, 5},     {EPERM, 5},        {EEXIST, 5},
-      {EISDIR, 5},  {ENOTEMPTY, 5},    {EROFS, 5},      {EBADF, 6},        {ENOMEM, 8},
-      {EXDEV, 17},  {ENXIO, 21},       {ENODEV, 21},    {ENOMEDIUM, 21},   {EIO, 23},
-      {ENOSPC, 29}, {EDQUOT, 29},      {EFBIG, 29},     {ETXTBSY, 32},     {EBUSY, 32},
-      {EAGAIN, 33}, {EWOULDBLOCK, 33}, {EDEADLK, 33},   {ENOLCK, 33},      {EINVAL, 1},
-      {ENOSYS, 1},  {EOPNOTSUPP, 1},   {ECONNRESET, 1}, {-1, 1},           {100000, 1},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(DosErrorNumber(c.posix_error), c.dos_error) << "errno " << c.posix_error;
-  }
-}
 
 TEST(DosErrorTableEntryTest, GivesTheTableEntryForEveryNumber) {
   const uint16_t expected[] = {0,   127, 53,  76, 78, 75, 52, 127, 127, 127, 127, 127,

@@ -20,10 +20,14 @@ struct ResolvedName {
   NameStatus status = NameStatus::kNew;
 };
 
-// Finds the host path a DOS name means: the name exactly when it exists, otherwise each
-// component matched without regard to case, as DOS emulators do for their drives. A final
-// "." means no extension ("UPDESC." names UPDESC).
+// Finds the host path a DOS name means, implemented by each platform: on a case-sensitive
+// file system the name exactly when it exists, otherwise each component matched without
+// regard to case, as DOS emulators do for their drives; where the system resolves names
+// itself, the name as given. A final "." means no extension ("UPDESC." names UPDESC).
 [[nodiscard]] ResolvedName ResolveDosName(FileSystem& files, std::string_view name);
+
+// True when two names are equal without regard to ASCII case.
+[[nodiscard]] bool EqualIgnoringCase(std::string_view a, std::string_view b);
 
 // True when `name` matches the DOS pattern (? one character, * any run), ignoring case.
 [[nodiscard]] bool MatchesDosPattern(std::string_view pattern, std::string_view name);

@@ -1,10 +1,10 @@
 #include "file_helpers.h"
 
-#include <cerrno>
 #include <string>
 
 #include "dos_errors.h"
 #include "dos_names.h"
+#include "host_path.h"
 
 namespace board {
 
@@ -13,26 +13,28 @@ FileHelpers::FileHelpers(FileSystem& files) : files_(files) {}
 int FileHelpers::FileExists(std::string_view name) {
   dos_error_ = 0;
   if (!NameIsValid(name)) return 0;
-  const size_t slash = name.rfind('/');
-  std::string_view pattern = slash == std::string_view::npos ? name : name.substr(slash + 1);
+  const size_t name_start = FileNameStart(name);
+  if (!HasWildcard(name.substr(name_start))) return NamedFileExists(name);
+  return MatchingFileExists(name, name_start);
+}
 
-  if (!HasWildcard(pattern)) {
-    const ResolvedName resolved = ResolveDosName(files_, name);
-    if (resolved.status == NameStatus::kDirectoryMissing) Fail(dos::kPathNotFound);
-    if (resolved.status != NameStatus::kFound) return 0;
-    const SysResult<FileStatus> status = files_.Status(resolved.path, LinkHandling::kFollow);
-    if (!status.ok()) {
-      // A symbolic link that leads nowhere names no file.
-      if (status.error != ENOENT) Fail(DosErrorNumber(status.error));
-      return 0;
-    }
-    return status.value.kind == FileKind::kRegular ? -1 : 0;
+int FileHelpers::NamedFileExists(std::string_view name) {
+  const ResolvedName resolved = ResolveDosName(files_, name);
+  if (resolved.status == NameStatus::kDirectoryMissing) Fail(dos::kPathNotFound);
+  if (resolved.status != NameStatus::kFound) return 0;
+  const SysResult<FileStatus> status = files_.Status(resolved.path, LinkHandling::kFollow);
+  if (!status.ok()) {
+    // A symbolic link that leads nowhere names no file.
+    if (status.error != dos::kFileNotFound) Fail(status.error);
+    return 0;
   }
+  return status.value.kind == FileKind::kRegular ? -1 : 0;
+}
 
+int FileHelpers::MatchingFileExists(std::string_view name, size_t name_start) {
   std::string directory = ".";
-  if (slash != std::string_view::npos) {
-    const ResolvedName resolved =
-        ResolveDosName(files_, slash == 0 ? std::string_view("/") : name.substr(0, slash));
+  if (name_start != 0) {
+    const ResolvedName resolved = ResolveDosName(files_, DirectoryOf(name));
     if (resolved.status != NameStatus::kFound) {
       Fail(dos::kPathNotFound);
       return 0;
@@ -41,10 +43,10 @@ int FileHelpers::FileExists(std::string_view name) {
   }
   const SysResult<std::vector<std::string>> listing = files_.ListDirectory(directory);
   if (!listing.ok()) {
-    Fail(listing.error == ENOENT || listing.error == ENOTDIR ? dos::kPathNotFound
-                                                             : DosErrorNumber(listing.error));
+    Fail(listing.error == dos::kFileNotFound ? dos::kPathNotFound : listing.error);
     return 0;
   }
+  std::string_view pattern = name.substr(name_start);
   // A final "." asks for names without an extension.
   const bool without_extension = pattern.size() >= 2 && pattern.back() == '.';
   if (without_extension) pattern.remove_suffix(1);
@@ -52,7 +54,7 @@ int FileHelpers::FileExists(std::string_view name) {
     if (!MatchesDosPattern(pattern, entry)) continue;
     if (without_extension && entry.find('.') != std::string::npos) continue;
     const SysResult<FileStatus> status =
-        files_.Status(directory + "/" + entry, LinkHandling::kFollow);
+        files_.Status(JoinPath(directory, entry), LinkHandling::kFollow);
     if (status.ok() && status.value.kind == FileKind::kRegular) return -1;
   }
   return 0;
@@ -66,7 +68,7 @@ void FileHelpers::DeleteFile(std::string_view name) {
     Fail(resolved.status == NameStatus::kNew ? dos::kFileNotFound : dos::kPathNotFound);
     return;
   }
-  if (const int error = files_.Unlink(resolved.path)) Fail(DosErrorNumber(error));
+  if (const uint16_t error = files_.Unlink(resolved.path)) Fail(error);
 }
 
 void FileHelpers::RenameFile(std::string_view old_name, std::string_view new_name) {
@@ -82,9 +84,9 @@ void FileHelpers::RenameFile(std::string_view old_name, std::string_view new_nam
     Fail(to.status == NameStatus::kFound ? dos::kRenameTarget : dos::kPathNotFound);
     return;
   }
-  if (const int error = files_.Rename(from.path, to.path, RenameMode::kNoReplace)) {
-    // EEXIST: the new name was made after the look-up above.
-    Fail(error == EEXIST ? dos::kRenameTarget : DosErrorNumber(error));
+  // kRenameTarget also when the new name was made after the look-up above.
+  if (const uint16_t error = files_.Rename(from.path, to.path, RenameMode::kNoReplace)) {
+    Fail(error);
   }
 }
 

@@ -25,6 +25,8 @@ class FileHelpers {
   [[nodiscard]] uint16_t DosError() const { return dos_error_; }
 
  private:
+  int NamedFileExists(std::string_view name);
+  int MatchingFileExists(std::string_view name, size_t name_start);
   bool NameIsValid(std::string_view name);
   void Fail(uint16_t dos_error_number);
 

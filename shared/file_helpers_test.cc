@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include "dos_errors.h"
 #include "fault_injecting_file_system.h"
 #include "file_contents.h"
 #include "scratch_directory.h"
@@ -90,7 +90,7 @@ TEST_F(FileHelpersTest, FileExistsFindsFilesOnly) {
   const std::string absolute = directory_ + "/FOLDER/*.txt";
   EXPECT_EQ(helpers_.FileExists(absolute), -1);
 
-  files_.FailCall(Operation::kListDirectory, 1, EIO);
+  files_.FailCall(Operation::kListDirectory, 1, dos::kDataError);
   EXPECT_EQ(helpers_.FileExists("DIR*"), 0);
   EXPECT_EQ(helpers_.DosError(), 62);
 }
@@ -122,7 +122,7 @@ TEST_F(FileHelpersTest, DeleteFileRemovesOneFile) {
     const char* name;
     const char* deleted;  // the file that must be gone afterwards, or nullptr
     Operation failing;
-    int error;
+    uint16_t error;
     uint16_t dos_error;
   } cases[] = {
       {"victim", "victim", Operation::kUnlink, 0, 0},
@@ -132,10 +132,8 @@ TEST_F(FileHelpersTest, DeleteFileRemovesOneFile) {
       {"missing", nullptr, Operation::kUnlink, 0, 53},
       {"nodir/victim", nullptr, Operation::kUnlink, 0, 76},
       {"subdir", nullptr, Operation::kUnlink, 0, 75},
-      {"victim", nullptr, Operation::kUnlink, EACCES, 75},
-      {"victim", nullptr, Operation::kUnlink, EPERM, 75},
-      {"victim", nullptr, Operation::kUnlink, EROFS, 75},
-      {"victim", nullptr, Operation::kUnlink, EBUSY, 87},
+      {"victim", nullptr, Operation::kUnlink, dos::kAccessDenied, 75},
+      {"victim", nullptr, Operation::kUnlink, dos::kSharingViolation, 87},
   };
   fs::create_directory("subdir");
   for (const auto& c : cases) {
@@ -161,7 +159,7 @@ TEST_F(FileHelpersTest, RenameFileNeverReplaces) {
     const char* name;
     const char* old_name;
     const char* new_name;
-    int error;  // injected into the rename
+    uint16_t error;  // injected into the rename
     uint16_t dos_error;
   } cases[] = {
       {"onto an existing name", "DIR15", "DIR15.BAK", 0, 58},
@@ -169,10 +167,10 @@ TEST_F(FileHelpersTest, RenameFileNeverReplaces) {
       {"a missing old name", "DIR16", "DIR16.BAK", 0, 53},
       {"a missing directory in the old name", "nodir/DIR15", "DIR16", 0, 76},
       {"a missing directory in the new name", "DIR15", "nodir/DIR15", 0, 76},
-      {"another device", "DIR15", "DIR16", EXDEV, 74},
-      {"a new name made meanwhile", "DIR15", "DIR16", EEXIST, 58},
-      {"access denied", "DIR15", "DIR16", EACCES, 75},
-      {"busy", "DIR15", "DIR16", EBUSY, 87},
+      {"another device", "DIR15", "DIR16", dos::kNotSameDevice, 74},
+      {"a new name made meanwhile", "DIR15", "DIR16", dos::kRenameTarget, 58},
+      {"access denied", "DIR15", "DIR16", dos::kAccessDenied, 75},
+      {"busy", "DIR15", "DIR16", dos::kSharingViolation, 87},
   };
   for (const auto& c : cases) {
     WriteAll("DIR15", "listing");

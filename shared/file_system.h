@@ -7,32 +7,46 @@
 
 namespace board {
 
-// A system call's result: a value, or the platform error number (errno) that refused it.
+// A file operation's result: a value, or the DOS error number that refused it (0 for none).
 template <typename T>
 struct SysResult {
   T value{};
-  int error = 0;
+  uint16_t error = 0;
   [[nodiscard]] bool ok() const { return error == 0; }
 };
 
 // What kind of thing a directory entry is.
 enum class FileKind { kRegular, kDirectory, kSymlink, kOther };
 
+// The facts of a file that change when anyone writes to it or puts another file in its place.
+struct FileIdentity {
+  uint64_t volume = 0;      // the device or volume the file lives on
+  uint64_t file_index = 0;  // the file's number on that volume
+  int64_t size = 0;
+  int64_t modified_ns = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
 // What the file system says about a file.
 struct FileStatus {
   FileKind kind = FileKind::kOther;
-  uint64_t device = 0;
-  uint64_t inode = 0;
-  uint32_t permissions = 0;  // the mode's permission bits (07777)
-  uint32_t owner = 0;
-  uint32_t group = 0;
-  int64_t size = 0;
-  int64_t modified_ns = 0;
-  uint64_t links = 0;
+  FileIdentity identity;
 };
+
+// The identity that a status shows.
+[[nodiscard]] inline FileIdentity IdentityOf(const FileStatus& status) { return status.identity; }
 
 // The access an open asks for.
 enum class Access { kRead, kWrite, kReadWrite };
+
+// What an open lets other openers do meanwhile: the sharing field of the DOS mode byte.
+enum class Sharing : uint8_t {
+  kCompatibility = 0,
+  kDenyAll = 1,
+  kDenyWrite = 2,
+  kDenyRead = 3,
+  kDenyNone = 4,
+};
 
 // What an open does when the file is missing or present.
 enum class Creation {
@@ -50,71 +64,88 @@ enum class RenameMode { kNoReplace, kReplace };
 // Where a seek counts from.
 enum class SeekFrom { kStart, kCurrent, kEnd };
 
-// Whether a write lease is still whole: kBroken once another process's open waits on it.
-enum class LeaseState { kHeld, kBroken };
-
-// Whether another process was found holding a file.
-enum class Holders { kNone, kFound };
-
-// Whether a search for holders could look into every process.
-enum class Coverage { kComplete, kPartial };
-
-// What a search for other processes holding a file found.
-struct HolderSearch {
-  Holders holders = Holders::kNone;
-  Coverage coverage = Coverage::kComplete;
-  int unreadable = 0;  // processes whose descriptors or memory maps could not be read
+// The three files of a replacement, as host paths in the directory of the listing's real file.
+struct SwapPaths {
+  std::string listing;  // the listing itself, never a symbolic link
+  std::string copy;     // the cleaned copy that takes the listing's place
+  std::string backup;   // the name the old listing keeps
 };
 
-// Every system call the layer makes, behind one seam so that tests can stand in for the
-// disk or make a chosen call fail. Errors are errno values; 0 means success.
+// How an attempt to put the copy in the listing's place ended.
+enum class SwapOutcome {
+  kReplaced,        // the copy is the listing, the old listing is the backup
+  kHeldOpen,        // another opener holds the listing: nothing changed, try again
+  kBackupRefused,   // the backup could not be made: nothing changed, try again
+  kListingChanged,  // the listing is not the file the scan read: scan it again
+  kReplaceFailed,   // the copy could not take its place: the listing is as it was
+};
+
+// The end of one replacement attempt.
+struct ReplaceResult {
+  SwapOutcome outcome = SwapOutcome::kReplaced;
+  uint16_t error = 0;  // the DOS error number of the step that failed
+};
+
+// How putting a temporary file in the place of another ended.
+enum class TemporaryEnd {
+  kReplaced,           // the temporary is the target now
+  kAttributesRefused,  // the temporary could not take the target's attributes: nothing moved
+  kRenameRefused,      // the temporary could not take the target's place: nothing moved
+};
+
+// The end of a replacement by a temporary file.
+struct TemporaryResult {
+  TemporaryEnd end = TemporaryEnd::kReplaced;
+  uint16_t error = 0;  // the DOS error number of the step that failed
+};
+
+// The file operations of the layer, behind one seam so that tests can stand in for the disk
+// or make a chosen call fail, and each platform implements them its own way (see
+// platform/README.md). Every error is a DOS error number; 0 means success.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // Opens a file and returns its descriptor.
-  virtual SysResult<int> Open(const std::string& path, Access access, Creation creation) = 0;
-  // Opens a directory (for locking and syncing) and returns its descriptor.
-  virtual SysResult<int> OpenDirectory(const std::string& path) = 0;
+  // Opens a file and returns its handle.
+  virtual SysResult<int> Open(const std::string& path, Access access, Sharing sharing,
+                              Creation creation) = 0;
   // Reads up to `size` bytes; 0 at the end of the file.
-  virtual SysResult<size_t> Read(int fd, void* buffer, size_t size) = 0;
-  // Writes up to `size` bytes; may write fewer.
-  virtual SysResult<size_t> Write(int fd, const void* buffer, size_t size) = 0;
+  virtual SysResult<size_t> Read(int handle, void* buffer, size_t size) = 0;
+  // Writes up to `size` bytes; fewer (or kDiskFull) when the disk is full.
+  virtual SysResult<size_t> Write(int handle, const void* buffer, size_t size) = 0;
   // Moves the file position; returns the new position.
-  virtual SysResult<int64_t> Seek(int fd, int64_t offset, SeekFrom from) = 0;
-  // Closes a descriptor.
-  virtual int Close(int fd) = 0;
-  // Flushes a file's data (or a directory's entries) to the disk.
-  virtual int Sync(int fd) = 0;
+  virtual SysResult<int64_t> Seek(int handle, int64_t offset, SeekFrom from) = 0;
+  // Closes a handle; it is released even when an error is reported.
+  virtual uint16_t Close(int handle) = 0;
+  // Flushes a file's data to the disk.
+  virtual uint16_t Sync(int handle) = 0;
   // Status of an open file.
-  virtual SysResult<FileStatus> StatusOf(int fd) = 0;
+  virtual SysResult<FileStatus> StatusOf(int handle) = 0;
   // Status of a named file.
   virtual SysResult<FileStatus> Status(const std::string& path, LinkHandling links) = 0;
-  // Sets an open file's permission bits.
-  virtual int ChangePermissions(int fd, uint32_t permissions) = 0;
-  // Sets an open file's owner and group.
-  virtual int ChangeOwner(int fd, uint32_t owner, uint32_t group) = 0;
-  // Removes a name (never a directory).
-  virtual int Unlink(const std::string& path) = 0;
-  // Renames a file.
-  virtual int Rename(const std::string& from, const std::string& to, RenameMode mode) = 0;
-  // Makes a second name for a file.
-  virtual int Link(const std::string& from, const std::string& to) = 0;
+  // Removes a file (never a directory).
+  virtual uint16_t Unlink(const std::string& path) = 0;
+  // Renames a file; kNoReplace answers kRenameTarget when the new name exists.
+  virtual uint16_t Rename(const std::string& from, const std::string& to, RenameMode mode) = 0;
   // The names in a directory, without "." and "..".
   virtual SysResult<std::vector<std::string>> ListDirectory(const std::string& path) = 0;
-  // Takes an exclusive advisory lock on an open file or directory, waiting for it.
-  virtual int LockExclusive(int fd) = 0;
-  // Takes a write lease on an open file: refused (EAGAIN) while any other descriptor, of
-  // any process, is open on it; EINVAL or EACCES where leases cannot be had.
-  virtual int TakeWriteLease(int fd) = 0;
-  // Gives up a lease, letting the openers that wait on it go on.
-  virtual int ReleaseLease(int fd) = 0;
-  // Whether the write lease on a descriptor is still whole.
-  virtual SysResult<LeaseState> LeaseStateOf(int fd) = 0;
-  // Looks for other processes that have the file open, mapped or locked.
-  virtual SysResult<HolderSearch> FindOtherHolders(const FileStatus& file) = 0;
-  // The absolute path without symbolic links, "." or ".." that names the same file.
+  // The full path that names the same file, through any links.
   virtual SysResult<std::string> RealPath(const std::string& path) = 0;
+
+  // Puts a complete, flushed temporary file in the place of `target` in one step: the
+  // temporary takes the target's attributes first, and the new name is on the disk after.
+  virtual TemporaryResult ReplaceByTemporary(const std::string& temporary,
+                                             const std::string& target) = 0;
+  // Puts the complete, flushed copy in the place of the listing, keeping the old listing
+  // under the backup name, unless another opener holds the listing or it is no longer the
+  // file whose identity is `scanned`. None of our handles may be open on the listing.
+  virtual ReplaceResult ReplaceListing(const SwapPaths& paths, const FileIdentity& scanned) = 0;
+  // Takes the exclusive lock that every process asking for the same `path` shares, waiting
+  // while another holds it, and returns a handle for ReleaseLock. The backend keeps it on the
+  // directory itself or in a lock file beside the path; Linux locks directories today.
+  virtual SysResult<int> HoldLock(const std::string& path) = 0;
+  // Releases a lock taken with HoldLock.
+  virtual void ReleaseLock(int lock) = 0;
 };
 
 // The file system of the machine the program runs on.

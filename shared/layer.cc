@@ -15,6 +15,11 @@ Layer::Layer(FileSystem& file_system, Display& display, Clock& run_clock, KeySou
   console.AttachChannels(&channels);
 }
 
+Layer::Layer(Platform& platform)
+    : Layer(platform.files, *platform.display, platform.clock, *platform.keys) {
+  if (platform.screen_at_start) screen.StartFrom(*platform.screen_at_start);
+}
+
 int Layer::EndProgram(int exit_code) {
   channels.CloseAll();
   console.Finish();

@@ -8,6 +8,7 @@
 #include "file_system.h"
 #include "key_source.h"
 #include "keyboard.h"
+#include "platform.h"
 #include "text_screen.h"
 
 namespace board {
@@ -21,6 +22,8 @@ class Layer {
   Layer(FileSystem& files, Display& display, Clock& clock);
   // A run whose keys come from `keys`.
   Layer(FileSystem& files, Display& display, Clock& clock, KeySource& keys);
+  // A run on a platform's pieces, starting from the screen it found.
+  explicit Layer(Platform& platform);
 
   // Ends the run: everything written reaches its file, the last screen is shown and the
   // terminal restored. Returns `exit_code` for the program to return from main.

@@ -3,20 +3,20 @@
 namespace board {
 
 void ShowMissingFileScreen(Console& console, std::string_view detail) {
-  console.SetColor(15, 0);
+  console.SetColor(colour::kWhite, colour::kBlack);
   console.ClearScreen();
   console.Locate(8, 1);
   console.CenterLine("Required File Missing!");
   console.PrintLine("");
-  console.SetColor(14, 0);
+  console.SetColor(colour::kYellow, colour::kBlack);
   console.CenterLine(detail);
   console.PrintLine("");
   console.PrintLine("");
-  console.SetColor(12, 0);
+  console.SetColor(colour::kLightRed, colour::kBlack);
   console.CenterLine("Program Aborted!");
   console.PrintLine("");
   console.PrintLine("");
-  console.SetColor(7, 0);
+  console.SetColor(colour::kLightGrey, colour::kBlack);
 }
 
 }  // namespace board

@@ -1,13 +1,19 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "clock.h"
 #include "display.h"
 #include "file_system.h"
 #include "key_source.h"
+#include "text_screen.h"
 
 namespace board {
+
+// The environment a program was started with: NAME=value entries in their stored order.
+using EnvironmentBlock = std::vector<std::string>;
 
 // What a program runs on: the real machine's pieces, chosen in one place.
 struct Platform {
@@ -18,9 +24,16 @@ struct Platform {
   std::unique_ptr<Display> display;
   // The keyboard: the terminal, in raw mode for the run, and standard input.
   std::unique_ptr<KeySource> keys;
+  // The environment block the program was started with.
+  EnvironmentBlock environment;
+  // The command tail's words; a platform that has only the tail hands it as one word.
+  std::vector<std::string> arguments;
+  // The screen and cursor found at start where the platform can read them, else null.
+  std::unique_ptr<ScreenContents> screen_at_start;
 };
 
-// Builds the platform of the machine the program runs on.
-[[nodiscard]] Platform MakeRealPlatform();
+// Builds the platform of the machine the program runs on. `argc` and `argv` are main's, for
+// platforms that hand the command line over that way.
+[[nodiscard]] Platform MakeRealPlatform(int argc, char** argv);
 
 }  // namespace board

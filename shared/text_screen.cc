@@ -17,6 +17,13 @@ bool KeepsAttribute(int attribute) { return (attribute & 0xFF) == kKeepAttribute
 
 TextScreen::TextScreen() = default;
 
+void TextScreen::StartFrom(const ScreenContents& contents) {
+  cells_ = contents.cells;
+  cursor_.row = std::clamp(contents.cursor.row, 0, kRows - 1);
+  cursor_.column = std::clamp(contents.cursor.column, 0, kColumns - 1);
+  ++version_;
+}
+
 void TextScreen::Teletype(uint8_t byte, uint8_t attribute) {
   if (operations_ != nullptr) operations_->Teletype(byte, attribute);
   TeletypeListener* listener = anchored_ ? nullptr : listener_;

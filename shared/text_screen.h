@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -51,6 +52,12 @@ class ScreenOperations {
 // What a direct cell write does with the attribute argument.
 inline constexpr int kKeepAttribute = 255;
 
+// The cells and the cursor of a whole screen, as a platform reads the real one at start.
+struct ScreenContents {
+  std::array<Cell, 25 * 80> cells{};  // row by row
+  CursorPosition cursor{};
+};
+
 // The 80x25 colour text screen with the BIOS cursor: the video memory of the programs.
 class TextScreen {
  public:
@@ -60,6 +67,9 @@ class TextScreen {
   // Starts blank in light grey on black, cursor top left, not anchored.
   TextScreen();
 
+  // Takes over the screen a platform found at start, so that teletype output goes on where
+  // the last program left it; the screen stays unanchored.
+  void StartFrom(const ScreenContents& contents);
   // Writes one byte at the cursor by the BIOS teletype rules, drawing in `attribute`.
   void Teletype(uint8_t byte, uint8_t attribute);
   // Blanks every cell in `attribute` and homes the cursor; anchors the screen.
@@ -93,7 +103,8 @@ class TextScreen {
   void SetOperationListener(ScreenOperations* operations) { operations_ = operations; }
 
  private:
-  static int Index(int row, int column) { return row * kColumns + column; }
+  // The offset of a position on the screen in the cell array.
+  static size_t Index(int row, int column) { return static_cast<size_t>(row * kColumns + column); }
   void Anchor() { anchored_ = true; }
   void Advance();
   void LineFeed();

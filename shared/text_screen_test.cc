@@ -47,6 +47,29 @@ TEST(TextScreenTeletype, MovesTheCursorByTheBiosRules) {
   }
 }
 
+TEST(TextScreenStart, TeletypeGoesOnWhereTheLastProgramLeftTheScreen) {
+  ScreenContents found;
+  const std::string_view prompt = "C:\\PCB>";
+  for (size_t i = 0; i < prompt.size(); ++i) {
+    found.cells[3 * TextScreen::kColumns + i] = {static_cast<uint8_t>(prompt[i]), 0x1F};
+  }
+  found.cursor = {3, static_cast<int>(prompt.size())};
+  TextScreen screen;
+  const uint64_t version = screen.Version();
+  screen.StartFrom(found);
+  EXPECT_FALSE(screen.Anchored());
+  EXPECT_NE(screen.Version(), version);
+  Type(screen, "moktap\r\n");
+  EXPECT_EQ(Row(screen, 3), "C:\\PCB>moktap");
+  EXPECT_EQ(screen.At(3, 0).attribute, 0x1F);
+  EXPECT_EQ(screen.Cursor(), (CursorPosition{4, 0}));
+
+  // A cursor off the screen is brought onto it.
+  found.cursor = {40, 99};
+  screen.StartFrom(found);
+  EXPECT_EQ(screen.Cursor(), (CursorPosition{TextScreen::kRows - 1, TextScreen::kColumns - 1}));
+}
+
 TEST(TextScreenTeletype, ControlGlyphsKeepTheCellsColour) {
   TextScreen screen;
   screen.Clear(0x1F);

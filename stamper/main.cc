@@ -1,13 +1,9 @@
-#include <unistd.h>
-
 #include "layer.h"
 #include "platform.h"
 #include "stamper.h"
 
-int main() {
-  board::EnvironmentBlock environment;
-  for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
-  board::Platform platform = board::MakeRealPlatform();
-  board::Layer layer(platform.files, *platform.display, platform.clock, *platform.keys);
-  return board::RunStamper(layer, environment);
+int main(int argc, char** argv) {
+  board::Platform platform = board::MakeRealPlatform(argc, argv);
+  board::Layer layer(platform);
+  return board::RunStamper(layer, platform.environment, platform.arguments);
 }

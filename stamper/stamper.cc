@@ -1,7 +1,12 @@
 #include "stamper.h"
 
+#include <new>
+
 #include "directory_lock.h"
+#include "failure_causes.h"
+#include "host_path.h"
 #include "missing_file_screen.h"
+#include "stamper_command_line.h"
 
 namespace board {
 
@@ -11,14 +16,11 @@ constexpr std::string_view kBanner = "Moktap version 1.0  Upload Warning Stamp f
 constexpr std::string_view kStatusLine = "Stamping Warning to File Description.";
 constexpr std::string_view kDescriptionPrefix = "UPDESC.";
 constexpr std::string_view kTemporaryName = "moktap.###";
-constexpr std::string_view kContinuationIndent = "                               ";  // 31 blanks
-constexpr std::string_view kContinuationMark = "|";
-constexpr size_t kHeadLength = 32;
 constexpr int kDescriptionChannel = 1;
 constexpr int kTemporaryChannel = 2;
 constexpr int kUnusedRecordLength = -1;
 
-enum class FilePresence { kPresent, kMissing };
+enum class FilePresence { kPresent, kMissing, kRefused };
 
 enum class StampOutcome {
   kStamped,
@@ -28,75 +30,112 @@ enum class StampOutcome {
   kReplaceRefused,
 };
 
+// How a stamping ended, and the error code behind a failure (0 when there is none).
+struct StampResult {
+  StampOutcome outcome = StampOutcome::kStamped;
+  uint16_t error = 0;
+};
+
 FilePresence RequireFile(Layer& layer, std::string_view node, std::string_view description) {
-  // A node number holding a path separator would name a file outside this directory.
-  const bool names_elsewhere = node.find_first_of("/\\") != std::string_view::npos;
+  // A node number holding a path separator would name a file outside this directory, one
+  // holding a wildcard another node's file: only a plain name is this node's description.
+  const bool names_elsewhere =
+      HoldsPathSyntax(node) || node.find_first_of("*?") != std::string_view::npos;
   if (!names_elsewhere && layer.helpers.FileExists(description)) return FilePresence::kPresent;
+  // A look that failed for a reason of its own is no missing file.
+  if (!names_elsewhere && NamedCauseOfHelperError(layer.helpers.DosError()) != 0) {
+    return FilePresence::kRefused;
+  }
   ShowMissingFileScreen(layer.console,
                         "Unable to Locate " + std::string(description) + " - File Not Found!");
   return FilePresence::kMissing;
 }
 
-// Copies the stamped description into the temporary file, each line ending in CR LF.
+// Copies the stamped description into the temporary file, each line ending in CR LF. Only the
+// first piece of a long line is held: the rest passes through as it is read.
 void WriteStampedCopy(ChannelTable& channels) {
   std::string line;
   channels.ReadLine(kDescriptionChannel, line);
   const std::string_view first_line = line;
-  const std::string_view head = first_line.substr(0, kHeadLength);
-  const std::string_view tail =
-      first_line.size() > kHeadLength ? first_line.substr(kHeadLength) : std::string_view();
+  const std::string_view head = first_line.substr(0, kEntryHeadLength);
+  const std::string_view tail = first_line.size() > kEntryHeadLength
+                                    ? first_line.substr(kEntryHeadLength)
+                                    : std::string_view();
   channels.WriteLine(kTemporaryChannel, std::string(head) + std::string(kWarningStamp));
   channels.WriteText(kTemporaryChannel, kContinuationIndent);
-  channels.WriteText(kTemporaryChannel, kContinuationMark);
-  channels.WriteLine(kTemporaryChannel, tail);
+  channels.WriteText(kTemporaryChannel, std::string_view(&kContinuationMark, 1));
+  channels.WriteLineWithRest(kTemporaryChannel, tail, kDescriptionChannel);
   while (!channels.AtEnd(kDescriptionChannel)) {
     channels.ReadLine(kDescriptionChannel, line);
-    channels.WriteLine(kTemporaryChannel, line);
+    channels.WriteLineWithRest(kTemporaryChannel, line, kDescriptionChannel);
   }
 }
 
 // Writes the complete stamped text to the temporary file, flushed to disk with the
 // description's mode and owner, and only then renames it over the description in one step.
-// On any failure the description is left as it was and no temporary file stays behind.
-StampOutcome StampDescription(Layer& layer, std::string_view description) {
+// The caller holds the lock and removes the temporary file after a failure.
+StampResult StampUnderLock(Layer& layer, std::string_view description) {
   ChannelTable& channels = layer.channels;
-  // Nodes sharing this directory share the temporary name: one run at a time.
-  const DirectoryLock lock = DirectoryLock::Acquire(layer.files, ".");
-  // Under the lock no live run owns a temporary file, so one found here is a leftover.
-  layer.helpers.DeleteFile(kTemporaryName);
-
   channels.OpenFile(description, kDescriptionChannel, kUnusedRecordLength, mode_word::kInput);
-  if (channels.ErrCode() != 0) return StampOutcome::kDescriptionUnreadable;
+  if (channels.ErrCode() != 0) return {StampOutcome::kDescriptionUnreadable, channels.ErrCode()};
   channels.CreateNewFile(kTemporaryName, kTemporaryChannel);
-  if (channels.ErrCode() != 0) {
+  if (const uint16_t error = channels.ErrCode()) {
     channels.CloseFile(kDescriptionChannel);
-    return StampOutcome::kTemporaryRefused;
+    return {StampOutcome::kTemporaryRefused, error};
   }
 
   WriteStampedCopy(channels);
 
-  const SysResult<FileStatus> original = channels.StatusOfChannel(kDescriptionChannel);
-  const uint16_t ownership =
-      original.ok() ? channels.CopyOwnership(kTemporaryChannel, original.value) : uint16_t{1};
   channels.SyncFile(kTemporaryChannel);
   channels.CloseFile(kDescriptionChannel);
   channels.CloseFile(kTemporaryChannel);
 
-  StampOutcome outcome = StampOutcome::kStamped;
-  if (channels.ChannelFault(kDescriptionChannel) != 0) {
-    outcome = StampOutcome::kDescriptionUnreadable;
-  } else if (channels.ChannelFault(kTemporaryChannel) != 0 || ownership != 0) {
-    outcome = StampOutcome::kTemporaryWriteFailed;
+  StampResult result;
+  if (const uint16_t fault = channels.ChannelFault(kDescriptionChannel)) {
+    result = {StampOutcome::kDescriptionUnreadable, fault};
+  } else if (const uint16_t write_fault = channels.ChannelFault(kTemporaryChannel)) {
+    result = {StampOutcome::kTemporaryWriteFailed, write_fault};
   } else {
-    channels.ReplaceFile(kTemporaryName, description);
-    if (channels.ErrCode() != 0) outcome = StampOutcome::kReplaceRefused;
+    // The temporary takes the description's mode and owner, then its place.
+    switch (channels.ReplaceFile(kTemporaryName, description)) {
+      case TemporaryEnd::kReplaced:
+        break;
+      case TemporaryEnd::kAttributesRefused:
+        result = {StampOutcome::kTemporaryWriteFailed, channels.ErrCode()};
+        break;
+      case TemporaryEnd::kRenameRefused:
+        result = {StampOutcome::kReplaceRefused, channels.ErrCode()};
+        break;
+    }
   }
-  if (outcome != StampOutcome::kStamped) layer.helpers.DeleteFile(kTemporaryName);
-  return outcome;
+  return result;
 }
 
-std::string_view ReasonText(StampOutcome outcome) {
-  switch (outcome) {
+// Stamps under the directory lock. On any failure, a failed allocation too, the description
+// is left as it was and no temporary file stays behind.
+StampResult StampDescription(Layer& layer, std::string_view description) {
+  // Nodes sharing this directory share the temporary name: one run at a time.
+  const DirectoryLock lock = DirectoryLock::Acquire(layer.files, ".");
+  // Under the lock no live run owns a temporary file, so one found here is a leftover.
+  layer.helpers.DeleteFile(kTemporaryName);
+  StampResult result;
+  try {
+    result = StampUnderLock(layer, description);
+  } catch (const std::bad_alloc&) {
+    // What was allocated is given back as the stack unwinds; the files are closed and the
+    // temporary one removed while the lock still keeps other nodes out.
+    layer.channels.CloseAll();
+    result = {StampOutcome::kTemporaryWriteFailed, kOutOfMemory};
+  }
+  if (result.outcome != StampOutcome::kStamped) layer.helpers.DeleteFile(kTemporaryName);
+  return result;
+}
+
+// Why the description stayed as it was: the cause behind the error where one is named, else
+// the step that failed.
+std::string_view ReasonText(const StampResult& result) {
+  if (const std::string_view cause = FailureCause(result.error); !cause.empty()) return cause;
+  switch (result.outcome) {
     case StampOutcome::kDescriptionUnreadable:
       return "Description Not Readable";
     case StampOutcome::kTemporaryRefused:
@@ -112,14 +151,13 @@ std::string_view ReasonText(StampOutcome outcome) {
 }
 
 // One light red line saying that the description stayed as it was, and why.
-void ReportUnstamped(Console& console, std::string_view description, StampOutcome outcome) {
-  std::string message =
-      std::string(description) + " Left Unstamped - " + std::string(ReasonText(outcome));
-  if (message.size() > 79)
-    message = "Description Left Unstamped - " + std::string(ReasonText(outcome));
-  console.SetColor(12, 0);
+void ReportUnstamped(Console& console, std::string_view description, const StampResult& result) {
+  const std::string reason(ReasonText(result));
+  const std::string message = FittingText(std::string(description) + " Left Unstamped - " + reason,
+                                          "Description Left Unstamped - " + reason);
+  console.SetColor(colour::kLightRed, colour::kBlack);
   console.CenterLine(message);
-  console.SetColor(7, 0);
+  console.SetColor(colour::kLightGrey, colour::kBlack);
 }
 
 }  // namespace
@@ -134,10 +172,16 @@ std::string EnvironmentValue(const EnvironmentBlock& environment, std::string_vi
   return {};
 }
 
-int RunStamper(Layer& layer, const EnvironmentBlock& environment) {
+int RunStamper(Layer& layer, const EnvironmentBlock& environment,
+               const std::vector<std::string>& arguments) {
+  const OptionReading options = ReadStamperCommandLine(arguments);
+  if (options.request != ProgramRequest::kRun) {
+    return AnswerRequest(layer.files, {"moktap", kStamperUsage}, options);
+  }
   const std::string node = EnvironmentValue(environment, "PCBNODE");
   const std::string description = std::string(kDescriptionPrefix) + node;
-  if (RequireFile(layer, node, description) == FilePresence::kMissing) return layer.EndProgram(0);
+  const FilePresence presence = RequireFile(layer, node, description);
+  if (presence == FilePresence::kMissing) return layer.EndProgram(0);
 
   Console& console = layer.console;
   console.PrintLine("");
@@ -145,9 +189,12 @@ int RunStamper(Layer& layer, const EnvironmentBlock& environment) {
   console.CenterLine(kBanner);
   console.CenterLine(kStatusLine);
 
-  const StampOutcome outcome = StampDescription(layer, description);
-  if (outcome != StampOutcome::kStamped) {
-    ReportUnstamped(console, description, outcome);
+  const StampResult result = presence == FilePresence::kRefused
+                                 ? StampResult{StampOutcome::kDescriptionUnreadable,
+                                               NamedCauseOfHelperError(layer.helpers.DosError())}
+                                 : StampDescription(layer, description);
+  if (result.outcome != StampOutcome::kStamped) {
+    ReportUnstamped(console, description, result);
     return layer.EndProgram(1);
   }
   return layer.EndProgram(0);

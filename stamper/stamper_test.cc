@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <string>
 
+#include "dos_errors.h"
 #include "fake_clock.h"
 #include "fault_injecting_file_system.h"
 #include "file_contents.h"
@@ -69,6 +71,11 @@ TEST_F(StamperTest, StampsTheFirstLineAndMovesItsTextToAContinuationLine) {
   const std::string forty = "FILENAME.ZIP     1234  12-01-26  Abcdefg";
   const std::string head = forty.substr(0, 32);
   const std::string ten = "SHORT.TXT ";
+  // Longer than the channel's buffer: it passes through in pieces, every byte kept.
+  std::string long_text;
+  for (int i = 0; long_text.size() < 3 * ChannelTable::kBufferSize; ++i) {
+    long_text += " word" + std::to_string(i);
+  }
   const struct {
     const char* name;
     std::string before;
@@ -90,6 +97,11 @@ TEST_F(StamperTest, StampsTheFirstLineAndMovesItsTextToAContinuationLine) {
                "gone\r\n",
        head + kStamp + "\r\n" + kIndent + "| Abcdefg\r\nkept\r\n"},
       {"Ctrl-Z first", "\x1A" + forty + "\r\n", kStamp + "\r\n" + kIndent + "|\r\n"},
+      {"a first line longer than the buffer", head + long_text + "\r\nnext\r\n",
+       head + kStamp + "\r\n" + kIndent + "|" + long_text + "\r\nnext\r\n"},
+      {"further lines longer than the buffer", forty + "\r\n" + long_text + "\r\n" + long_text,
+       head + kStamp + "\r\n" + kIndent + "| Abcdefg\r\n" + long_text + "\r\n" + long_text +
+           "\r\n"},
   };
   for (const auto& c : cases) {
     WriteAll("UPDESC.3", c.before);
@@ -124,11 +136,14 @@ TEST_F(StamperTest, MissingDescriptionShowsTheMissingFileScreen) {
   } cases[] = {
       {{"PCBNODE=7"}, "UPDESC.7"},     {{}, "UPDESC."},
       {{"pcbnode=3"}, "UPDESC."},      {{"PCBNODE2=3"}, "UPDESC."},
-      {{"PCBNODE=d/3"}, "UPDESC.d/3"},
+      {{"PCBNODE=d/3"}, "UPDESC.d/3"}, {{"PCBNODE=*"}, "UPDESC.*"},
+      {{"PCBNODE=?"}, "UPDESC.?"},     {{"PCBNODE=5*"}, "UPDESC.5*"},
   };
   // What a node number holding a path would name, outside the current directory's files.
   fs::create_directory("UPDESC.d");
   WriteAll("UPDESC.d/3", "x\r\n");
+  // What a wildcard would match: another node's description, never stamped for this one.
+  WriteAll("UPDESC.5", "y\r\n");
   for (const auto& c : cases) {
     EXPECT_EQ(Run(c.environment), 0) << c.name;
     EXPECT_EQ(rows_[7], std::string(29, ' ') + "Required File Missing!");
@@ -138,10 +153,11 @@ TEST_F(StamperTest, MissingDescriptionShowsTheMissingFileScreen) {
     EXPECT_EQ(rows_[12], std::string(32, ' ') + "Program Aborted!");
     EXPECT_TRUE(red_[12]);
     EXPECT_EQ(cursor_, (CursorPosition{15, 0}));
-    EXPECT_EQ(std::distance(fs::directory_iterator(directory_), fs::directory_iterator()), 1)
+    EXPECT_EQ(std::distance(fs::directory_iterator(directory_), fs::directory_iterator()), 2)
         << c.name;
   }
   EXPECT_EQ(ReadAll("UPDESC.d/3"), "x\r\n");
+  EXPECT_EQ(ReadAll("UPDESC.5"), "y\r\n");
 }
 
 TEST_F(StamperTest, EnvironmentValueMatchesTheExactName) {
@@ -182,15 +198,24 @@ TEST_F(StamperTest, AnyFailureLeavesTheDescriptionAsItWas) {
     const char* name;
     Operation operation;
     int nth;
-    int error;
+    uint16_t error;
+    const char* reason;
   } cases[] = {
-      {"create of the temporary file", Operation::kOpen, 2, ENOSPC},
-      {"open of the description", Operation::kOpen, 1, EACCES},
-      {"read of the description", Operation::kRead, 2, EIO},
-      {"a write", Operation::kWrite, 1, ENOSPC},
-      {"a later write", Operation::kWrite, 2, EFBIG},
-      {"the flush to disk", Operation::kSync, 1, EIO},
-      {"the rename", Operation::kRename, 1, EACCES},
+      {"create of the temporary file", Operation::kOpen, 2, dos::kWriteFault,
+       "Cannot Create moktap.###"},
+      {"open of the description", Operation::kOpen, 1, dos::kAccessDenied,
+       "Description Not Readable"},
+      {"read of the description", Operation::kRead, 2, dos::kDataError, "Description Not Readable"},
+      {"a write", Operation::kWrite, 1, dos::kDiskFull, "Writing moktap.### Failed"},
+      {"a later write", Operation::kWrite, 2, dos::kWriteFault, "Writing moktap.### Failed"},
+      {"the flush to disk", Operation::kSync, 1, dos::kDataError, "Writing moktap.### Failed"},
+      {"the replacement", Operation::kReplaceByTemporary, 1, dos::kAccessDenied,
+       "Description Could Not Be Replaced"},
+      // The cause, not an unreadable description or a refused temporary file.
+      {"no file handle for the description", Operation::kOpen, 1, dos::kTooManyOpenFiles,
+       "Too Many Open Files"},
+      {"no file handle for the temporary file", Operation::kOpen, 2, dos::kTooManyOpenFiles,
+       "Too Many Open Files"},
   };
   for (const auto& c : cases) {
     WriteAll("UPDESC.3", original);
@@ -199,18 +224,54 @@ TEST_F(StamperTest, AnyFailureLeavesTheDescriptionAsItWas) {
     EXPECT_NE(Run(files), 0) << c.name;
     EXPECT_EQ(ReadAll("UPDESC.3"), original) << c.name;
     EXPECT_FALSE(Leftovers()) << c.name;
-    EXPECT_NE(rows_[4].find("UPDESC.3 Left Unstamped - "), std::string::npos) << c.name;
+    EXPECT_NE(rows_[4].find("UPDESC.3 Left Unstamped - " + std::string(c.reason)),
+              std::string::npos)
+        << c.name << ": " << rows_[4];
     EXPECT_TRUE(red_[4]) << c.name;
   }
 }
 
-TEST_F(StamperTest, AShortWriteLeavesTheDescriptionAsItWas) {
+// An allocation that fails (as under `ulimit -v`) at any step ends in the light-red line, the
+// description as it was and nothing left behind.
+TEST_F(StamperTest, AFailedAllocationLeavesTheDescriptionAsItWas) {
+  using Operation = FaultInjectingFileSystem::Operation;
+  const std::string original = "FILENAME.ZIP     1234  12-01-26  Text\r\n" + std::string(9000, 'x');
+  for (const Operation step :
+       {Operation::kRead, Operation::kWrite, Operation::kSync, Operation::kReplaceByTemporary}) {
+    WriteAll("UPDESC.3", original);
+    FaultInjectingFileSystem files(RealFileSystem());
+    // Once: the memory an unwound run gives back lets the rest of it go on.
+    files.BeforeEachCall([step, thrown = false](Operation operation) mutable {
+      if (operation != step || thrown) return;
+      thrown = true;
+      throw std::bad_alloc();
+    });
+    EXPECT_EQ(Run(files), 1) << static_cast<int>(step);
+    EXPECT_EQ(ReadAll("UPDESC.3"), original) << static_cast<int>(step);
+    EXPECT_FALSE(Leftovers()) << static_cast<int>(step);
+    EXPECT_NE(rows_[4].find("UPDESC.3 Left Unstamped - Out of Memory"), std::string::npos)
+        << static_cast<int>(step) << ": " << rows_[4];
+    EXPECT_TRUE(red_[4]) << static_cast<int>(step);
+  }
+}
+
+TEST_F(StamperTest, AShortWriteIsContinuedAndAWriteThatTakesNothingLeavesTheDescription) {
   const std::string original =
       "FILENAME.ZIP     1234  12-01-26  Text\r\n" + std::string(300000, 'y');
+  const std::string stamped = original.substr(0, 32) + kStamp + "\r\n" + kIndent + "| Text\r\n" +
+                              std::string(300000, 'y') + "\r\n";
   WriteAll("UPDESC.3", original);
-  FaultInjectingFileSystem files(RealFileSystem());
-  files.ShortWrite(1, 100);
-  EXPECT_NE(Run(files), 0);
+  FaultInjectingFileSystem cut_short(RealFileSystem());
+  cut_short.ShortWrite(1, 100);
+  EXPECT_EQ(Run(cut_short), 0);
+  EXPECT_EQ(ReadAll("UPDESC.3"), stamped);
+  EXPECT_FALSE(Leftovers());
+
+  WriteAll("UPDESC.3", original);
+  FaultInjectingFileSystem taking_nothing(RealFileSystem());
+  taking_nothing.ShortWrite(1, 100);
+  taking_nothing.ShortWrite(2, 0);
+  EXPECT_NE(Run(taking_nothing), 0);
   EXPECT_EQ(ReadAll("UPDESC.3"), original);
   EXPECT_FALSE(Leftovers());
 }

@@ -3,6 +3,7 @@
 // replaced and backed up.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -68,6 +69,19 @@ std::optional<fs::path> FindOnPath(std::string_view name) {
   return std::nullopt;
 }
 
+// A file under /proc, or "" when it cannot be read: unlike an ifstream, a process that ends
+// while it is read gives no exception.
+std::string ReadProcFile(const fs::path& path) {
+  std::string text;
+  FILE* file = fopen(path.c_str(), "rb");
+  if (file == nullptr) return text;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
+  const bool failed = ferror(file) != 0;
+  fclose(file);
+  return failed ? std::string() : text;
+}
+
 // Whether a process of `group` has the file with this device and inode open.
 bool GroupHasOpen(pid_t group, const struct stat& file) {
   std::error_code error;
@@ -77,7 +91,7 @@ bool GroupHasOpen(pid_t group, const struct stat& file) {
     const fs::path& path = process->path();
     const std::string name = path.filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    const std::string stat_text = ReadAll(path / "stat");
+    const std::string stat_text = ReadProcFile(path / "stat");
     const size_t name_end = stat_text.rfind(')');
     if (name_end == std::string::npos) continue;
     std::istringstream fields(stat_text.substr(name_end + 1));

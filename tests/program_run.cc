@@ -36,7 +36,10 @@ RunningProgram StartProgram(const ProgramLaunch& launch) {
   const pid_t pid = fork();
   if (pid != 0) return {pid};
   setsid();
-  signal(SIGXFSZ, SIG_IGN);
+  // The program meets limits and signals as it would on a board, not as this test set them.
+  for (const int signal_number : {SIGXFSZ, SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT}) {
+    signal(signal_number, SIG_DFL);
+  }
   Redirect("/dev/null", STDIN_FILENO, O_RDONLY);
   Redirect(launch.stdout_path, STDOUT_FILENO, O_WRONLY | O_CREAT | O_TRUNC);
   Redirect(launch.stderr_path, STDERR_FILENO, O_WRONLY | O_CREAT | O_TRUNC);
@@ -45,6 +48,16 @@ RunningProgram StartProgram(const ProgramLaunch& launch) {
     const rlimit limit{static_cast<rlim_t>(*launch.file_size_limit),
                        static_cast<rlim_t>(*launch.file_size_limit)};
     setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  if (launch.memory_limit) {
+    const rlimit limit{static_cast<rlim_t>(*launch.memory_limit),
+                       static_cast<rlim_t>(*launch.memory_limit)};
+    setrlimit(RLIMIT_AS, &limit);
+  }
+  if (launch.open_file_limit) {
+    const rlimit limit{static_cast<rlim_t>(*launch.open_file_limit),
+                       static_cast<rlim_t>(*launch.open_file_limit)};
+    setrlimit(RLIMIT_NOFILE, &limit);
   }
   if (launch.user) {
     if (setgroups(0, nullptr) != 0 || setgid(*launch.user) != 0 || setuid(*launch.user) != 0) {

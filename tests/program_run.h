@@ -14,6 +14,8 @@ struct ProgramLaunch {
   std::vector<std::string> environment;  // the complete environment
   std::string directory;                 // working directory
   std::optional<long> file_size_limit;   // RLIMIT_FSIZE in bytes
+  std::optional<long> memory_limit;      // RLIMIT_AS in bytes
+  std::optional<long> open_file_limit;   // RLIMIT_NOFILE
   std::optional<uid_t> user;             // run as this user and group (needs root)
   std::string stdout_path = "/dev/null";
   std::string stderr_path = "/dev/null";
@@ -24,7 +26,7 @@ struct RunningProgram {
   pid_t pid = -1;
 };
 
-// Starts the program; the child ignores SIGXFSZ so a file size limit gives short writes.
+// Starts the program with the default action for every signal a limit or a kill sends.
 [[nodiscard]] RunningProgram StartProgram(const ProgramLaunch& launch);
 
 // Waits for the program; returns its exit code, or 128 + the signal that ended it.

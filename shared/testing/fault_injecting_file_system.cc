@@ -7,12 +7,16 @@ namespace board {
 
 FaultInjectingFileSystem::FaultInjectingFileSystem(FileSystem& inner) : inner_(inner) {}
 
-void FaultInjectingFileSystem::FailCall(Operation operation, int nth, int error) {
+void FaultInjectingFileSystem::FailCall(Operation operation, int nth, uint16_t error) {
   faults_.push_back({operation, Calls(operation) + nth, error});
 }
 
 void FaultInjectingFileSystem::ShortWrite(int nth, size_t bytes_accepted) {
   cuts_.push_back({Calls(Operation::kWrite) + nth, bytes_accepted});
+}
+
+void FaultInjectingFileSystem::AnswerReplaceListing(int nth, SwapOutcome outcome) {
+  answers_.push_back({Calls(Operation::kReplaceListing) + nth, outcome});
 }
 
 int FaultInjectingFileSystem::Calls(Operation operation) const {
@@ -23,7 +27,7 @@ void FaultInjectingFileSystem::BeforeEachCall(std::function<void(Operation)> hoo
   hook_ = std::move(hook);
 }
 
-int FaultInjectingFileSystem::Count(Operation operation) {
+uint16_t FaultInjectingFileSystem::Count(Operation operation) {
   if (hook_) hook_(operation);
   const int call = ++calls_[static_cast<size_t>(operation)];
   for (const Fault& fault : faults_) {
@@ -33,117 +37,103 @@ int FaultInjectingFileSystem::Count(Operation operation) {
 }
 
 SysResult<int> FaultInjectingFileSystem::Open(const std::string& path, Access access,
-                                              Creation creation) {
-  if (const int error = Count(Operation::kOpen)) return {-1, error};
-  return inner_.Open(path, access, creation);
+                                              Sharing sharing, Creation creation) {
+  last_sharing_ = sharing;
+  if (const uint16_t error = Count(Operation::kOpen)) return {-1, error};
+  return inner_.Open(path, access, sharing, creation);
 }
 
-SysResult<int> FaultInjectingFileSystem::OpenDirectory(const std::string& path) {
-  if (const int error = Count(Operation::kOpenDirectory)) return {-1, error};
-  return inner_.OpenDirectory(path);
+SysResult<size_t> FaultInjectingFileSystem::Read(int handle, void* buffer, size_t size) {
+  if (const uint16_t error = Count(Operation::kRead)) return {0, error};
+  return inner_.Read(handle, buffer, size);
 }
 
-SysResult<size_t> FaultInjectingFileSystem::Read(int fd, void* buffer, size_t size) {
-  if (const int error = Count(Operation::kRead)) return {0, error};
-  return inner_.Read(fd, buffer, size);
-}
-
-SysResult<size_t> FaultInjectingFileSystem::Write(int fd, const void* buffer, size_t size) {
-  if (const int error = Count(Operation::kWrite)) return {0, error};
+SysResult<size_t> FaultInjectingFileSystem::Write(int handle, const void* buffer, size_t size) {
+  if (const uint16_t error = Count(Operation::kWrite)) return {0, error};
   const int call = Calls(Operation::kWrite);
   const auto cut =
       std::find_if(cuts_.begin(), cuts_.end(), [&](const Cut& c) { return c.call == call; });
   if (cut != cuts_.end()) size = std::min(size, cut->bytes_accepted);
-  return inner_.Write(fd, buffer, size);
+  return inner_.Write(handle, buffer, size);
 }
 
-SysResult<int64_t> FaultInjectingFileSystem::Seek(int fd, int64_t offset, SeekFrom from) {
-  if (const int error = Count(Operation::kSeek)) return {-1, error};
-  return inner_.Seek(fd, offset, from);
+SysResult<int64_t> FaultInjectingFileSystem::Seek(int handle, int64_t offset, SeekFrom from) {
+  if (const uint16_t error = Count(Operation::kSeek)) return {-1, error};
+  return inner_.Seek(handle, offset, from);
 }
 
-int FaultInjectingFileSystem::Close(int fd) {
-  const int error = Count(Operation::kClose);
-  const int closed = inner_.Close(fd);
+uint16_t FaultInjectingFileSystem::Close(int handle) {
+  const uint16_t error = Count(Operation::kClose);
+  const uint16_t closed = inner_.Close(handle);
   return error != 0 ? error : closed;
 }
 
-int FaultInjectingFileSystem::Sync(int fd) {
-  if (const int error = Count(Operation::kSync)) return error;
-  return inner_.Sync(fd);
+uint16_t FaultInjectingFileSystem::Sync(int handle) {
+  if (const uint16_t error = Count(Operation::kSync)) return error;
+  return inner_.Sync(handle);
 }
 
-SysResult<FileStatus> FaultInjectingFileSystem::StatusOf(int fd) {
-  if (const int error = Count(Operation::kStatusOf)) return {{}, error};
-  return inner_.StatusOf(fd);
+SysResult<FileStatus> FaultInjectingFileSystem::StatusOf(int handle) {
+  if (const uint16_t error = Count(Operation::kStatusOf)) return {{}, error};
+  return inner_.StatusOf(handle);
 }
 
 SysResult<FileStatus> FaultInjectingFileSystem::Status(const std::string& path,
                                                        LinkHandling links) {
-  if (const int error = Count(Operation::kStatus)) return {{}, error};
+  if (const uint16_t error = Count(Operation::kStatus)) return {{}, error};
   return inner_.Status(path, links);
 }
 
-int FaultInjectingFileSystem::ChangePermissions(int fd, uint32_t permissions) {
-  if (const int error = Count(Operation::kChangePermissions)) return error;
-  return inner_.ChangePermissions(fd, permissions);
-}
-
-int FaultInjectingFileSystem::ChangeOwner(int fd, uint32_t owner, uint32_t group) {
-  if (const int error = Count(Operation::kChangeOwner)) return error;
-  return inner_.ChangeOwner(fd, owner, group);
-}
-
-int FaultInjectingFileSystem::Unlink(const std::string& path) {
-  if (const int error = Count(Operation::kUnlink)) return error;
+uint16_t FaultInjectingFileSystem::Unlink(const std::string& path) {
+  if (const uint16_t error = Count(Operation::kUnlink)) return error;
   return inner_.Unlink(path);
 }
 
-int FaultInjectingFileSystem::Rename(const std::string& from, const std::string& to,
-                                     RenameMode mode) {
-  if (const int error = Count(Operation::kRename)) return error;
+uint16_t FaultInjectingFileSystem::Rename(const std::string& from, const std::string& to,
+                                          RenameMode mode) {
+  if (const uint16_t error = Count(Operation::kRename)) return error;
   return inner_.Rename(from, to, mode);
-}
-
-int FaultInjectingFileSystem::Link(const std::string& from, const std::string& to) {
-  if (const int error = Count(Operation::kLink)) return error;
-  return inner_.Link(from, to);
 }
 
 SysResult<std::vector<std::string>> FaultInjectingFileSystem::ListDirectory(
     const std::string& path) {
-  if (const int error = Count(Operation::kListDirectory)) return {{}, error};
+  if (const uint16_t error = Count(Operation::kListDirectory)) return {{}, error};
   return inner_.ListDirectory(path);
 }
 
-int FaultInjectingFileSystem::LockExclusive(int fd) {
-  if (const int error = Count(Operation::kLockExclusive)) return error;
-  return inner_.LockExclusive(fd);
-}
-
-int FaultInjectingFileSystem::TakeWriteLease(int fd) {
-  if (const int error = Count(Operation::kTakeWriteLease)) return error;
-  return inner_.TakeWriteLease(fd);
-}
-
-int FaultInjectingFileSystem::ReleaseLease(int fd) {
-  if (const int error = Count(Operation::kReleaseLease)) return error;
-  return inner_.ReleaseLease(fd);
-}
-
-SysResult<LeaseState> FaultInjectingFileSystem::LeaseStateOf(int fd) {
-  if (const int error = Count(Operation::kLeaseStateOf)) return {LeaseState::kBroken, error};
-  return inner_.LeaseStateOf(fd);
-}
-
-SysResult<HolderSearch> FaultInjectingFileSystem::FindOtherHolders(const FileStatus& file) {
-  if (const int error = Count(Operation::kFindOtherHolders)) return {{}, error};
-  return inner_.FindOtherHolders(file);
-}
-
 SysResult<std::string> FaultInjectingFileSystem::RealPath(const std::string& path) {
-  if (const int error = Count(Operation::kRealPath)) return {{}, error};
+  if (const uint16_t error = Count(Operation::kRealPath)) return {{}, error};
   return inner_.RealPath(path);
+}
+
+TemporaryResult FaultInjectingFileSystem::ReplaceByTemporary(const std::string& temporary,
+                                                             const std::string& target) {
+  if (const uint16_t error = Count(Operation::kReplaceByTemporary)) {
+    return {TemporaryEnd::kRenameRefused, error};
+  }
+  return inner_.ReplaceByTemporary(temporary, target);
+}
+
+ReplaceResult FaultInjectingFileSystem::ReplaceListing(const SwapPaths& paths,
+                                                       const FileIdentity& scanned) {
+  if (const uint16_t error = Count(Operation::kReplaceListing)) {
+    return {SwapOutcome::kReplaceFailed, error};
+  }
+  const int call = Calls(Operation::kReplaceListing);
+  const auto answer = std::find_if(answers_.begin(), answers_.end(),
+                                   [&](const Answer& a) { return a.call == call; });
+  if (answer != answers_.end()) return {answer->outcome, 0};
+  return inner_.ReplaceListing(paths, scanned);
+}
+
+SysResult<int> FaultInjectingFileSystem::HoldLock(const std::string& path) {
+  if (const uint16_t error = Count(Operation::kHoldLock)) return {-1, error};
+  return inner_.HoldLock(path);
+}
+
+void FaultInjectingFileSystem::ReleaseLock(int lock) {
+  (void)Count(Operation::kReleaseLock);
+  inner_.ReleaseLock(lock);
 }
 
 }  // namespace board

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,13 +12,12 @@
 namespace board {
 
 // A file system that passes every call on to another one, except the calls a test chose to
-// fail or to cut short. Calls are counted per operation.
+// fail, to cut short or to answer itself. Calls are counted per operation.
 class FaultInjectingFileSystem : public FileSystem {
  public:
   // The operations of the FileSystem seam, one per member function.
   enum class Operation {
     kOpen,
-    kOpenDirectory,
     kRead,
     kWrite,
     kSeek,
@@ -25,76 +25,80 @@ class FaultInjectingFileSystem : public FileSystem {
     kSync,
     kStatusOf,
     kStatus,
-    kChangePermissions,
-    kChangeOwner,
     kUnlink,
     kRename,
-    kLink,
     kListDirectory,
-    kLockExclusive,
-    kTakeWriteLease,
-    kReleaseLease,
-    kLeaseStateOf,
-    kFindOtherHolders,
     kRealPath,
+    kReplaceByTemporary,
+    kReplaceListing,
+    kHoldLock,
+    kReleaseLock,
   };
-  static constexpr size_t kOperations = static_cast<size_t>(Operation::kRealPath) + 1;
+  static constexpr size_t kOperations = static_cast<size_t>(Operation::kReleaseLock) + 1;
 
   explicit FaultInjectingFileSystem(FileSystem& inner = RealFileSystem());
 
-  // Makes the `nth` call of `operation` from now on (1 for the next one) fail with the
-  // platform error `error` without reaching the inner file system. A failed Close still
-  // closes the descriptor, as the platform does.
-  void FailCall(Operation operation, int nth, int error);
+  // Makes the `nth` call of `operation` from now on (1 for the next one) fail with the DOS
+  // error number `error` without reaching the inner file system. A failed Close still
+  // closes the handle, as the platforms do.
+  void FailCall(Operation operation, int nth, uint16_t error);
   // Makes the `nth` write from now on write at most `bytes_accepted` bytes.
   void ShortWrite(int nth, size_t bytes_accepted);
+  // Makes the `nth` ReplaceListing from now on end in `outcome` without reaching the inner
+  // file system, as when another opener holds the listing.
+  void AnswerReplaceListing(int nth, SwapOutcome outcome);
+  // The sharing the last Open asked for.
+  [[nodiscard]] Sharing LastSharing() const { return last_sharing_; }
   // How many calls of `operation` were made so far, failed ones included.
   [[nodiscard]] int Calls(Operation operation) const;
   // Runs `hook` at the start of every call, before it is counted or passed on (a test can
   // end the process there, or act as another process would at that moment).
   void BeforeEachCall(std::function<void(Operation)> hook);
 
-  SysResult<int> Open(const std::string& path, Access access, Creation creation) override;
-  SysResult<int> OpenDirectory(const std::string& path) override;
-  SysResult<size_t> Read(int fd, void* buffer, size_t size) override;
-  SysResult<size_t> Write(int fd, const void* buffer, size_t size) override;
-  SysResult<int64_t> Seek(int fd, int64_t offset, SeekFrom from) override;
-  int Close(int fd) override;
-  int Sync(int fd) override;
-  SysResult<FileStatus> StatusOf(int fd) override;
+  SysResult<int> Open(const std::string& path, Access access, Sharing sharing,
+                      Creation creation) override;
+  SysResult<size_t> Read(int handle, void* buffer, size_t size) override;
+  SysResult<size_t> Write(int handle, const void* buffer, size_t size) override;
+  SysResult<int64_t> Seek(int handle, int64_t offset, SeekFrom from) override;
+  uint16_t Close(int handle) override;
+  uint16_t Sync(int handle) override;
+  SysResult<FileStatus> StatusOf(int handle) override;
   SysResult<FileStatus> Status(const std::string& path, LinkHandling links) override;
-  int ChangePermissions(int fd, uint32_t permissions) override;
-  int ChangeOwner(int fd, uint32_t owner, uint32_t group) override;
-  int Unlink(const std::string& path) override;
-  int Rename(const std::string& from, const std::string& to, RenameMode mode) override;
-  int Link(const std::string& from, const std::string& to) override;
+  uint16_t Unlink(const std::string& path) override;
+  uint16_t Rename(const std::string& from, const std::string& to, RenameMode mode) override;
   SysResult<std::vector<std::string>> ListDirectory(const std::string& path) override;
-  int LockExclusive(int fd) override;
-  int TakeWriteLease(int fd) override;
-  int ReleaseLease(int fd) override;
-  SysResult<LeaseState> LeaseStateOf(int fd) override;
-  SysResult<HolderSearch> FindOtherHolders(const FileStatus& file) override;
   SysResult<std::string> RealPath(const std::string& path) override;
+  TemporaryResult ReplaceByTemporary(const std::string& temporary,
+                                     const std::string& target) override;
+  ReplaceResult ReplaceListing(const SwapPaths& paths, const FileIdentity& scanned) override;
+  SysResult<int> HoldLock(const std::string& path) override;
+  void ReleaseLock(int lock) override;
 
  private:
   struct Fault {
     Operation operation;
     int call;  // the absolute call number it fires on
-    int error;
+    uint16_t error;
   };
   struct Cut {
     int call;
     size_t bytes_accepted;
   };
+  struct Answer {
+    int call;
+    SwapOutcome outcome;
+  };
 
   // Counts a call and returns the error to fail it with, or 0 to pass it on.
-  int Count(Operation operation);
+  uint16_t Count(Operation operation);
 
   FileSystem& inner_;
   std::array<int, kOperations> calls_{};
   std::vector<Fault> faults_;
   std::vector<Cut> cuts_;
+  std::vector<Answer> answers_;
   std::function<void(Operation)> hook_;
+  Sharing last_sharing_ = Sharing::kCompatibility;
 };
 
 }  // namespace board

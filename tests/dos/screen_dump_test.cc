@@ -15,7 +15,9 @@ using ::testing::IsEmpty;
 std::string BlankDump(std::string trailer) {
   std::string bytes;
   for (int cell = 0; cell < ScreenDump::kRows * ScreenDump::kColumns; ++cell) bytes += " \x07";
-  return bytes + trailer;
+  // Appended in place: GCC 12 at -O3 sees a false overlap in `bytes + trailer`.
+  bytes.append(trailer);
+  return bytes;
 }
 
 TEST(ScreenDumpTest, ReadsCellsCursorAndTheVideoBytes) {
@@ -47,8 +49,8 @@ TEST(ScreenDumpTest, DifferencesNameEachCellAndTheCursor) {
   EXPECT_THAT(Differences(*ScreenDump::Parse(BlankDump(std::string(6, '\0'))), expected),
               IsEmpty());
   std::string bytes = BlankDump(std::string("\x00\x02\x03\x50\x18\xB8", 6));
-  bytes.replace(0, 2, "A\x07");
-  bytes.replace((24 * 80 + 79) * 2 + 1, 1, "\x70");
+  bytes[0] = 'A';
+  bytes[(24 * 80 + 79) * 2 + 1] = '\x70';
   EXPECT_THAT(Differences(*ScreenDump::Parse(bytes), expected),
               ElementsAre("row 1 column 1: 41 'A' in 07, expected 20 ' ' in 07",
                           "row 25 column 80: 20 ' ' in 70, expected 20 ' ' in 07",

@@ -1,4 +1,4 @@
-#include "listing_swap.h"
+#include "linux_swap.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -22,16 +22,17 @@
 #include <utility>
 #include <vector>
 
-#include "fault_injecting_file_system.h"
+#include "fault_injecting_linux_calls.h"
 #include "file_contents.h"
 #include "file_holder.h"
+#include "listing_swap.h"
 #include "scratch_directory.h"
 
 namespace board {
 namespace {
 
 namespace fs = std::filesystem;
-using Operation = FaultInjectingFileSystem::Operation;
+using Operation = FaultInjectingLinuxCalls::Operation;
 
 constexpr uint32_t kNobody = kNobodyUser;
 
@@ -47,7 +48,7 @@ bool Exists(const fs::path& path) {
 bool IsRoot() { return geteuid() == 0; }
 
 FileIdentity IdentityOfPath(const fs::path& path) {
-  return IdentityOf(RealFileSystem().Status(path, LinkHandling::kFollow).value);
+  return IdentityOf(RealLinuxCalls().Status(path, LinkHandling::kFollow).value);
 }
 
 // A scratch directory that any user may enter, holding a listing DIR15 with an older backup
@@ -106,13 +107,13 @@ TEST_F(ListingSwapTest, EveryKindOfHolderIsSeenByTheLeaseAndByTheProcessScan) {
     FileHolder holder(paths_.listing, c.hold);
     ASSERT_TRUE(holder.Held());
 
-    const SwapResult by_lease = SwapInCopy(RealFileSystem(), paths_, scanned_);
+    const SwapResult by_lease = SwapInCopy(RealLinuxCalls(), paths_, scanned_);
     EXPECT_EQ(by_lease.outcome, SwapOutcome::kHeldOpen);
     EXPECT_EQ(by_lease.check, HolderCheck::kLease);
     ExpectUntouched("lease");
 
     // Where no lease can be had, the scan looks into every process (all of them as root).
-    FaultInjectingFileSystem no_leases;
+    FaultInjectingLinuxCalls no_leases;
     no_leases.FailCall(Operation::kTakeWriteLease, 1, EINVAL);
     const SwapResult by_scan = SwapInCopy(no_leases, paths_, scanned_);
     EXPECT_EQ(by_scan.outcome, SwapOutcome::kHeldOpen);
@@ -120,7 +121,7 @@ TEST_F(ListingSwapTest, EveryKindOfHolderIsSeenByTheLeaseAndByTheProcessScan) {
     ExpectUntouched("scan");
 
     holder.LetGo();
-    EXPECT_EQ(SwapInCopy(RealFileSystem(), paths_, scanned_).outcome, SwapOutcome::kReplaced);
+    EXPECT_EQ(SwapInCopy(RealLinuxCalls(), paths_, scanned_).outcome, SwapOutcome::kReplaced);
     ExpectReplaced("let go");
   }
 }
@@ -137,8 +138,8 @@ TEST_F(ListingSwapTest, AnUnprivilegedScanSeesOnlyLocksOfOtherUsers) {
       {Hold::kPosixLock, Holders::kFound}, {Hold::kOfdLock, Holders::kFound},
       {Hold::kFlock, Holders::kFound},     {Hold::kMemoryMap, Holders::kNone},
   };
-  const SysResult<FileStatus> status =
-      RealFileSystem().Status(paths_.listing, LinkHandling::kFollow);
+  const LinuxResult<LinuxStatus> status =
+      RealLinuxCalls().Status(paths_.listing, LinkHandling::kFollow);
   ASSERT_TRUE(status.ok());
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.hold));
@@ -147,7 +148,7 @@ TEST_F(ListingSwapTest, AnUnprivilegedScanSeesOnlyLocksOfOtherUsers) {
     const pid_t scanner = fork();
     if (scanner == 0) {
       if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(100);
-      const SysResult<HolderSearch> search = RealFileSystem().FindOtherHolders(status.value);
+      const LinuxResult<HolderSearch> search = RealLinuxCalls().FindOtherHolders(status.value);
       if (!search.ok()) _exit(101);
       _exit((search.value.holders == Holders::kFound ? 1 : 0) +
             (search.value.coverage == Coverage::kPartial ? 2 : 0));
@@ -163,11 +164,11 @@ TEST_F(ListingSwapTest, AnUnprivilegedScanSeesOnlyLocksOfOtherUsers) {
 }
 
 // Answers the search for holders as a test says, wherever processes hide from the real one.
-class ScriptedHolders : public FaultInjectingFileSystem {
+class ScriptedHolders : public FaultInjectingLinuxCalls {
  public:
-  SysResult<HolderSearch> FindOtherHolders(const FileStatus& file) override {
+  LinuxResult<HolderSearch> FindOtherHolders(const LinuxStatus& file) override {
     if (answer) return {*answer, 0};
-    return FaultInjectingFileSystem::FindOtherHolders(file);
+    return FaultInjectingLinuxCalls::FindOtherHolders(file);
   }
   std::optional<HolderSearch> answer;
 };
@@ -183,7 +184,7 @@ TEST_F(ListingSwapTest, AnotherUsersListingIsSwappedWithoutLeaseOrLink) {
   if (child == 0) {
     if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(100);
     WriteAll(paths_.copy, kNew);
-    const SwapResult result = SwapInCopy(RealFileSystem(), paths_, scanned_);
+    const SwapResult result = SwapInCopy(RealLinuxCalls(), paths_, scanned_);
     _exit(result.outcome == SwapOutcome::kReplaced && result.check == HolderCheck::kUnchecked
               ? 0
               : 10 + static_cast<int>(result.outcome) * 3 + static_cast<int>(result.check));
@@ -302,17 +303,17 @@ TEST_F(ListingSwapTest, OutcomesLeaveTheFilesAsTheySay) {
 
 // A node that opens the old listing during the swap waits on the lease; the old listing is
 // put back before it goes on, so its entry lands in the listing, not in the backup.
-class OpenerDuringSwap : public FaultInjectingFileSystem {
+class OpenerDuringSwap : public FaultInjectingLinuxCalls {
  public:
   explicit OpenerDuringSwap(std::string listing) : listing_(std::move(listing)) {}
 
   int TakeWriteLease(int fd) override {
     lease_fd_ = fd;
-    return FaultInjectingFileSystem::TakeWriteLease(fd);
+    return FaultInjectingLinuxCalls::TakeWriteLease(fd);
   }
   int Rename(const std::string& from, const std::string& to, RenameMode mode) override {
     if (opener_ < 0) StartOpener();
-    return FaultInjectingFileSystem::Rename(from, to, mode);
+    return FaultInjectingLinuxCalls::Rename(from, to, mode);
   }
   // Waits for the opener; true when it appended its entry.
   bool OpenerAppended() {
@@ -350,7 +351,7 @@ TEST_F(ListingSwapTest, AnOpenerDuringTheSwapGetsTheOldListingBack) {
   EXPECT_EQ(ReadAll(paths_.listing), kOld + OpenerDuringSwap::kEntry);
   EXPECT_EQ(ReadAll(paths_.copy), kNew);
   // The copy lacks the entry: the next attempt asks for a new scan.
-  EXPECT_EQ(SwapInCopy(RealFileSystem(), paths_, scanned_).outcome, SwapOutcome::kListingChanged);
+  EXPECT_EQ(SwapInCopy(RealLinuxCalls(), paths_, scanned_).outcome, SwapOutcome::kListingChanged);
 }
 
 // Each file operation of the swap fails in turn, with hard links and without. The listing is
@@ -362,20 +363,20 @@ TEST_F(ListingSwapTest, AFailureAtAnyStepLeavesAWholeListing) {
     bool links_refused;
   } modes[] = {{"hard links", false}, {"hard links refused", true}};
   for (const auto& mode : modes) {
-    const auto arrange = [&](FaultInjectingFileSystem& files) {
+    const auto arrange = [&](FaultInjectingLinuxCalls& files) {
       Prepare();
       if (!mode.links_refused) return;
       for (int nth = 1; nth <= 8; ++nth) files.FailCall(Operation::kLink, nth, EPERM);
     };
-    FaultInjectingFileSystem counting;
+    FaultInjectingLinuxCalls counting;
     arrange(counting);
     ASSERT_EQ(SwapInCopy(counting, paths_, scanned_).outcome, SwapOutcome::kReplaced);
-    for (size_t op = 0; op < FaultInjectingFileSystem::kOperations; ++op) {
+    for (size_t op = 0; op < FaultInjectingLinuxCalls::kOperations; ++op) {
       const auto operation = static_cast<Operation>(op);
       for (int nth = 1; nth <= counting.Calls(operation); ++nth) {
         SCOPED_TRACE(std::string(mode.name) + ": operation " + std::to_string(op) + " call " +
                      std::to_string(nth));
-        FaultInjectingFileSystem files;
+        FaultInjectingLinuxCalls files;
         arrange(files);
         files.FailCall(operation, nth, EIO);
         const SwapOutcome outcome = SwapInCopy(files, paths_, scanned_).outcome;
@@ -384,7 +385,7 @@ TEST_F(ListingSwapTest, AFailureAtAnyStepLeavesAWholeListing) {
         EXPECT_EQ(listing, outcome == SwapOutcome::kReplaced ? kNew : kOld);
         ExpectValidBackup(listing);
         if (outcome == SwapOutcome::kHeldOpen || outcome == SwapOutcome::kBackupRefused) {
-          EXPECT_EQ(SwapInCopy(RealFileSystem(), paths_, scanned_).outcome, SwapOutcome::kReplaced);
+          EXPECT_EQ(SwapInCopy(RealLinuxCalls(), paths_, scanned_).outcome, SwapOutcome::kReplaced);
           ExpectReplaced("retried");
         }
       }
@@ -400,7 +401,7 @@ TEST_F(ListingSwapTest, AKillAtAnyStepLeavesAWholeListing) {
     Prepare();
     const pid_t child = fork();
     if (child == 0) {
-      FaultInjectingFileSystem files;
+      FaultInjectingLinuxCalls files;
       int calls = 0;
       files.BeforeEachCall([&](Operation) {
         if (++calls == nth) raise(SIGKILL);
@@ -420,7 +421,7 @@ TEST_F(ListingSwapTest, AKillAtAnyStepLeavesAWholeListing) {
     ASSERT_TRUE(listing == kOld || listing == kNew);
     ExpectValidBackup(listing);
     if (listing == kOld) {
-      EXPECT_EQ(SwapInCopy(RealFileSystem(), paths_, scanned_).outcome, SwapOutcome::kReplaced);
+      EXPECT_EQ(SwapInCopy(RealLinuxCalls(), paths_, scanned_).outcome, SwapOutcome::kReplaced);
     }
     ExpectReplaced("after the next attempt");
   }
@@ -446,7 +447,7 @@ TEST_F(ListingSwapTest, TheCopyTakesTheListingsModeAndOwner) {
     ASSERT_EQ(chown(paths_.listing.c_str(), c.owner, c.group), 0);
     ASSERT_EQ(chmod(paths_.listing.c_str(), c.mode), 0);
     scanned_ = IdentityOfPath(paths_.listing);
-    ASSERT_EQ(SwapInCopy(RealFileSystem(), paths_, scanned_).outcome, SwapOutcome::kReplaced);
+    ASSERT_EQ(SwapInCopy(RealLinuxCalls(), paths_, scanned_).outcome, SwapOutcome::kReplaced);
     struct stat st {};
     ASSERT_EQ(stat(paths_.listing.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, c.mode);
@@ -490,7 +491,7 @@ TEST_F(ListingSwapTest, ALinkedListingIsReplacedWhereTheLinkPoints) {
     EXPECT_EQ(paths.value.copy, real.string() + ".###");
     EXPECT_EQ(paths.value.backup, real.string() + ".BAK");
     WriteAll(paths.value.copy, kNew);
-    ASSERT_EQ(SwapInCopy(RealFileSystem(), paths.value, IdentityOfPath(real)).outcome,
+    ASSERT_EQ(SwapInCopy(RealLinuxCalls(), paths.value, IdentityOfPath(real)).outcome,
               SwapOutcome::kReplaced);
     EXPECT_EQ(ReadAll(real), kNew);
     EXPECT_EQ(ReadAll(real.string() + ".BAK"), kOld);
@@ -554,7 +555,7 @@ TEST_F(ListingSwapTest, TheListingNeverGoesMissingDuringSwaps) {
   for (int i = 0; i < kSwaps; ++i) {
     WriteAll(paths_.copy, i % 2 == 0 ? kNew : kOld);
     const SwapOutcome outcome =
-        SwapInCopy(RealFileSystem(), paths_, IdentityOfPath(paths_.listing)).outcome;
+        SwapInCopy(RealLinuxCalls(), paths_, IdentityOfPath(paths_.listing)).outcome;
     if (outcome != SwapOutcome::kReplaced) break;
     ++replaced;
   }

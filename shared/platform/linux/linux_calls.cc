@@ -14,7 +14,7 @@
 #include <cstring>
 #include <memory>
 
-#include "file_system.h"
+#include "linux_calls.h"
 
 namespace board {
 
@@ -30,8 +30,8 @@ FileKind KindOf(mode_t mode) {
   return FileKind::kOther;
 }
 
-FileStatus StatusFrom(const struct stat& st) {
-  FileStatus status;
+LinuxStatus StatusFrom(const struct stat& st) {
+  LinuxStatus status;
   status.kind = KindOf(st.st_mode);
   status.device = static_cast<uint64_t>(st.st_dev);
   status.inode = static_cast<uint64_t>(st.st_ino);
@@ -98,13 +98,13 @@ ProcessLook Refused(int error) {
   return error == ENOENT || error == ESRCH ? ProcessLook::kClear : ProcessLook::kUnreadable;
 }
 
-bool SameFile(const struct stat& st, const FileStatus& file) {
+bool SameFile(const struct stat& st, const LinuxStatus& file) {
   return static_cast<uint64_t>(st.st_dev) == file.device &&
          static_cast<uint64_t>(st.st_ino) == file.inode;
 }
 
 bool SameFile(unsigned major_number, unsigned minor_number, unsigned long long inode,
-              const FileStatus& file) {
+              const LinuxStatus& file) {
   const dev_t device = static_cast<dev_t>(file.device);
   return major(device) == major_number && minor(device) == minor_number && inode == file.inode;
 }
@@ -119,7 +119,7 @@ using DirectoryStream = std::unique_ptr<DIR, DirectoryCloser>;
 using FileStream = std::unique_ptr<FILE, StreamCloser>;
 
 // The process's open descriptors, each followed to the file it names.
-ProcessLook LookAtDescriptors(const std::string& process, const FileStatus& file) {
+ProcessLook LookAtDescriptors(const std::string& process, const LinuxStatus& file) {
   const std::string fd_directory = process + "/fd";
   DirectoryStream descriptors(::opendir(fd_directory.c_str()));
   if (!descriptors) return Refused(errno);
@@ -138,7 +138,7 @@ ProcessLook LookAtDescriptors(const std::string& process, const FileStatus& file
 }
 
 // The process's memory maps: a map outlives the descriptor it was made from.
-ProcessLook LookAtMaps(const std::string& process, const FileStatus& file) {
+ProcessLook LookAtMaps(const std::string& process, const LinuxStatus& file) {
   const std::string maps = process + "/maps";
   FileStream stream(::fopen(maps.c_str(), "re"));
   if (!stream) return Refused(errno);
@@ -162,7 +162,7 @@ ProcessLook LookAtMaps(const std::string& process, const FileStatus& file) {
 
 // The locks, leases and lock waiters of the whole system, which anyone may read: they show
 // holders whose descriptors are hidden from us. Ours are skipped.
-ProcessLook LookAtLocks(const FileStatus& file, pid_t self) {
+ProcessLook LookAtLocks(const LinuxStatus& file, pid_t self) {
   FileStream stream(::fopen("/proc/locks", "re"));
   if (!stream) return ProcessLook::kUnreadable;
   char line[512];
@@ -188,9 +188,9 @@ ProcessLook LookAtLocks(const FileStatus& file, pid_t self) {
   return ::ferror(stream.get()) ? ProcessLook::kUnreadable : ProcessLook::kClear;
 }
 
-class PosixFileSystem : public FileSystem {
+class RealCalls : public LinuxCalls {
  public:
-  SysResult<int> Open(const std::string& path, Access access, Creation creation) override {
+  LinuxResult<int> Open(const std::string& path, Access access, Creation creation) override {
     if (HoldsNul(path)) return {-1, EINVAL};
     const int flags = OpenFlags(access, creation);
     const int fd = Retrying([&] { return ::open(path.c_str(), flags, 0666); });
@@ -198,7 +198,7 @@ class PosixFileSystem : public FileSystem {
     return {fd, 0};
   }
 
-  SysResult<int> OpenDirectory(const std::string& path) override {
+  LinuxResult<int> OpenDirectory(const std::string& path) override {
     if (HoldsNul(path)) return {-1, EINVAL};
     const int fd =
         Retrying([&] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
@@ -206,19 +206,19 @@ class PosixFileSystem : public FileSystem {
     return {fd, 0};
   }
 
-  SysResult<size_t> Read(int fd, void* buffer, size_t size) override {
+  LinuxResult<size_t> Read(int fd, void* buffer, size_t size) override {
     const ssize_t n = Retrying([&] { return ::read(fd, buffer, size); });
     if (n == -1) return {0, errno};
     return {static_cast<size_t>(n), 0};
   }
 
-  SysResult<size_t> Write(int fd, const void* buffer, size_t size) override {
+  LinuxResult<size_t> Write(int fd, const void* buffer, size_t size) override {
     const ssize_t n = Retrying([&] { return ::write(fd, buffer, size); });
     if (n == -1) return {0, errno};
     return {static_cast<size_t>(n), 0};
   }
 
-  SysResult<int64_t> Seek(int fd, int64_t offset, SeekFrom from) override {
+  LinuxResult<int64_t> Seek(int fd, int64_t offset, SeekFrom from) override {
     int whence = SEEK_SET;
     if (from == SeekFrom::kCurrent) whence = SEEK_CUR;
     if (from == SeekFrom::kEnd) whence = SEEK_END;
@@ -234,13 +234,13 @@ class PosixFileSystem : public FileSystem {
     return ErrorOf(Retrying([&] { return ::fsync(fd); }));
   }
 
-  SysResult<FileStatus> StatusOf(int fd) override {
+  LinuxResult<LinuxStatus> StatusOf(int fd) override {
     struct stat st {};
     if (::fstat(fd, &st) == -1) return {{}, errno};
     return {StatusFrom(st), 0};
   }
 
-  SysResult<FileStatus> Status(const std::string& path, LinkHandling links) override {
+  LinuxResult<LinuxStatus> Status(const std::string& path, LinkHandling links) override {
     if (HoldsNul(path)) return {{}, EINVAL};
     struct stat st {};
     const int result =
@@ -283,7 +283,7 @@ class PosixFileSystem : public FileSystem {
     return ErrorOf(::link(from.c_str(), to.c_str()));
   }
 
-  SysResult<std::vector<std::string>> ListDirectory(const std::string& path) override {
+  LinuxResult<std::vector<std::string>> ListDirectory(const std::string& path) override {
     if (HoldsNul(path)) return {{}, EINVAL};
     DIR* directory = ::opendir(path.c_str());
     if (directory == nullptr) return {{}, errno};
@@ -326,14 +326,14 @@ class PosixFileSystem : public FileSystem {
 
   int ReleaseLease(int fd) override { return ErrorOf(::fcntl(fd, F_SETLEASE, F_UNLCK)); }
 
-  SysResult<LeaseState> LeaseStateOf(int fd) override {
+  LinuxResult<LeaseState> LeaseStateOf(int fd) override {
     // While an opener waits, the lease reads as the type it is being broken down to.
     const int lease = ::fcntl(fd, F_GETLEASE);
     if (lease == -1) return {LeaseState::kBroken, errno};
     return {lease == F_WRLCK ? LeaseState::kHeld : LeaseState::kBroken, 0};
   }
 
-  SysResult<HolderSearch> FindOtherHolders(const FileStatus& file) override {
+  LinuxResult<HolderSearch> FindOtherHolders(const LinuxStatus& file) override {
     DirectoryStream processes(::opendir("/proc"));
     if (!processes) return {{}, errno};
     const pid_t self = ::getpid();
@@ -361,7 +361,7 @@ class PosixFileSystem : public FileSystem {
     return {search, 0};
   }
 
-  SysResult<std::string> RealPath(const std::string& path) override {
+  LinuxResult<std::string> RealPath(const std::string& path) override {
     if (HoldsNul(path)) return {{}, EINVAL};
     std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
     if (!real) return {{}, errno};
@@ -371,9 +371,13 @@ class PosixFileSystem : public FileSystem {
 
 }  // namespace
 
-FileSystem& RealFileSystem() {
-  static PosixFileSystem files;
-  return files;
+LinuxCalls& RealLinuxCalls() {
+  static RealCalls calls;
+  return calls;
+}
+
+FileIdentity IdentityOf(const LinuxStatus& status) {
+  return {status.device, status.inode, status.size, status.modified_ns};
 }
 
 size_t MaxPathLength() { return PATH_MAX - 1; }

@@ -24,7 +24,7 @@ enum class KeyboardMode {
 // The process's controlling terminal, opened as /dev/tty (standard output is never used, so
 // a redirected standard output receives none of the screen). It keeps the terminal modes as
 // found at open and puts them back, after writing the restore sequence, on Restore, at exit
-// and when SIGINT, SIGTERM, SIGHUP or SIGQUIT ends the program.
+// and when a signal ends the program (SIGINT, SIGTERM, SIGHUP, SIGQUIT, an abort, a fault).
 class PosixTerminal : public TerminalDevice {
  public:
   // Opens the controlling terminal, or returns nullptr when the process has none. Only the

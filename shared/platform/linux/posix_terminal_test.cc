@@ -3,6 +3,7 @@
 
 #include <pty.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -89,6 +90,41 @@ TEST(PosixTerminalTest, ASignalRestoresTheTerminalThenEndsTheProgram) {
   EXPECT_EQ(run.output, "<restored>");
   EXPECT_NE(run.modes_after.c_lflag & ECHO, 0u);
   EXPECT_NE(run.modes_after.c_lflag & ICANON, 0u);
+}
+
+// An abort (as an uncaught exception ends a program), a memory fault and the other fatal
+// signals restore the terminal as a kill does.
+TEST(PosixTerminalTest, AFatalSignalRestoresTheTerminalThenEndsTheProgram) {
+  const struct {
+    const char* name;
+    int signal_number;
+    void (*end)();
+  } cases[] = {
+      {"abort", SIGABRT, [] { std::abort(); }},
+      {"a read of an unmapped page", SIGSEGV,
+       [] {
+         void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+         if (page == MAP_FAILED) _exit(5);
+         (void)*static_cast<volatile char*>(page);
+       }},
+      {"SIGBUS", SIGBUS, [] { raise(SIGBUS); }},
+      {"SIGFPE", SIGFPE, [] { raise(SIGFPE); }},
+      {"SIGPIPE", SIGPIPE, [] { raise(SIGPIPE); }},
+  };
+  for (const auto& c : cases) {
+    const ChildRun run = RunOnPty([&] {
+      std::unique_ptr<PosixTerminal> terminal = PosixTerminal::Open();
+      if (!terminal) _exit(2);
+      terminal->SetRestoreSequence("<restored>");
+      ChangeModes(*terminal);
+      c.end();
+      _exit(4);
+    });
+    ASSERT_TRUE(WIFSIGNALED(run.status)) << c.name << ": status " << run.status;
+    EXPECT_EQ(WTERMSIG(run.status), c.signal_number) << c.name;
+    EXPECT_EQ(run.output, "<restored>") << c.name;
+    EXPECT_NE(run.modes_after.c_lflag & ECHO, 0u) << c.name;
+  }
 }
 
 PosixTerminal* kept_until_exit = nullptr;

@@ -1,3 +1,6 @@
+#include <signal.h>
+#include <unistd.h>
+
 #include <memory>
 
 #include "ansi_display.h"
@@ -40,7 +43,10 @@ class DisplayOn : public Display {
 
 }  // namespace
 
-Platform MakeRealPlatform() {
+Platform MakeRealPlatform(int argc, char** argv) {
+  // A file size limit then fails the write (EFBIG, a full disk to the programs) instead of
+  // killing the run with its temporary file left behind.
+  signal(SIGXFSZ, SIG_IGN);
   Clock& clock = RealClock();
   std::unique_ptr<Display> display;
   const std::shared_ptr<PosixTerminal> terminal = PosixTerminal::Open();
@@ -52,8 +58,18 @@ Platform MakeRealPlatform() {
         std::make_shared<StandardErrorSink>());
   }
   // Opened first, the terminal keeps the modes found before raw mode, and restores those.
-  return Platform{RealFileSystem(), clock, std::move(display),
-                  std::make_unique<PosixKeySource>(terminal, clock)};
+  EnvironmentBlock environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+  // A terminal's screen cannot be read back: the run starts from a blank model.
+  return Platform{RealFileSystem(),
+                  clock,
+                  std::move(display),
+                  std::make_unique<PosixKeySource>(terminal, clock),
+                  std::move(environment),
+                  std::move(arguments),
+                  nullptr};
 }
 
 }  // namespace board

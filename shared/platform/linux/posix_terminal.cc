@@ -43,7 +43,11 @@ struct PosixTerminal::RestoreState {
 
 namespace {
 
-constexpr std::array<int, 4> kTerminatingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Every signal whose default action ends the program (SIGIO aside: the lease code ignores
+// it, and SIGTRAP: debuggers use it), faults and aborts among them.
+constexpr std::array kTerminatingSignals = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,  SIGABRT, SIGSEGV,
+                                            SIGBUS,  SIGILL,  SIGFPE,  SIGSYS,   SIGPIPE, SIGALRM,
+                                            SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM};
 
 // The terminal the signal handlers and the exit handler restore.
 std::atomic<PosixTerminal::RestoreState*> active_state{nullptr};
@@ -58,7 +62,8 @@ void OnTerminatingSignal(int signal_number) {
   const int saved_errno = errno;
   RestoreActiveTerminal();
   // End the way the signal would have ended the program: its default action, on return
-  // from this handler, when the signal is no longer blocked.
+  // from this handler, when the signal is no longer blocked (a fault that comes again as the
+  // instruction is retried meets the default action too).
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
   sigemptyset(&default_action.sa_mask);
@@ -67,7 +72,19 @@ void OnTerminatingSignal(int signal_number) {
   errno = saved_errno;
 }
 
+// A stack for the handlers, so that a fault from an overflowing stack still restores.
+void ProvideSignalStack() {
+  static std::array<char, 64 * 1024> signal_stack;
+  stack_t current{};
+  if (sigaltstack(nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE) == 0) return;
+  stack_t stack{};
+  stack.ss_sp = signal_stack.data();
+  stack.ss_size = signal_stack.size();
+  (void)sigaltstack(&stack, nullptr);
+}
+
 void InstallHandlers() {
+  ProvideSignalStack();
   for (size_t i = 0; i < kTerminatingSignals.size(); ++i) {
     struct sigaction current {};
     if (sigaction(kTerminatingSignals[i], nullptr, &current) != 0) continue;
@@ -75,6 +92,7 @@ void InstallHandlers() {
     if (current.sa_handler == SIG_IGN) continue;
     struct sigaction action {};
     action.sa_handler = OnTerminatingSignal;
+    action.sa_flags = SA_ONSTACK;
     sigemptyset(&action.sa_mask);
     for (int other : kTerminatingSignals) sigaddset(&action.sa_mask, other);
     handler_installed[i] = sigaction(kTerminatingSignals[i], &action, &previous_actions[i]) == 0;

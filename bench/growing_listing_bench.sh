@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Cleans a generated listing of about 53 MB (one entry in ten stamped) while a scripted node
+# appends an entry to it every 50 ms for as long as the run lasts; reports the run's time, its
+# exit code and whether every appended entry is in the listing afterwards.
+# Usage: bash bench/growing_listing_bench.sh [interval-seconds]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+interval=${1:-0.05}
+bash scripts/setup.sh
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBOARD_SANITIZE=OFF -DBOARD_TESTS=OFF >/dev/null
+cmake --build build-bench -j "$(nproc)" --target zendup >/dev/null
+zendup=$PWD/build-bench/bin/zendup
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/growing-bench.XXXXXX")
+appender=
+trap '[ -n "$appender" ] && kill "$appender" 2>/dev/null; rm -rf "$work"' EXIT
+cd "$work"
+export LC_ALL=C
+awk 'BEGIN {
+  stamp = " \360 WARNING: NEW UPLOAD HAS NOT BEEN SCANNED \360";
+  pad = "                               ";
+  for (entry = 0; entry < 300000; entry++) {
+    head = sprintf("%-12.12s%9d  12-%02d-26 ", sprintf("FILE%04d.ZIP", entry % 10000),
+                   entry * 7 % 9999999, entry % 28 + 1);
+    if (entry % 10 == 0) printf "%s%s\r\n%s| Description %d\r\n", head, stamp, pad, entry;
+    else printf "%s Description of upload number %d for the board\r\n", head, entry;
+    printf "%s| Uploaded by: A CALLER OF THE BOARD\r\n", pad;
+  }
+}' > DIR1
+size=$(stat -c %s DIR1)
+
+# The node: one entry each interval, numbered, until it is stopped.
+( n=0; while :; do n=$((n + 1))
+    printf 'NODE%04d.ZIP         7  12-24-26  Appended by a node\r\n' "$n" >> DIR1
+    echo "$n" > appended; sleep "$interval"; done ) &
+appender=$!
+sleep 0.2
+start=$(date +%s%N)
+set +e; setsid -w "$zendup" DIR1 2>log; code=$?; set -e
+elapsed=$(( $(date +%s%N) - start ))
+kill "$appender"; wait "$appender" 2>/dev/null || true; appender=
+appended=$(cat appended)
+missing=0
+for n in $(seq "$appended"); do
+  grep -q "^NODE$(printf %04d "$n").ZIP" DIR1 || missing=$((missing + 1))
+done
+echo "listing: $size bytes, an entry appended every $interval s"
+echo "zendup: exit $code after $(awk -v ns="$elapsed" 'BEGIN { printf "%.2f s", ns / 1e9 }'), $appended entries appended, $missing of them missing from the listing"
+grep -E "Kept Changing|Reading It Again|Warnings Removed" log | sed 's/^ */  /'

@@ -1,0 +1,67 @@
+// Two cleaners of one listing: a second run starts while the first one scans. The race is made
+// deterministic through the file system seam: just before the first run flushes its copy, the
+// second run does what it does first (remove a copy it finds, create its own) and then waits,
+// as one delayed before it opens the listing. The listing must end as one run's whole result,
+// never as the second run's empty copy. Disabled until cleaners of one listing are serialised.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "cleaner.h"
+#include "fake_clock.h"
+#include "fault_injecting_file_system.h"
+#include "file_contents.h"
+#include "listing_scan.h"
+#include "model_display.h"
+#include "scratch_directory.h"
+
+namespace board {
+namespace {
+
+namespace fs = std::filesystem;
+using Operation = FaultInjectingFileSystem::Operation;
+
+const std::string kOriginal = "FILENAME.ZIP     1234  12-01-26  Abcdefg";
+const std::string kStamped =
+    kOriginal.substr(0, 32) + " \xF0 WARNING: NEW UPLOAD HAS NOT BEEN SCANNED \xF0";
+const std::string kContinuation = std::string(31, ' ') + "| Abcdefg";
+
+TEST(TwoCleanersTest, DISABLED_ASecondRunStartingDuringTheScanNeverEmptiesTheListing) {
+  ScratchDirectory scratch("two-cleaners");
+  const fs::path listing = scratch.Path() / "DIR15";
+  const std::string stamped = kStamped + "\r\n" + kContinuation + "\r\nend\r\n";
+  const std::string cleaned = kOriginal + "\r\nend\r\n";
+  WriteAll(listing, stamped);
+
+  // The second run, held after its first steps.
+  ModelDisplay second_display;
+  FakeClock second_clock;
+  Layer second(RealFileSystem(), second_display, second_clock);
+  const std::string copy = listing.string() + ".###";
+
+  FaultInjectingFileSystem files(RealFileSystem());
+  bool second_started = false;
+  files.BeforeEachCall([&](Operation operation) {
+    if (operation != Operation::kSync || second_started) return;
+    second_started = true;
+    second.helpers.DeleteFile(copy);
+    second.channels.CreateNewFile(copy, kCopyChannel);
+  });
+  ModelDisplay display;
+  FakeClock clock;
+  Layer first(files, display, clock);
+  const int first_code = RunCleaner(first, {listing.string()});
+  ASSERT_TRUE(second_started);
+  second.channels.CloseAll();
+
+  const std::string after = ReadAll(listing);
+  EXPECT_TRUE(after == cleaned || after == stamped) << "exit " << first_code << ": " << after;
+  if (after == stamped) {
+    EXPECT_NE(first_code, 0);
+  }
+}
+
+}  // namespace
+}  // namespace board

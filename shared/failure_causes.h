@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace board {
+
+// The DOS error number of an allocation that failed: insufficient memory.
+inline constexpr uint16_t kOutOfMemory = 8;
+
+// The cause a light-red failure line names for a DOS error number or channel error code,
+// where the plain message would name the wrong one (a missing or unreadable file); empty for
+// every other code.
+[[nodiscard]] std::string_view FailureCause(uint16_t code);
+
+// The DOS error number behind a whole-file helper's DosError code (an entry of the DOS error
+// table) when FailureCause names a cause for it, else 0.
+[[nodiscard]] uint16_t NamedCauseOfHelperError(uint16_t dos_error_code);
+
+}  // namespace board

@@ -1,0 +1,64 @@
+#include <cerrno>
+
+#include "dos_errors.h"
+#include "linux_calls.h"
+
+namespace board {
+
+namespace {
+
+struct ErrorMeaning {
+  int linux_error;
+  uint16_t dos_error;
+};
+
+// A table rather than a switch: several platform names share one value (EAGAIN and
+// EWOULDBLOCK, EDEADLK and EDEADLOCK, ENOTSUP and EOPNOTSUPP).
+constexpr ErrorMeaning kMeanings[] = {
+    {ENOENT, dos::kFileNotFound},
+    {ENOTDIR, dos::kPathNotFound},
+    {ENAMETOOLONG, dos::kPathNotFound},
+    {ELOOP, dos::kPathNotFound},
+    {EMFILE, dos::kTooManyOpenFiles},
+    {ENFILE, dos::kTooManyOpenFiles},
+    {EACCES, dos::kAccessDenied},
+    {EPERM, dos::kAccessDenied},
+    {EEXIST, dos::kAccessDenied},
+    {EISDIR, dos::kAccessDenied},
+    {ENOTEMPTY, dos::kAccessDenied},
+    {EROFS, dos::kAccessDenied},
+    {EMLINK, dos::kAccessDenied},
+    {EBADF, dos::kInvalidHandle},
+    {ENOMEM, 8},  // insufficient memory
+    {EXDEV, dos::kNotSameDevice},
+    {ENXIO, 21},  // drive not ready
+    {ENODEV, 21},
+    {ENOMEDIUM, 21},
+    {EIO, 23},     // data error
+    {ESPIPE, 25},  // seek error
+    {ENOSPC, 29},  // write fault
+    {EDQUOT, 29},
+    {EFBIG, 29},
+    {ETXTBSY, dos::kSharingViolation},
+    {EBUSY, dos::kSharingViolation},
+    {EAGAIN, dos::kLockViolation},
+    {EWOULDBLOCK, dos::kLockViolation},
+    {EDEADLK, dos::kLockViolation},
+    {ENOLCK, dos::kLockViolation},
+    {EINVAL, dos::kInvalidFunction},
+    {ENOSYS, dos::kInvalidFunction},
+    {EOPNOTSUPP, dos::kInvalidFunction},
+    {ENOTSUP, dos::kInvalidFunction},
+};
+
+}  // namespace
+
+uint16_t DosErrorNumber(int linux_error) {
+  if (linux_error == 0) return 0;
+  for (const ErrorMeaning& meaning : kMeanings) {
+    if (meaning.linux_error == linux_error) return meaning.dos_error;
+  }
+  return dos::kInvalidFunction;
+}
+
+}  // namespace board

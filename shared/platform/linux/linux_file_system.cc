@@ -1,0 +1,124 @@
+#include "linux_file_system.h"
+
+#include <cerrno>
+#include <utility>
+
+#include "dos_errors.h"
+#include "linux_swap.h"
+
+namespace board {
+
+namespace {
+
+template <typename T>
+SysResult<T> Mapped(LinuxResult<T> result) {
+  return {std::move(result.value), DosErrorNumber(result.error)};
+}
+
+FileStatus PortableStatus(const LinuxStatus& status) { return {status.kind, IdentityOf(status)}; }
+
+SysResult<FileStatus> Mapped(const LinuxResult<LinuxStatus>& result) {
+  return {PortableStatus(result.value), DosErrorNumber(result.error)};
+}
+
+}  // namespace
+
+uint16_t DosWriteErrorNumber(int linux_error) {
+  if (linux_error == ENOSPC || linux_error == EFBIG || linux_error == EDQUOT) return dos::kDiskFull;
+  return DosErrorNumber(linux_error);
+}
+
+// Linux has no sharing modes: every opener shares as under DOS without SHARE.
+SysResult<int> LinuxFileSystem::Open(const std::string& path, Access access, Sharing /*sharing*/,
+                                     Creation creation) {
+  return Mapped(calls_.Open(path, access, creation));
+}
+
+SysResult<size_t> LinuxFileSystem::Read(int handle, void* buffer, size_t size) {
+  return Mapped(calls_.Read(handle, buffer, size));
+}
+
+SysResult<size_t> LinuxFileSystem::Write(int handle, const void* buffer, size_t size) {
+  const LinuxResult<size_t> written = calls_.Write(handle, buffer, size);
+  return {written.value, DosWriteErrorNumber(written.error)};
+}
+
+SysResult<int64_t> LinuxFileSystem::Seek(int handle, int64_t offset, SeekFrom from) {
+  return Mapped(calls_.Seek(handle, offset, from));
+}
+
+uint16_t LinuxFileSystem::Close(int handle) { return DosErrorNumber(calls_.Close(handle)); }
+
+uint16_t LinuxFileSystem::Sync(int handle) { return DosErrorNumber(calls_.Sync(handle)); }
+
+SysResult<FileStatus> LinuxFileSystem::StatusOf(int handle) {
+  return Mapped(calls_.StatusOf(handle));
+}
+
+SysResult<FileStatus> LinuxFileSystem::Status(const std::string& path, LinkHandling links) {
+  return Mapped(calls_.Status(path, links));
+}
+
+uint16_t LinuxFileSystem::Unlink(const std::string& path) {
+  return DosErrorNumber(calls_.Unlink(path));
+}
+
+uint16_t LinuxFileSystem::Rename(const std::string& from, const std::string& to, RenameMode mode) {
+  const int error = calls_.Rename(from, to, mode);
+  if (mode == RenameMode::kNoReplace && error == EEXIST) return dos::kRenameTarget;
+  return DosErrorNumber(error);
+}
+
+SysResult<std::vector<std::string>> LinuxFileSystem::ListDirectory(const std::string& path) {
+  return Mapped(calls_.ListDirectory(path));
+}
+
+SysResult<std::string> LinuxFileSystem::RealPath(const std::string& path) {
+  return Mapped(calls_.RealPath(path));
+}
+
+TemporaryResult LinuxFileSystem::ReplaceByTemporary(const std::string& temporary,
+                                                    const std::string& target) {
+  // A target that is gone has no attributes to pass on: the temporary takes its name as it is.
+  const LinuxResult<LinuxStatus> original = calls_.Status(target, LinkHandling::kFollow);
+  if (!original.ok() && original.error != ENOENT) {
+    return {TemporaryEnd::kAttributesRefused, DosErrorNumber(original.error)};
+  }
+  if (original.ok()) {
+    if (const int error = TakeOverAttributes(calls_, temporary, original.value)) {
+      return {TemporaryEnd::kAttributesRefused, DosErrorNumber(error)};
+    }
+  }
+  if (const int error = calls_.Rename(temporary, target, RenameMode::kReplace)) {
+    return {TemporaryEnd::kRenameRefused, DosErrorNumber(error)};
+  }
+  // The rename has happened: a directory that cannot be flushed must not make a completed
+  // replacement look failed.
+  SyncDirectoryOf(calls_, target);
+  return {};
+}
+
+ReplaceResult LinuxFileSystem::ReplaceListing(const SwapPaths& paths, const FileIdentity& scanned) {
+  const SwapResult result = SwapInCopy(calls_, paths, scanned);
+  return {result.outcome, DosErrorNumber(result.error)};
+}
+
+SysResult<int> LinuxFileSystem::HoldLock(const std::string& path) {
+  const LinuxResult<int> opened = calls_.OpenDirectory(path);
+  if (!opened.ok()) return {-1, DosErrorNumber(opened.error)};
+  if (const int error = calls_.LockExclusive(opened.value)) {
+    (void)calls_.Close(opened.value);
+    return {-1, DosErrorNumber(error)};
+  }
+  return {opened.value, 0};
+}
+
+// Closing the only descriptor of the open directory releases its lock.
+void LinuxFileSystem::ReleaseLock(int lock) { (void)calls_.Close(lock); }
+
+FileSystem& RealFileSystem() {
+  static LinuxFileSystem files(RealLinuxCalls());
+  return files;
+}
+
+}  // namespace board

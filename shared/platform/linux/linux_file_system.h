@@ -1,0 +1,41 @@
+#pragma once
+
+#include "file_system.h"
+#include "linux_calls.h"
+
+namespace board {
+
+// The layer's file system on Linux: the seam's operations over Linux calls, each errno value
+// mapped to its DOS error number once, here.
+class LinuxFileSystem : public FileSystem {
+ public:
+  explicit LinuxFileSystem(LinuxCalls& calls) : calls_(calls) {}
+
+  SysResult<int> Open(const std::string& path, Access access, Sharing sharing,
+                      Creation creation) override;
+  SysResult<size_t> Read(int handle, void* buffer, size_t size) override;
+  SysResult<size_t> Write(int handle, const void* buffer, size_t size) override;
+  SysResult<int64_t> Seek(int handle, int64_t offset, SeekFrom from) override;
+  uint16_t Close(int handle) override;
+  uint16_t Sync(int handle) override;
+  SysResult<FileStatus> StatusOf(int handle) override;
+  SysResult<FileStatus> Status(const std::string& path, LinkHandling links) override;
+  uint16_t Unlink(const std::string& path) override;
+  uint16_t Rename(const std::string& from, const std::string& to, RenameMode mode) override;
+  SysResult<std::vector<std::string>> ListDirectory(const std::string& path) override;
+  SysResult<std::string> RealPath(const std::string& path) override;
+  TemporaryResult ReplaceByTemporary(const std::string& temporary,
+                                     const std::string& target) override;
+  ReplaceResult ReplaceListing(const SwapPaths& paths, const FileIdentity& scanned) override;
+  SysResult<int> HoldLock(const std::string& path) override;
+  void ReleaseLock(int lock) override;
+
+ private:
+  LinuxCalls& calls_;
+};
+
+// The DOS error number of a failed write: a full disk, a file too large or a spent quota
+// all mean that the disk is full, as a short write does under DOS.
+[[nodiscard]] uint16_t DosWriteErrorNumber(int linux_error);
+
+}  // namespace board

@@ -1,0 +1,156 @@
+#include "linux_file_system.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+
+#include "channels.h"
+#include "console.h"
+#include "fault_injecting_linux_calls.h"
+#include "file_contents.h"
+#include "file_helpers.h"
+#include "model_display.h"
+#include "scratch_directory.h"
+#include "text_screen.h"
+
+namespace board {
+namespace {
+
+namespace fs = std::filesystem;
+using Call = FaultInjectingLinuxCalls::Operation;
+
+// The Linux file system over Linux calls that a test can make fail, in a scratch directory
+// that is the current directory while a test runs.
+class LinuxFileSystemTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = fs::current_path();
+    fs::current_path(scratch_.Path());
+  }
+  void TearDown() override { fs::current_path(previous_); }
+
+  ScratchDirectory scratch_{"linux-file-system-test"};
+  fs::path previous_;
+  FaultInjectingLinuxCalls calls_;
+  LinuxFileSystem files_{calls_};
+};
+
+TEST_F(LinuxFileSystemTest, ErrnoValuesReachTheChannelsAndHelpersAsDosCodes) {
+  TextScreen screen;
+  ModelDisplay display;
+  Console console(screen, display);
+  ChannelTable channels(files_, console);
+  console.AttachChannels(&channels);
+  // A full disk, a file too large and a spent quota all read as the full disk of DOS.
+  for (const int error : {ENOSPC, EFBIG, EDQUOT, EIO}) {
+    fs::remove("out.txt");
+    channels.CreateNewFile("out.txt", 2);
+    ASSERT_EQ(channels.ErrCode(), 0);
+    calls_.FailCall(Call::kWrite, 1, error);
+    channels.WriteLine(2, "abcdef");
+    channels.CloseFile(2);
+    EXPECT_EQ(channels.ChannelFault(2), error == EIO ? 23 : 61) << "errno " << error;
+  }
+
+  FileHelpers helpers(files_);
+  const struct {
+    Call call;
+    int error;
+    uint16_t dos_error;
+  } cases[] = {
+      {Call::kUnlink, EACCES, 75}, {Call::kUnlink, EPERM, 75}, {Call::kUnlink, EROFS, 75},
+      {Call::kUnlink, EBUSY, 87},  {Call::kRename, EXDEV, 74}, {Call::kRename, EEXIST, 58},
+      {Call::kRename, EACCES, 75}, {Call::kRename, EBUSY, 87},
+  };
+  for (const auto& c : cases) {
+    WriteAll("DIR15", "listing");
+    calls_.FailCall(c.call, 1, c.error);
+    if (c.call == Call::kUnlink) {
+      helpers.DeleteFile("DIR15");
+    } else {
+      helpers.RenameFile("DIR15", "DIR16");
+    }
+    EXPECT_EQ(helpers.DosError(), c.dos_error) << "errno " << c.error;
+    EXPECT_EQ(ReadAll("DIR15"), "listing") << "errno " << c.error;
+  }
+}
+
+TEST_F(LinuxFileSystemTest, ReplaceByTemporaryGivesTheTargetsModeAndFlushesTheDirectory) {
+  WriteAll("LISTING", "old");
+  ASSERT_EQ(chmod("LISTING", 0640), 0);
+  WriteAll("copy.###", "new");
+  EXPECT_EQ(files_.ReplaceByTemporary("copy.###", "LISTING").end, TemporaryEnd::kReplaced);
+  EXPECT_EQ(ReadAll("LISTING"), "new");
+  EXPECT_FALSE(fs::exists("copy.###"));
+  EXPECT_EQ(fs::status("LISTING").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(calls_.Calls(Call::kOpenDirectory), 1);
+  EXPECT_EQ(calls_.Calls(Call::kSync), 1);
+
+  const struct {
+    const char* name;
+    Call failing;
+    int error;
+    TemporaryEnd end;
+    uint16_t dos_error;
+    const char* listing;  // what the target holds afterwards
+  } cases[] = {
+      // Only a privileged process may give a file away: the mode is still copied.
+      {"a refused change of owner", Call::kChangeOwner, EPERM, TemporaryEnd::kReplaced, 0, "newer"},
+      {"a refused change of mode", Call::kChangePermissions, EPERM,
+       TemporaryEnd::kAttributesRefused, 5, "new"},
+      {"a refused rename", Call::kRename, EACCES, TemporaryEnd::kRenameRefused, 5, "new"},
+      // The rename stands, so it is no failure of the replacement.
+      {"a failing directory flush", Call::kSync, EIO, TemporaryEnd::kReplaced, 0, "newer"},
+  };
+  for (const auto& c : cases) {
+    WriteAll("LISTING", "new");
+    ASSERT_EQ(chmod("LISTING", 0604), 0);
+    WriteAll("copy.###", "newer");
+    calls_.FailCall(c.failing, 1, c.error);
+    const TemporaryResult result = files_.ReplaceByTemporary("copy.###", "LISTING");
+    EXPECT_EQ(result.end, c.end) << c.name;
+    EXPECT_EQ(result.error, c.dos_error) << c.name;
+    EXPECT_EQ(ReadAll("LISTING"), c.listing) << c.name;
+    if (c.end == TemporaryEnd::kReplaced) {
+      EXPECT_EQ(fs::status("LISTING").permissions(),
+                fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read)
+          << c.name;
+    }
+  }
+}
+
+TEST_F(LinuxFileSystemTest, ReplaceByTemporaryMakesAMissingTarget) {
+  WriteAll("copy.###", "new");
+  EXPECT_EQ(files_.ReplaceByTemporary("copy.###", "LISTING").end, TemporaryEnd::kReplaced);
+  EXPECT_EQ(ReadAll("LISTING"), "new");
+  EXPECT_FALSE(fs::exists("copy.###"));
+}
+
+TEST_F(LinuxFileSystemTest, HoldLockClosesTheDirectoryItCouldNotLock) {
+  calls_.FailCall(Call::kLockExclusive, 1, ENOLCK);
+  const SysResult<int> lock = files_.HoldLock(".");
+  EXPECT_EQ(lock.error, 33);
+  EXPECT_EQ(calls_.Calls(Call::kClose), 1);
+
+  const SysResult<int> held = files_.HoldLock(".");
+  ASSERT_TRUE(held.ok());
+  files_.ReleaseLock(held.value);
+  EXPECT_EQ(calls_.Calls(Call::kClose), 2);
+}
+
+TEST_F(LinuxFileSystemTest, WritesToAFullDeviceAnswerDiskFull) {
+  const SysResult<int> full =
+      files_.Open("/dev/full", Access::kWrite, Sharing::kCompatibility, Creation::kExistingOnly);
+  if (!full.ok()) GTEST_SKIP() << "no /dev/full here";
+  const SysResult<size_t> written = files_.Write(full.value, "x", 1);
+  EXPECT_EQ(written.error, 39);
+  EXPECT_EQ(files_.Close(full.value), 0);
+}
+
+}  // namespace
+}  // namespace board

@@ -1,0 +1,10 @@
+#include "platform_sizes.h"
+
+namespace board {
+
+const Sizes& PlatformSizes() {
+  static constexpr Sizes kSizes{64 * 1024};
+  return kSizes;
+}
+
+}  // namespace board

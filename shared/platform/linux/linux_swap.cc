@@ -1,0 +1,223 @@
+#include "linux_swap.h"
+
+#include <cerrno>
+#include <optional>
+
+#include "host_path.h"
+
+namespace board {
+
+namespace {
+
+// The owner or group argument that leaves it as it is.
+constexpr uint32_t kUnchanged = static_cast<uint32_t>(-1);
+
+// An open descriptor, closed when it goes.
+class Descriptor {
+ public:
+  Descriptor(LinuxCalls& files, int fd) : files_(files), fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() { (void)files_.Close(fd_); }
+
+  int fd() const { return fd_; }
+
+ private:
+  LinuxCalls& files_;
+  int fd_;
+};
+
+// A write lease on a descriptor, given up at the latest when it goes.
+class HeldLease {
+ public:
+  explicit HeldLease(LinuxCalls& files) : files_(files) {}
+  HeldLease(const HeldLease&) = delete;
+  HeldLease& operator=(const HeldLease&) = delete;
+  ~HeldLease() { Release(); }
+
+  // Tries to take the lease; returns the platform error when it is refused.
+  int Take(int fd) {
+    const int error = files_.TakeWriteLease(fd);
+    if (error == 0) fd_ = fd;
+    return error;
+  }
+  bool Held() const { return fd_ >= 0; }
+  void Release() {
+    if (fd_ >= 0) (void)files_.ReleaseLease(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  LinuxCalls& files_;
+  int fd_ = -1;
+};
+
+// Errors of link() that mean the file system makes no second names for this file.
+bool LinksRefused(int error) { return error == EPERM || error == EMLINK || error == ENOTSUP; }
+
+// Undoes a swap: the old listing under its name again, the cleaned copy under the copy's.
+// False when the swap had to stand.
+bool PutBack(LinuxCalls& files, const SwapPaths& paths) {
+  const int linked = files.Link(paths.listing, paths.copy);
+  if (linked == 0) {
+    if (files.Rename(paths.backup, paths.listing, RenameMode::kReplace) == 0) return true;
+    (void)files.Unlink(paths.copy);
+    return false;
+  }
+  if (!LinksRefused(linked)) return false;
+  if (files.Rename(paths.listing, paths.copy, RenameMode::kNoReplace) != 0) return false;
+  if (files.Rename(paths.backup, paths.listing, RenameMode::kNoReplace) == 0) return true;
+  (void)files.Rename(paths.copy, paths.listing, RenameMode::kNoReplace);
+  return false;
+}
+
+}  // namespace
+
+int TakeOverAttributes(LinuxCalls& files, const std::string& path, const LinuxStatus& of) {
+  const LinuxResult<int> opened = files.Open(path, Access::kRead, Creation::kExistingOnly);
+  if (!opened.ok()) return opened.error;
+  const Descriptor copy(files, opened.value);
+  // Only a privileged process gives a file away; an owner may still pass on the group.
+  if (files.ChangeOwner(copy.fd(), of.owner, of.group) == EPERM) {
+    (void)files.ChangeOwner(copy.fd(), kUnchanged, of.group);
+  }
+  // After the owner: a change of owner clears the set-user and set-group bits.
+  return files.ChangePermissions(copy.fd(), of.permissions);
+}
+
+void SyncDirectoryOf(LinuxCalls& files, const std::string& path) {
+  // Without the directory's entries on the disk a crash could bring back the old names.
+  const LinuxResult<int> opened = files.OpenDirectory(DirectoryOf(path));
+  if (!opened.ok()) return;
+  const Descriptor directory(files, opened.value);
+  (void)files.Sync(directory.fd());
+}
+
+namespace {
+
+// How the old listing keeps the backup's name.
+enum class Backup { kLinked, kRenamed };
+
+// A step's end of the attempt, when it ends there.
+struct Stop {
+  SwapOutcome outcome;
+  int error = 0;
+};
+
+// Without a lease, the processes themselves are looked into. As DOS without file sharing
+// would, the swap goes ahead when no one can be seen.
+std::optional<Stop> LookForHolders(LinuxCalls& files, const LinuxStatus& listing, int refused,
+                                   HolderCheck& check) {
+  const LinuxResult<HolderSearch> search = files.FindOtherHolders(listing);
+  if (search.ok() && search.value.holders == Holders::kFound) {
+    check = HolderCheck::kProcessScan;
+    return Stop{SwapOutcome::kHeldOpen, refused};
+  }
+  check = search.ok() && search.value.coverage == Coverage::kComplete ? HolderCheck::kProcessScan
+                                                                      : HolderCheck::kUnchecked;
+  return std::nullopt;
+}
+
+// The open listing must be the file the scan read, still under the listing's name.
+std::optional<Stop> CheckStillScanned(LinuxCalls& files, const SwapPaths& paths,
+                                      const LinuxStatus& open, const FileIdentity& scanned) {
+  if (IdentityOf(open) != scanned) return Stop{SwapOutcome::kListingChanged};
+  const LinuxResult<LinuxStatus> named = files.Status(paths.listing, LinkHandling::kNoFollow);
+  if (!named.ok()) {
+    return Stop{named.error == ENOENT ? SwapOutcome::kListingChanged : SwapOutcome::kReplaceFailed,
+                named.error};
+  }
+  if (named.value.device != open.device || named.value.inode != open.inode) {
+    return Stop{SwapOutcome::kListingChanged};
+  }
+  return std::nullopt;
+}
+
+// Gives the old listing the backup's name, removing an older backup first. A second name
+// first, so that the listing's name is never missing; where the file system refuses one, the
+// listing itself takes the backup's name until the copy takes its place.
+LinuxResult<Backup> MakeBackup(LinuxCalls& files, const SwapPaths& paths) {
+  if (const int error = files.Unlink(paths.backup); error != 0 && error != ENOENT) {
+    return {Backup::kLinked, error};
+  }
+  const int error = files.Link(paths.listing, paths.backup);
+  if (error == 0) return {Backup::kLinked, 0};
+  if (!LinksRefused(error)) return {Backup::kLinked, error};
+  return {Backup::kRenamed, files.Rename(paths.listing, paths.backup, RenameMode::kNoReplace)};
+}
+
+// Renames the copy over the listing; when that fails, the backup is undone. Either way the
+// directory's entries reach the disk.
+int PutCopyInPlace(LinuxCalls& files, const SwapPaths& paths, Backup backup) {
+  const int error = files.Rename(paths.copy, paths.listing, RenameMode::kReplace);
+  if (error != 0) {
+    if (backup == Backup::kLinked) {
+      (void)files.Unlink(paths.backup);
+    } else {
+      (void)files.Rename(paths.backup, paths.listing, RenameMode::kNoReplace);
+    }
+  }
+  SyncDirectoryOf(files, paths.listing);
+  return error;
+}
+
+// An open of the old listing that began before the swap now waits on the lease; released,
+// it would write to the backup. A node appending an upload's entry must find the listing, so
+// the swap is undone. Answers the lease state's error when it was undone.
+std::optional<int> UndoIfAnOpenerWaits(LinuxCalls& files, const SwapPaths& paths, int listing) {
+  const LinuxResult<LeaseState> state = files.LeaseStateOf(listing);
+  if ((state.ok() && state.value == LeaseState::kHeld) || !PutBack(files, paths)) {
+    return std::nullopt;
+  }
+  SyncDirectoryOf(files, paths.listing);
+  return state.error;
+}
+
+}  // namespace
+
+SwapResult SwapInCopy(LinuxCalls& files, const SwapPaths& paths, const FileIdentity& scanned) {
+  SwapResult result;
+  const auto end = [&result](SwapOutcome outcome, int error = 0) {
+    result.outcome = outcome;
+    result.error = error;
+    return result;
+  };
+
+  const LinuxResult<int> opened = files.Open(paths.listing, Access::kRead, Creation::kExistingOnly);
+  if (!opened.ok()) {
+    return end(opened.error == ENOENT ? SwapOutcome::kListingChanged : SwapOutcome::kBackupRefused,
+               opened.error);
+  }
+  const Descriptor listing(files, opened.value);
+  HeldLease lease(files);
+  const int refused = lease.Take(listing.fd());
+  if (refused == EAGAIN) return end(SwapOutcome::kHeldOpen, refused);
+
+  // Read under the lease: no one can write to the file from here on.
+  const LinuxResult<LinuxStatus> status = files.StatusOf(listing.fd());
+  if (!status.ok()) return end(SwapOutcome::kReplaceFailed, status.error);
+  if (!lease.Held()) {
+    if (const auto stop = LookForHolders(files, status.value, refused, result.check)) {
+      return end(stop->outcome, stop->error);
+    }
+  }
+  if (const auto stop = CheckStillScanned(files, paths, status.value, scanned)) {
+    return end(stop->outcome, stop->error);
+  }
+  if (const int error = TakeOverAttributes(files, paths.copy, status.value)) {
+    return end(SwapOutcome::kReplaceFailed, error);
+  }
+  const LinuxResult<Backup> backup = MakeBackup(files, paths);
+  if (!backup.ok()) return end(SwapOutcome::kBackupRefused, backup.error);
+  if (const int error = PutCopyInPlace(files, paths, backup.value)) {
+    return end(SwapOutcome::kReplaceFailed, error);
+  }
+  if (lease.Held()) {
+    if (const std::optional<int> undone = UndoIfAnOpenerWaits(files, paths, listing.fd())) {
+      return end(SwapOutcome::kHeldOpen, *undone);
+    }
+  }
+  return end(SwapOutcome::kReplaced);
+}
+
+}  // namespace board

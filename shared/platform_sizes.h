@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstddef>
+
+namespace board {
+
+// Sizes that depend on the memory a platform has, chosen by each platform.
+struct Sizes {
+  size_t channel_buffer;  // bytes a file channel reads ahead and holds back of writes
+};
+
+// The sizes of the platform the program runs on.
+[[nodiscard]] const Sizes& PlatformSizes();
+
+}  // namespace board
