@@ -73,6 +73,10 @@ class FaultInjectingFileSystem : public FileSystem {
   ReplaceResult ReplaceListing(const SwapPaths& paths, const FileIdentity& scanned) override;
   SysResult<int> HoldLock(const std::string& path) override;
   void ReleaseLock(int lock) override;
+  void EnterHelperCall() override;
+  void LeaveHelperCall() override;
+  // Whether a whole-file helper call is in progress (between Enter and Leave).
+  [[nodiscard]] bool InHelperCall() const { return in_helper_call_; }
 
  private:
   struct Fault {
@@ -99,6 +103,7 @@ class FaultInjectingFileSystem : public FileSystem {
   std::vector<Answer> answers_;
   std::function<void(Operation)> hook_;
   Sharing last_sharing_ = Sharing::kCompatibility;
+  bool in_helper_call_ = false;
 };
 
 }  // namespace board
