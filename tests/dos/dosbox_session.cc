@@ -66,6 +66,12 @@ DosboxSession::DosboxSession(DosMachine machine)
   }
 }
 
+void DosboxSession::InstallBoardPrograms() {
+  for (const char* program : {"MOKTAP.EXE", "ZENDUP.EXE"}) {
+    Install(fs::path(BOARD_DOS_PROGRAMS) / program);
+  }
+}
+
 void DosboxSession::Install(const fs::path& file) {
   fs::copy_file(file, drive_ / Upper(file.filename().string()),
                 fs::copy_options::overwrite_existing);

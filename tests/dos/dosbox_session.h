@@ -35,6 +35,8 @@ class DosboxSession {
 
   // The host directory mounted as C:.
   [[nodiscard]] const std::filesystem::path& Drive() const { return drive_; }
+  // Copies MOKTAP.EXE and ZENDUP.EXE from the DOS build onto C:\.
+  void InstallBoardPrograms();
   // Copies a program or file onto C:\ under its own (upper-case) name.
   void Install(const std::filesystem::path& file);
   // Makes C:\name hold exactly `bytes`.
