@@ -137,7 +137,8 @@ SysResult<FileStatus> DosFileSystem::Status(const std::string& path, LinkHandlin
   if (NamesRootOrCurrent(path)) return {{FileKind::kDirectory, {}}, 0};
   uint16_t error = Find(path, kEntryMask);
   // A name missing because a replacement stopped half-way is put back before it is judged.
-  if ((error == kFileNotFound || error == kNoMoreFiles) && FinishReplacementsOf(path)) {
+  if ((error == kFileNotFound || error == kNoMoreFiles) &&
+      FinishReplacementsOf(DosReplacementCalls(), path)) {
     error = Find(path, kEntryMask);
   }
   if (error == kNoMoreFiles) error = kFileNotFound;
@@ -148,8 +149,6 @@ SysResult<FileStatus> DosFileSystem::Status(const std::string& path, LinkHandlin
   status.identity = IdentityOf(path, find_);
   return {status, 0};
 }
-
-bool DosFileSystem::Exists(const std::string& path) { return Status(path, {}).ok(); }
 
 uint16_t DosFileSystem::Unlink(const std::string& path) {
   return Checked(DeleteName(path.c_str()));
@@ -186,11 +185,11 @@ SysResult<std::string> DosFileSystem::RealPath(const std::string& path) {
 
 TemporaryResult DosFileSystem::ReplaceByTemporary(const std::string& temporary,
                                                   const std::string& target) {
-  return ReplaceFileByTemporary(*this, temporary, target);
+  return ReplaceFileByTemporary(DosReplacementCalls(), temporary, target);
 }
 
 ReplaceResult DosFileSystem::ReplaceListing(const SwapPaths& paths, const FileIdentity& scanned) {
-  return SwapListing(*this, paths, scanned);
+  return SwapListing(DosReplacementCalls(), paths, scanned);
 }
 
 SysResult<int> DosFileSystem::HoldLock(const std::string& path) {

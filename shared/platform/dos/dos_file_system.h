@@ -48,10 +48,6 @@ class DosFileSystem final : public FileSystem {
   void EnterHelperCall() override;
   void LeaveHelperCall() override;
 
-  // Whether the name is there as a file or directory, finishing first an interrupted
-  // replacement that would have left it there.
-  [[nodiscard]] bool Exists(const std::string& path);
-
  private:
   // A find-first of one name into our own transfer area.
   uint16_t Find(const std::string& path, uint16_t mask);

@@ -1,11 +1,6 @@
 #include "dos_replacement.h"
 
-#include <string_view>
-#include <vector>
-
-#include "dos_calls.h"
 #include "dos_errors.h"
-#include "dos_file_system.h"
 #include "dos_names.h"
 #include "host_path.h"
 
@@ -14,9 +9,7 @@ namespace board::dos {
 namespace {
 
 constexpr uint16_t kPlainAttributes = 0;
-constexpr uint16_t kAnyFile = 0x27;
-constexpr uint8_t kDenyAllRead = 0x10;
-constexpr uint16_t kArchive = 0x20;
+constexpr uint16_t kFileAttributes = 0x27;
 
 // What a journal records.
 struct Plan {
@@ -28,48 +21,34 @@ struct Plan {
 
 // `name` with its extension replaced by `extension`.
 std::string WithExtension(std::string_view name, std::string_view extension) {
-  const size_t start = FileNameStart(name);
-  const size_t dot = name.find('.', start);
+  const size_t dot = name.find('.', FileNameStart(name));
   std::string renamed(name.substr(0, dot));
   renamed += '.';
   renamed += extension;
   return renamed;
 }
 
-bool Present(const std::string& name) { return GetAttributes(name.c_str()).error == 0; }
+bool Present(ReplacementCalls& calls, const std::string& name) {
+  return calls.Attributes(name).ok();
+}
 
-// Deletes a file of ours even when it carries the read-only attribute of the original.
-uint16_t Remove(const std::string& name) {
-  (void)SetAttributes(name.c_str(), kPlainAttributes);
-  const uint16_t error = DeleteName(name.c_str());
+// Deletes a file of ours, also when it carries the read-only attribute of the original; a
+// file that is not there is no failure.
+uint16_t Remove(ReplacementCalls& calls, const std::string& name) {
+  (void)calls.SetAttributes(name, kPlainAttributes);
+  const uint16_t error = calls.Delete(name);
   return error == kFileNotFound ? 0 : error;
 }
 
-uint16_t WriteJournal(const std::string& journal, const Plan& plan) {
-  const DosAnswer created = CreateHandle(journal.c_str(), kArchive);
-  if (created.error != 0) return created.error;
-  std::string text = plan.target + "\r\n" + plan.temporary + "\r\n" + plan.kept + "\r\n" +
-                     (plan.delete_kept ? "D" : "K") + "\r\n";
-  const DosAnswer written =
-      WriteHandle(created.value, text.data(), static_cast<uint16_t>(text.size()));
-  // Committed before the first rename: the journal must be on the disk when it is needed.
-  (void)CommitHandle(created.value);
-  const uint16_t closed = CloseHandle(created.value);
-  if (written.error != 0 || written.value != text.size() || closed != 0) {
-    (void)Remove(journal);
-    return written.error != 0 ? written.error : kDiskFull;
-  }
-  return 0;
+std::string JournalText(const Plan& plan) {
+  return plan.target + "\r\n" + plan.temporary + "\r\n" + plan.kept + "\r\n" +
+         (plan.delete_kept ? "D" : "K") + "\r\n";
 }
 
-bool ReadJournal(const std::string& journal, Plan& plan) {
-  const DosAnswer opened = OpenHandle(journal.c_str(), 0);
-  if (opened.error != 0) return false;
-  char bytes[3 * 128 + 8];
-  const DosAnswer read = ReadHandle(opened.value, bytes, sizeof bytes);
-  (void)CloseHandle(opened.value);
-  if (read.error != 0) return false;
-  std::string_view text(bytes, read.value);
+bool ReadJournal(ReplacementCalls& calls, const std::string& journal, Plan& plan) {
+  const SysResult<std::string> bytes = calls.ReadSmall(journal);
+  if (!bytes.ok()) return false;
+  std::string_view text = bytes.value;
   std::string_view lines[4];
   for (std::string_view& line : lines) {
     const size_t end = text.find("\r\n");
@@ -81,115 +60,105 @@ bool ReadJournal(const std::string& journal, Plan& plan) {
   return true;
 }
 
-void Recover(const Plan& plan) {
-  if (Present(plan.target)) {
+void Recover(ReplacementCalls& calls, const Plan& plan) {
+  if (Present(calls, plan.target)) {
     // Stopped before the first rename, or after the last: the target is whole.
-    (void)Remove(plan.temporary);
-  } else if (Present(plan.temporary)) {
-    (void)RenameName(plan.temporary.c_str(), plan.target.c_str());
+    (void)Remove(calls, plan.temporary);
+  } else if (Present(calls, plan.temporary)) {
+    // Stopped between the renames: the complete copy takes the name.
+    (void)calls.Rename(plan.temporary, plan.target);
   } else {
-    (void)RenameName(plan.kept.c_str(), plan.target.c_str());
+    (void)calls.Rename(plan.kept, plan.target);
   }
-  if (plan.delete_kept && Present(plan.target)) (void)Remove(plan.kept);
-}
-
-// The name DOS makes of a path, for comparing two spellings of one file.
-std::string FullOf(const std::string& path) {
-  char full[128];
-  if (FullName(path.c_str(), full) != 0) return UpperAscii(path);
-  return std::string(full);
+  if (plan.delete_kept && Present(calls, plan.target)) (void)Remove(calls, plan.kept);
 }
 
 }  // namespace
 
-TemporaryResult ReplaceFileByTemporary(DosFileSystem& /*files*/, const std::string& temporary,
+TemporaryResult ReplaceFileByTemporary(ReplacementCalls& calls, const std::string& temporary,
                                        const std::string& target) {
-  const DosAnswer attributes = GetAttributes(target.c_str());
-  const bool target_there = attributes.error == 0;
+  const SysResult<uint16_t> attributes = calls.Attributes(target);
+  const bool target_there = attributes.ok();
   if (!target_there && attributes.error != kFileNotFound) {
     return {TemporaryEnd::kAttributesRefused, attributes.error};
   }
   if (target_there) {
-    if (const uint16_t error = SetAttributes(temporary.c_str(), attributes.value & kAnyFile)) {
+    if (const uint16_t error = calls.SetAttributes(
+            temporary, static_cast<uint16_t>(attributes.value & kFileAttributes))) {
       return {TemporaryEnd::kAttributesRefused, error};
     }
   }
   const std::string journal = WithExtension(temporary, "JRN");
   const Plan plan{target, temporary, WithExtension(temporary, "OLD"), true};
-  if (const uint16_t error = WriteJournal(journal, plan)) {
+  if (const uint16_t error = calls.WriteCommitted(journal, JournalText(plan))) {
+    (void)Remove(calls, journal);
     return {TemporaryEnd::kRenameRefused, error};
   }
   if (target_there) {
-    uint16_t error = Remove(plan.kept);
-    if (error == 0) error = RenameName(target.c_str(), plan.kept.c_str());
+    uint16_t error = Remove(calls, plan.kept);
+    if (error == 0) error = calls.Rename(target, plan.kept);
     if (error != 0) {
-      (void)Remove(journal);
+      (void)Remove(calls, journal);
       return {TemporaryEnd::kRenameRefused, error};
     }
   }
-  if (const uint16_t error = RenameName(temporary.c_str(), target.c_str())) {
-    if (target_there) (void)RenameName(plan.kept.c_str(), target.c_str());
-    (void)Remove(journal);
+  if (const uint16_t error = calls.Rename(temporary, target)) {
+    if (target_there) (void)calls.Rename(plan.kept, target);
+    (void)Remove(calls, journal);
     return {TemporaryEnd::kRenameRefused, error};
   }
-  (void)Remove(plan.kept);
-  (void)Remove(journal);
+  (void)Remove(calls, plan.kept);
+  (void)Remove(calls, journal);
   return {};
 }
 
-ReplaceResult SwapListing(DosFileSystem& files, const SwapPaths& paths,
+ReplaceResult SwapListing(ReplacementCalls& calls, const SwapPaths& paths,
                           const FileIdentity& scanned) {
-  const SysResult<FileStatus> status = files.Status(paths.listing, LinkHandling::kFollow);
-  if (!status.ok() || !(status.value.identity == scanned)) {
-    return {SwapOutcome::kListingChanged, status.error};
+  const SysResult<FileIdentity> identity = calls.Identity(paths.listing);
+  if (!identity.ok() || !(identity.value == scanned)) {
+    return {SwapOutcome::kListingChanged, identity.error};
   }
   // SHARE refuses an open that denies others while any node holds the listing open.
-  const DosAnswer probe = OpenHandle(paths.listing.c_str(), kDenyAllRead);
-  if (probe.error == kSharingViolation || probe.error == kAccessDenied) {
-    return {SwapOutcome::kHeldOpen, probe.error};
+  if (const uint16_t error = calls.OpenExclusively(paths.listing)) {
+    const bool held = error == kSharingViolation || error == kAccessDenied;
+    return {held ? SwapOutcome::kHeldOpen : SwapOutcome::kReplaceFailed, error};
   }
-  if (probe.error != 0) return {SwapOutcome::kReplaceFailed, probe.error};
-  (void)CloseHandle(probe.value);
-
   const std::string journal = WithExtension(paths.copy, "JRN");
   const Plan plan{paths.listing, paths.copy, paths.backup, false};
-  if (const uint16_t error = WriteJournal(journal, plan)) {
+  if (const uint16_t error = calls.WriteCommitted(journal, JournalText(plan))) {
+    (void)Remove(calls, journal);
     return {SwapOutcome::kReplaceFailed, error};
   }
-  if (const uint16_t error = Remove(paths.backup)) {
-    (void)Remove(journal);
+  if (const uint16_t error = Remove(calls, paths.backup)) {
+    (void)Remove(calls, journal);
     return {SwapOutcome::kBackupRefused, error};
   }
-  if (const uint16_t error = RenameName(paths.listing.c_str(), paths.backup.c_str())) {
-    (void)Remove(journal);
+  if (const uint16_t error = calls.Rename(paths.listing, paths.backup)) {
+    (void)Remove(calls, journal);
     const bool held = error == kAccessDenied || error == kSharingViolation;
     return {held ? SwapOutcome::kHeldOpen : SwapOutcome::kReplaceFailed, error};
   }
-  if (const uint16_t error = RenameName(paths.copy.c_str(), paths.listing.c_str())) {
-    (void)RenameName(paths.backup.c_str(), paths.listing.c_str());
-    (void)Remove(journal);
+  if (const uint16_t error = calls.Rename(paths.copy, paths.listing)) {
+    // The listing goes back under its name.
+    (void)calls.Rename(paths.backup, paths.listing);
+    (void)Remove(calls, journal);
     return {SwapOutcome::kReplaceFailed, error};
   }
-  (void)Remove(journal);
+  (void)Remove(calls, journal);
   return {};
 }
 
-bool FinishReplacementsOf(const std::string& target) {
-  // The journals first, then the recovery: it renames and deletes in the same directory.
-  const std::string pattern = JoinPath(DirectoryOf(target), "*.JRN");
-  std::vector<std::string> journals;
-  FindBuffer found{};
-  SetTransferArea(&found);
-  for (uint16_t error = FindFirst(pattern.c_str(), kAnyFile); error == 0; error = FindNext()) {
-    journals.push_back(JoinPath(DirectoryOf(target), found.name));
-  }
-  const std::string wanted = FullOf(target);
+bool FinishReplacementsOf(ReplacementCalls& calls, const std::string& target) {
+  const std::string directory = DirectoryOf(target);
+  const std::string wanted = calls.FullName(target);
   bool recovered = false;
-  for (const std::string& journal : journals) {
+  // The names are all found before the recovery renames and deletes in the directory.
+  for (const std::string& name : calls.FindNames(JoinPath(directory, "*.JRN"))) {
+    const std::string journal = JoinPath(directory, name);
     Plan plan;
-    if (!ReadJournal(journal, plan) || FullOf(plan.target) != wanted) continue;
-    Recover(plan);
-    (void)Remove(journal);
+    if (!ReadJournal(calls, journal, plan) || calls.FullName(plan.target) != wanted) continue;
+    Recover(calls, plan);
+    (void)Remove(calls, journal);
     recovered = true;
   }
   return recovered;
