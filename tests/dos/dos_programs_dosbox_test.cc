@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -295,6 +296,37 @@ TEST(DosProgramsDosboxTest, AnUploadBatchSetsTheNodeCallsMoktapAndSeesItsExitCod
     ASSERT_EQ(session.RunBatch(batch), DosboxEnd::kExited) << session.Log();
     EXPECT_EQ(session.ExitCode(), linux_exit_code);
     EXPECT_EQ(session.ReadFile("UPDESC.1"), linux_run.Bytes("UPDESC.1"));
+  }
+}
+
+// The cleaner streams: the heap and stack it needs do not grow with the listing, and both
+// stay well inside the data segment.
+TEST(DosProgramsDosboxTest, TheCleanersMemoryDoesNotGrowWithTheListing) {
+  std::string small_listing;
+  while (small_listing.size() < 16 * 1024)
+    small_listing += Lines({kStamped, kContinuation, kEntry});
+  std::string big_listing;
+  while (big_listing.size() < 2 * 1024 * 1024) big_listing += small_listing;
+  std::vector<std::map<std::string, std::string>> findings;
+  for (const std::string* listing : {&small_listing, &big_listing}) {
+    DosboxSession session;
+    const FileCase file{"a listing", "DIR15", "DIR15", *listing};
+    PutOnDrive(session, file);
+    const LinuxRun linux_run({file});
+    (void)linux_run.Run(ZENDUP_PATH, {"DIR15"}, {});
+    ASSERT_EQ(session.RunBatch({"CLNMEM DIR15"}), DosboxEnd::kExited) << session.Log();
+    EXPECT_EQ(session.ReadFile("DIR15"), linux_run.Bytes("DIR15"));
+    findings.push_back(session.Findings());
+  }
+  const auto number = [](const std::map<std::string, std::string>& found, const char* name) {
+    return std::stoi(found.at(name));
+  };
+  ASSERT_EQ(findings.size(), 2u);
+  EXPECT_EQ(number(findings[0], "heap"), number(findings[1], "heap"));
+  for (const auto& found : findings) {
+    EXPECT_LT(number(found, "heap"), 16 * 1024);
+    // The stack's room in the data segment is 16 KB.
+    EXPECT_LT(number(found, "stack"), 12 * 1024);
   }
 }
 

@@ -38,6 +38,8 @@ std::string_view MachineName(DosMachine machine) {
 std::string Configuration(DosMachine machine, const fs::path& drive) {
   std::string text = "[sdl]\nfullscreen=false\noutput=surface\n";
   text += "[dosbox]\nmachine=" + std::string(MachineName(machine)) + "\nmemsize=16\n";
+  // As fast as the host allows: the programs' runs on big listings stay short.
+  text += "[cpu]\ncore=dynamic\ncycles=max\n";
   text += "[mixer]\nnosound=true\n";
   text += "[speaker]\npcspeaker=false\ntandy=off\ndisney=false\n";
   text += "[sblaster]\nsbtype=none\noplmode=none\n";
@@ -62,7 +64,8 @@ DosboxSession::DosboxSession(DosMachine machine)
     : scratch_("dosbox"), drive_(scratch_.Path() / "c"), machine_(machine) {
   fs::create_directory(drive_);
   for (const fs::directory_entry& entry : fs::directory_iterator(BOARD_DOS_TEST_PROGRAMS)) {
-    if (entry.path().extension() == ".COM") Install(entry.path());
+    const fs::path extension = entry.path().extension();
+    if (extension == ".COM" || extension == ".EXE") Install(entry.path());
   }
 }
 

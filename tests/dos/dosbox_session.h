@@ -29,8 +29,8 @@ inline constexpr std::string_view kDumpScreen = "SCRDUMP";
 // One scratch C: drive and the DOSBox runs on it, one at a time.
 class DosboxSession {
  public:
-  // A fresh drive holding the test programs (SCRDUMP.COM, PROBE.COM, CONSOLE.COM), for the
-  // given machine.
+  // A fresh drive holding the test programs (SCRDUMP.COM, PROBE.COM, CONSOLE.COM,
+  // CLNMEM.EXE), for the given machine.
   explicit DosboxSession(DosMachine machine = DosMachine::kVga);
 
   // The host directory mounted as C:.

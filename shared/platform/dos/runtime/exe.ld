@@ -6,7 +6,7 @@ OUTPUT_ARCH(i386)
 ENTRY(com_entry)
 
 /* Bytes kept free for the stack between the end of bss and the top of the data segment. */
-com_stack_reserve = 0x2000;
+com_stack_reserve = 0x4000;
 /* The header's size: 32 bytes, two paragraphs. */
 exe_header_bytes = 0x20;
 
