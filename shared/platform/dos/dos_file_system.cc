@@ -70,8 +70,14 @@ DosFileSystem::DosFileSystem() : version_(ReadDosVersion()) {}
 SysResult<int> DosFileSystem::Open(const std::string& path, Access access, Sharing sharing,
                                    Creation creation) {
   if (creation == Creation::kCreateNew) {
-    const DosAnswer created = CreateNewHandle(path.c_str(), kArchiveAttribute);
-    return {created.value, created.error};
+    // DOS 2 has no create-new call: a look first, then a plain create (one program runs).
+    if (version_.major < 3 && GetAttributes(path.c_str()).error == 0) {
+      return {-1, kFileExists};
+    }
+    const DosAnswer created = version_.major < 3 ? CreateHandle(path.c_str(), kArchiveAttribute)
+                                                 : CreateNewHandle(path.c_str(), kArchiveAttribute);
+    if (created.error != 0) return {-1, created.error};
+    return {created.value, 0};
   }
   // DOS 2 knows no sharing field: a request for one is refused, as the layer always did.
   if (sharing != Sharing::kCompatibility && version_.major < 3) return {-1, kInvalidFunction};
