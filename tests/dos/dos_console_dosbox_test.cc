@@ -66,5 +66,27 @@ TEST(DosConsoleDosboxTest, ReadKeyReadsARedirectedStandardInput) {
   EXPECT_EQ(findings["third"], "-1");
 }
 
+TEST(DosConsoleDosboxTest, ClearScreenBlanksTheRowsTheBiosReports) {
+  struct Case {
+    const char* name;
+    DosMachine machine;
+    std::string rows, row_31;
+  };
+  // On a CGA the rows byte is not the adapter's: 25 rows, and row 31 (page 1) stays as it was.
+  for (const Case& c :
+       {Case{"vga", DosMachine::kVga, "50", "31"}, Case{"ega", DosMachine::kEga, "43", "31"},
+        Case{"cga", DosMachine::kCga, "", "7"}}) {
+    SCOPED_TRACE(c.name);
+    DosboxSession session(c.machine);
+    ASSERT_EQ(session.RunBatch({"CONSOLE CLEARSIZE"}), DosboxEnd::kExited) << session.Log();
+    std::map<std::string, std::string> findings = session.Findings();
+    if (!c.rows.empty()) {
+      EXPECT_EQ(findings["rows"], c.rows);
+      EXPECT_EQ(findings["last_row"], "31");
+    }
+    EXPECT_EQ(findings["row_31"], c.row_31);
+  }
+}
+
 }  // namespace
 }  // namespace board

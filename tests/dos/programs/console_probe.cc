@@ -8,11 +8,13 @@
 
 #include "bios_clock.h"
 #include "bios_data.h"
+#include "bios_video.h"
 #include "console.h"
 #include "console_script.h"
 #include "dos_calls.h"
 #include "dos_display.h"
 #include "dos_key_source.h"
+#include "far_memory.h"
 #include "keyboard.h"
 #include "program_prefix.h"
 #include "text_screen.h"
@@ -75,6 +77,31 @@ void ExerciseRedirectedKeys(Console& console) {
   (void)dos::CloseHandle(report);
 }
 
+// ClearScreen on the screen size the BIOS reports: the 8x8 font gives an EGA 43 rows and a
+// VGA 50; a CGA knows no such call and keeps 25. The attribute of a cell of the last row the
+// BIOS counts, and of a cell past row 25 (on a CGA, page 1, which the clear leaves alone).
+void ExerciseClearSize(Console& console) {
+  asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
+               :
+               : "a"(uint16_t{0x1112}), "b"(uint16_t{0})
+               : "ecx", "edx", "esi", "edi", "memory");
+  const uint16_t segment = dos::CrtPortLow() == 0xB4 ? 0xB000 : 0xB800;
+  dos::PokeByte(segment, 30 * 160 + 1, 0x07);
+  console.SetColor(15, 1);
+  console.ClearScreen();
+  const int rows = dos::ReadVideoMode().columns == 80 ? dos::ScreenRowsByte() + 1 : 0;
+  const uint16_t report = dos::CreateHandle("RESULT.TXT", 0).value;
+  Report(report, "rows", rows);
+  Report(report, "last_row", dos::PeekByte(segment, static_cast<uint16_t>((rows - 1) * 160 + 1)));
+  Report(report, "row_31", dos::PeekByte(segment, 30 * 160 + 1));
+  (void)dos::CloseHandle(report);
+  // Back to 80x25 for whatever runs next.
+  asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
+               :
+               : "a"(uint16_t{0x0003})
+               : "ebx", "ecx", "edx", "esi", "edi", "memory");
+}
+
 std::string_view FirstWord(std::string_view tail) {
   while (!tail.empty() && tail.front() == ' ') tail.remove_prefix(1);
   return tail.substr(0, tail.find(' '));
@@ -95,6 +122,8 @@ int main() {
     ContinueScript(console);
   } else if (exercise == "KEYS") {
     ExerciseKeys(console);
+  } else if (exercise == "CLEARSIZE") {
+    ExerciseClearSize(console);
   } else if (exercise == "STDIN") {
     ExerciseRedirectedKeys(console);
   } else {
