@@ -46,4 +46,4 @@ for n in $(seq "$appended"); do
 done
 echo "listing: $size bytes, an entry appended every $interval s"
 echo "zendup: exit $code after $(awk -v ns="$elapsed" 'BEGIN { printf "%.2f s", ns / 1e9 }'), $appended entries appended, $missing of them missing from the listing"
-grep -E "Kept Changing|Reading It Again|Warnings Removed" log | sed 's/^ */  /'
+sed 's/^/  /' log

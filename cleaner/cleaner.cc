@@ -1,15 +1,18 @@
 #include "cleaner.h"
 
 #include <new>
+#include <optional>
 #include <string>
-
 #include <string_view>
 
+#include "cleaner_end.h"
 #include "command_line.h"
 #include "failure_causes.h"
+#include "host_path.h"
 #include "listing_scan.h"
 #include "listing_swap.h"
 #include "missing_file_screen.h"
+#include "run_log.h"
 
 namespace board {
 
@@ -83,6 +86,9 @@ struct ScanResult {
   ScanEnd end = ScanEnd::kFailed;
   ScanCounts counts;
   FileIdentity scanned;  // the listing's identity from before the scan opened it
+  // For kFailed: what failed, and the DOS error number or channel error code behind it.
+  CleanerOutcome failure = CleanerOutcome::kUnreadable;
+  uint16_t error = 0;
 };
 
 // Scans the listing into a new copy, flushed to disk, with both channels closed afterwards.
@@ -96,10 +102,12 @@ ScanResult ScanIntoCopy(Layer& layer, const SwapPaths& paths, const std::string&
   // A copy left by an earlier run goes first; the new one is never an old file or a link.
   layer.helpers.DeleteFile(paths.copy);
   channels.CreateNewFile(paths.copy, kCopyChannel);
-  const bool copy_created = channels.ErrCode() == 0;
+  const uint16_t create_error = channels.ErrCode();
   ShowStatusLines(console, shown_path);
-  if (!copy_created) {
-    ReportFailure(console, "Unable to Create", paths.copy, channels.ErrCode());
+  if (create_error != 0) {
+    ReportFailure(console, "Unable to Create", paths.copy, create_error);
+    result.failure = CleanerOutcome::kCopyRefused;
+    result.error = create_error;
     return result;
   }
   channels.OpenFile(paths.listing, kListingChannel, kListingRecordLength,
@@ -109,6 +117,8 @@ ScanResult ScanIntoCopy(Layer& layer, const SwapPaths& paths, const std::string&
     channels.CloseAll();
     layer.helpers.DeleteFile(paths.copy);
     ReportFailure(console, "Unable to Read", shown_path, error);
+    result.failure = CleanerOutcome::kUnreadable;
+    result.error = error;
     return result;
   }
   result.counts = ScanListing({channels, kListingChannel, kCopyChannel}, console);
@@ -119,9 +129,10 @@ ScanResult ScanIntoCopy(Layer& layer, const SwapPaths& paths, const std::string&
   if (read_failed || channels.ChannelFault(kCopyChannel) != 0) {
     // An incomplete copy never takes the listing's place.
     layer.helpers.DeleteFile(paths.copy);
+    result.error = channels.ChannelFault(read_failed ? kListingChannel : kCopyChannel);
+    result.failure = read_failed ? CleanerOutcome::kUnreadable : CleanerOutcome::kCopyUnwritten;
     ReportFailure(console, read_failed ? "Unable to Read" : "Unable to Write",
-                  read_failed ? shown_path : paths.copy,
-                  channels.ChannelFault(read_failed ? kListingChannel : kCopyChannel));
+                  read_failed ? shown_path : paths.copy, result.error);
     return result;
   }
   result.end = ScanEnd::kScanned;
@@ -150,31 +161,68 @@ void ReportStillChanging(Layer& layer, const SwapPaths& paths, std::string_view 
   console.SetColor(colour::kLightGrey, colour::kBlack);
 }
 
-// Scans and replaces until the listing holds still for one scan, at most kMaxScans times;
-// returns the exit code.
-int CleanListing(Layer& layer, const SwapPaths& paths, const std::string& listing,
-                 const CountdownPace& pace) {
+// The file name at the end of a host path.
+std::string FileNameOf(std::string_view path) {
+  return std::string(path.substr(FileNameStart(path)));
+}
+
+// Scans and replaces until the listing holds still for one scan, at most kMaxScans times.
+// `end` comes with the copy's and the backup's names and receives how the run ended.
+void CleanListing(Layer& layer, const SwapPaths& paths, const std::string& listing,
+                  const CountdownPace& pace, std::optional<int> wait_seconds, CleanerEnd& end) {
   for (int scan = 1;; ++scan) {
     const ScanResult result = ScanIntoCopy(layer, paths, listing);
-    if (result.end == ScanEnd::kFailed) return 1;
-    switch (ReplaceListing(layer, paths, listing, result.counts.removed, result.scanned, pace)) {
+    end.scans = scan;
+    end.lines = result.counts.lines;
+    end.removed = result.counts.removed;
+    if (result.end == ScanEnd::kFailed) {
+      end.outcome = result.failure;
+      end.reason = FailureReason(result.error);
+      return;
+    }
+    const Replacement replacement = ReplaceListing(layer, paths, listing, result.counts.removed,
+                                                   result.scanned, pace, wait_seconds);
+    end.refusals += replacement.refusals;
+    end.refusal = replacement.last.outcome;
+    end.openers = replacement.openers;
+    if (replacement.refusals > 0 || replacement.end == ReplacementEnd::kFailed) {
+      end.reason = FailureReason(replacement.last.error);
+    }
+    switch (replacement.end) {
       case ReplacementEnd::kRescan:
         // A node filed an upload while we scanned: its entry must not be lost. A listing
         // that changes during every scan stays as it is, with all that was added to it.
         if (scan == kMaxScans) {
           ReportStillChanging(layer, paths, listing);
-          return 1;
+          end.outcome = CleanerOutcome::kKeptChanging;
+          return;
         }
         ShowRescanNotice(layer.console, scan + 1, kMaxScans);
         continue;
       case ReplacementEnd::kFailed:
-        return 1;
+        end.outcome = CleanerOutcome::kReplaceFailed;
+        return;
+      case ReplacementEnd::kGaveUp:
+        end.outcome = CleanerOutcome::kGaveUp;
+        end.wait_seconds = wait_seconds.value_or(0);
+        return;
       case ReplacementEnd::kNoStamps:
+        end.outcome = CleanerOutcome::kNoStamps;
+        return;
       case ReplacementEnd::kReplaced:
+        end.outcome = CleanerOutcome::kReplaced;
+        return;
       case ReplacementEnd::kAborted:
-        return 0;
+        end.outcome = CleanerOutcome::kAborted;
+        return;
     }
   }
+}
+
+// Ends the run: the log line, then the exit code of how it ended.
+int EndRun(Layer& layer, std::string_view logged_path, const CleanerEnd& end) {
+  layer.console.Log(CleanerLogLine(logged_path, end));
+  return layer.EndProgram(ExitCodeOf(end.outcome));
 }
 
 }  // namespace
@@ -188,32 +236,45 @@ int RunCleaner(Layer& layer, const std::vector<std::string>& arguments, const Co
   console.ClearScreen();
   std::string listing = CommandTail(command_line.options.operands);
   UpperCase(listing);
+  CleanerEnd end;
   const FilePresence presence = RequireFile(layer, listing);
-  if (presence == FilePresence::kMissing) return layer.EndProgram(0);
+  if (presence == FilePresence::kMissing) {
+    end.outcome = listing.empty() ? CleanerOutcome::kNoListingNamed : CleanerOutcome::kNotFound;
+    return EndRun(layer, LoggedPath(layer.files, listing), end);
+  }
 
   ShowBanner(console);
   if (presence == FilePresence::kRefused) {
+    const uint16_t cause = NamedCauseOfHelperError(layer.helpers.DosError());
     ShowStatusLines(console, listing.substr(0, kShownPathLength));
-    ReportFailure(console, "Unable to Read", listing,
-                  NamedCauseOfHelperError(layer.helpers.DosError()));
-    return layer.EndProgram(1);
+    ReportFailure(console, "Unable to Read", listing, cause);
+    end.outcome = CleanerOutcome::kUnreadable;
+    end.reason = FailureReason(cause);
+    return EndRun(layer, LoggedPath(layer.files, listing), end);
   }
   const SysResult<SwapPaths> paths = SwapPathsFor(layer.files, listing, kCopySuffix, kBackupSuffix);
   if (!paths.ok()) {
     ShowStatusLines(console, listing);
     ReportFailure(console, "Unable to Read", listing);
-    return layer.EndProgram(1);
+    end.outcome = CleanerOutcome::kUnreadable;
+    end.reason = FailureReason(paths.error);
+    return EndRun(layer, LoggedPath(layer.files, listing), end);
   }
+  end.copy_name = FileNameOf(paths.value.copy);
+  end.backup_name = FileNameOf(paths.value.backup);
   try {
-    return layer.EndProgram(CleanListing(layer, paths.value, listing, pace));
+    CleanListing(layer, paths.value, listing, pace,
+                 RetryWait(layer.terminal, command_line.wait_seconds), end);
   } catch (const std::bad_alloc&) {
     // What was allocated is given back as the stack unwinds. The listing is as it was (or
     // already replaced whole); the copy goes.
     layer.channels.CloseAll();
     layer.helpers.DeleteFile(paths.value.copy);
     ReportFailure(console, "Unable to Clean", listing, kOutOfMemory);
-    return layer.EndProgram(1);
+    end.outcome = CleanerOutcome::kOutOfMemory;
+    end.reason = FailureReason(kOutOfMemory);
   }
+  return EndRun(layer, paths.value.listing, end);
 }
 
 }  // namespace board

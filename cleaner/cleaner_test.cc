@@ -44,6 +44,7 @@ class CleanerTest : public ::testing::Test {
     FakeClock clock;
     Layer layer(files, display, clock);
     const int code = RunCleaner(layer, arguments);
+    log_line_ = display.log_line;
     for (int row = 0; row < TextScreen::kRows; ++row) {
       std::array<char, TextScreen::kColumns> buffer{};
       rows_[static_cast<size_t>(row)] = std::string(layer.screen.RowText(row, buffer));
@@ -65,6 +66,7 @@ class CleanerTest : public ::testing::Test {
   fs::path copy_;
   fs::path backup_;
   std::array<std::string, TextScreen::kRows> rows_;
+  std::string log_line_;
   std::array<uint8_t, TextScreen::kRows> colours_{};
   CursorPosition cursor_;
 };
@@ -91,9 +93,19 @@ TEST_F(CleanerTest, ShowsTheBannerStatusLinesAndCountersAndWritesTheCopy) {
 }
 
 TEST_F(CleanerTest, AMissingListingGetsTheMissingFileScreen) {
-  for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{}, {"  "}, {(directory_ / "absent").string()}}) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string logged;
+  } cases[] = {
+      {{}, "zendup: no listing named; see zendup --help"},
+      {{"  "}, "zendup: no listing named; see zendup --help"},
+      // The real directory, and the name as the cleaner looked for it.
+      {{(directory_ / "gen" / ".." / "absent").string()},
+       "zendup: " + (directory_ / "ABSENT").string() + ": not found"},
+  };
+  for (const auto& [arguments, logged] : cases) {
     EXPECT_EQ(Run(arguments), 0);
+    EXPECT_EQ(log_line_, logged);
     EXPECT_EQ(rows_[7], std::string(29, ' ') + "Required File Missing!");
     EXPECT_EQ(colours_[7], 0x0F);
     EXPECT_EQ(rows_[9], std::string(21, ' ') + "Example Usage: ZENDUP C:\\PCB\\GEN\\DIR15");
@@ -114,16 +126,21 @@ TEST_F(CleanerTest, ACopyThatCannotBeWrittenIsRemovedAndSaidSo) {
     int nth;
     uint16_t error;
     const char* message;
+    const char* logged;  // the log line's end, up to the reason
   } cases[] = {
-      {"the copy cannot be created", Operation::kOpen, 1, dos::kWriteFault, "Unable to Create "},
-      {"the listing cannot be opened", Operation::kOpen, 2, dos::kAccessDenied, "Unable to Read "},
-      {"the listing cannot be read", Operation::kRead, 1, dos::kDataError, "Unable to Read "},
-      {"the copy cannot be written", Operation::kWrite, 1, dos::kDiskFull, "Unable to Write "},
+      {"the copy cannot be created", Operation::kOpen, 1, dos::kWriteFault, "Unable to Create ",
+       ": unable to create the copy dir15.###: "},
+      {"the listing cannot be opened", Operation::kOpen, 2, dos::kAccessDenied, "Unable to Read ",
+       ": unable to read: "},
+      {"the listing cannot be read", Operation::kRead, 1, dos::kDataError, "Unable to Read ",
+       ": unable to read: "},
+      {"the copy cannot be written", Operation::kWrite, 1, dos::kDiskFull, "Unable to Write ",
+       ": unable to write the copy dir15.###: "},
       // The cause, not a missing or unreadable file.
       {"no file handle for the copy", Operation::kOpen, 1, dos::kTooManyOpenFiles,
-       " - Too Many Open Files"},
+       " - Too Many Open Files", ": unable to create the copy dir15.###: "},
       {"no file handle for the listing", Operation::kOpen, 2, dos::kTooManyOpenFiles,
-       " - Too Many Open Files"},
+       " - Too Many Open Files", ": unable to read: "},
   };
   const std::string before = ReadAll(listing_);
   for (const auto& c : cases) {
@@ -134,6 +151,9 @@ TEST_F(CleanerTest, ACopyThatCannotBeWrittenIsRemovedAndSaidSo) {
     EXPECT_EQ(colours_[16], 0x0C) << c.name;
     EXPECT_EQ(ReadAll(listing_), before) << c.name;
     EXPECT_FALSE(fs::exists(copy_)) << c.name;
+    const std::string head = "zendup: " + listing_.string() + c.logged;
+    EXPECT_TRUE(log_line_.starts_with(head)) << c.name << ": " << log_line_;
+    EXPECT_GT(log_line_.size(), head.size()) << c.name << ": the reason is missing";
   }
 }
 
@@ -157,6 +177,7 @@ TEST_F(CleanerTest, AFailedAllocationLeavesTheListingAndRemovesTheCopy) {
     EXPECT_EQ(colours_[16], 0x0C) << static_cast<int>(step);
     EXPECT_EQ(ReadAll(listing_), before) << static_cast<int>(step);
     EXPECT_FALSE(fs::exists(copy_)) << static_cast<int>(step);
+    EXPECT_EQ(log_line_, "zendup: " + listing_.string() + ": unable to clean: Out of memory");
     fs::remove(listing_.string() + ".BAK");
   }
 }
@@ -194,11 +215,17 @@ TEST_F(CleanerTest, AListingThatKeepsGrowingIsReadAtMostThreeTimes) {
     if (c.exit_code == 0) {
       EXPECT_EQ(ReadAll(listing_), cleaned + entries) << c.changed_scans;
       EXPECT_EQ(ReadAll(backup_), original + entries) << c.changed_scans;
+      EXPECT_EQ(log_line_, "zendup: " + listing_.string() + ": 1 warning removed in " +
+                               std::to_string(3 + appended) + " lines, read " +
+                               std::to_string(appended + 1) +
+                               " times as it changed, old listing kept as dir15.BAK");
     } else {
       EXPECT_EQ(ReadAll(listing_), original + entries) << c.changed_scans;
       EXPECT_FALSE(fs::exists(backup_)) << c.changed_scans;
       EXPECT_NE(rows_[16].find("Kept Changing - Left As It Was"), std::string::npos) << rows_[16];
       EXPECT_EQ(colours_[16], 0x0C) << c.changed_scans;
+      EXPECT_EQ(log_line_, "zendup: " + listing_.string() +
+                               ": kept changing while read 3 times, left as it was");
     }
   }
 }

@@ -1,8 +1,12 @@
 #include "listing_replacement.h"
 
+#include <chrono>
+
 namespace board {
 
 namespace {
+
+using std::chrono::nanoseconds;
 
 enum class CountdownEnd { kRetry, kAbort };
 
@@ -28,8 +32,10 @@ void ShowRetryNotice(Console& console, const std::string& shown_path) {
   console.DrawBox(18, 14, 24, 67, kDoubleLines, colour::kLightRed);
 }
 
-// Counts down in the gap of "Will Retry in   seconds"; a key at the first poll aborts.
-CountdownEnd RunCountdown(Layer& layer, const CountdownPace& pace) {
+// Counts down in the gap of "Will Retry in   seconds"; a key at the first poll aborts. A
+// countdown that reaches the `deadline` brings the last attempt forward.
+CountdownEnd RunCountdown(Layer& layer, const CountdownPace& pace,
+                          std::optional<nanoseconds> deadline) {
   Console& console = layer.console;
   for (int countdown = pace.start;;) {
     console.Locate(22, 43);
@@ -38,6 +44,7 @@ CountdownEnd RunCountdown(Layer& layer, const CountdownPace& pace) {
     layer.keyboard.Pause(pace.step_seconds);
     --countdown;
     if (!layer.keyboard.ReadKey().empty()) return CountdownEnd::kAbort;
+    if (deadline && layer.clock.Now() >= *deadline) return CountdownEnd::kRetry;
     // A key typed between the two polls only brings the next attempt forward.
     if (countdown <= 0 || !layer.keyboard.ReadKey().empty()) return CountdownEnd::kRetry;
   }
@@ -54,17 +61,28 @@ void ShowAbort(Layer& layer, const SwapPaths& paths, const std::string& shown_pa
   console.Locate(kRestingRow, 1);
 }
 
-void ShowReplaceFailure(Layer& layer, const SwapPaths& paths, const std::string& shown_path) {
+// Over the lower screen, in light red: the listing stays as it was, and why.
+void ShowLeftAsItWas(Layer& layer, const SwapPaths& paths, const std::string& message) {
   Console& console = layer.console;
   layer.helpers.DeleteFile(paths.copy);
   console.ClearRegion(kNoticeTop, 1, TextScreen::kRows, TextScreen::kColumns, kKeepAttribute);
   console.Locate(kNoticeTop, 1);
   console.SetColor(colour::kLightRed, colour::kBlack);
-  std::string message = FittingText("Unable to Replace " + shown_path + " - Left As It Was",
-                                    "Unable to Replace the Listing - Left As It Was");
   console.CenterLine(message);
   console.SetColor(colour::kLightGrey, colour::kBlack);
   console.Locate(kRestingRow, 1);
+}
+
+void ShowReplaceFailure(Layer& layer, const SwapPaths& paths, const std::string& shown_path) {
+  ShowLeftAsItWas(layer, paths,
+                  FittingText("Unable to Replace " + shown_path + " - Left As It Was",
+                              "Unable to Replace the Listing - Left As It Was"));
+}
+
+void ShowGaveUp(Layer& layer, const SwapPaths& paths, const std::string& shown_path) {
+  ShowLeftAsItWas(layer, paths,
+                  FittingText("Gave Up Retrying " + shown_path + " - Left As It Was",
+                              "Gave Up Retrying the Listing - Left As It Was"));
 }
 
 void ShowNoStamps(Layer& layer, const SwapPaths& paths) {
@@ -80,14 +98,23 @@ void ShowNoStamps(Layer& layer, const SwapPaths& paths) {
 
 }  // namespace
 
-ReplacementEnd ReplaceListing(Layer& layer, const SwapPaths& paths, const std::string& shown_path,
-                              int64_t removed, const FileIdentity& scanned,
-                              const CountdownPace& pace) {
+std::optional<int> RetryWait(TerminalPresence terminal, std::optional<int> asked) {
+  if (asked) return asked;
+  if (terminal == TerminalPresence::kNoTerminal) return kUnattendedWaitSeconds;
+  return std::nullopt;
+}
+
+Replacement ReplaceListing(Layer& layer, const SwapPaths& paths, const std::string& shown_path,
+                           int64_t removed, const FileIdentity& scanned, const CountdownPace& pace,
+                           std::optional<int> wait_seconds) {
   layer.channels.CloseAll();
+  Replacement replacement;
   if (removed == 0) {
     ShowNoStamps(layer, paths);
-    return ReplacementEnd::kNoStamps;
+    return replacement;
   }
+  // The wait counts from the first refusal.
+  std::optional<nanoseconds> deadline;
   while (true) {
     // No descriptor of ours may stay open on the listing: it would count as a holder.
     layer.channels.CloseAll();
@@ -95,20 +122,36 @@ ReplacementEnd ReplaceListing(Layer& layer, const SwapPaths& paths, const std::s
     switch (result.outcome) {
       case SwapOutcome::kReplaced:
         layer.console.Locate(23, 1);
-        return ReplacementEnd::kReplaced;
+        replacement.end = ReplacementEnd::kReplaced;
+        replacement.openers = result.openers;
+        return replacement;
       case SwapOutcome::kListingChanged:
-        return ReplacementEnd::kRescan;
+        replacement.end = ReplacementEnd::kRescan;
+        return replacement;
       case SwapOutcome::kReplaceFailed:
         ShowReplaceFailure(layer, paths, shown_path);
-        return ReplacementEnd::kFailed;
+        replacement.end = ReplacementEnd::kFailed;
+        replacement.last = result;
+        return replacement;
       case SwapOutcome::kHeldOpen:
       case SwapOutcome::kBackupRefused:
         break;
     }
+    ++replacement.refusals;
+    replacement.last = result;
+    if (wait_seconds && !deadline) {
+      deadline = layer.clock.Now() + std::chrono::seconds(*wait_seconds);
+    }
+    if (deadline && layer.clock.Now() >= *deadline) {
+      ShowGaveUp(layer, paths, shown_path);
+      replacement.end = ReplacementEnd::kGaveUp;
+      return replacement;
+    }
     ShowRetryNotice(layer.console, shown_path);
-    if (RunCountdown(layer, pace) == CountdownEnd::kAbort) {
+    if (RunCountdown(layer, pace, deadline) == CountdownEnd::kAbort) {
       ShowAbort(layer, paths, shown_path);
-      return ReplacementEnd::kAborted;
+      replacement.end = ReplacementEnd::kAborted;
+      return replacement;
     }
   }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "layer.h"
@@ -17,20 +18,41 @@ struct CountdownPace {
 // The countdown a board gets: 9 to 1, a second a step.
 inline constexpr CountdownPace kBoardPace{};
 
+// How long a run without a terminal retries a listing held open, unless told otherwise.
+inline constexpr int kUnattendedWaitSeconds = 600;
+
+// How long a listing held open is retried, in seconds, or nothing for as long as it takes (a
+// key ends it): `asked` when given, else without limit on a terminal and
+// kUnattendedWaitSeconds without one, where no key may ever come.
+[[nodiscard]] std::optional<int> RetryWait(TerminalPresence terminal, std::optional<int> asked);
+
 // How a replacement ended.
 enum class ReplacementEnd {
   kNoStamps,  // nothing removed: the copy is gone, the listing and backup untouched
   kReplaced,  // the copy is the listing, the old listing the backup
   kAborted,   // a key during the countdown: the listing as it was, the copy gone
+  kGaveUp,    // still refused when the wait was over: the listing as it was, the copy gone
   kFailed,    // the copy could not take the listing's place: the listing as it was
   kRescan,    // the listing changed since the scan began: scan it again
 };
 
+// A replacement's end and what led there.
+struct Replacement {
+  ReplacementEnd end = ReplacementEnd::kNoStamps;
+  int refusals = 0;  // attempts refused before the end
+  // The last refusal: kHeldOpen or kBackupRefused, with its DOS error number; for kFailed,
+  // kReplaceFailed and the failed step's.
+  ReplaceResult last;
+  OpenersSeen openers = OpenersSeen::kAll;  // for kReplaced: whether every opener was seen
+};
+
 // Replaces the listing by its cleaned copy after a scan that removed `removed` stamps,
-// retrying with the framed countdown notice while another process holds the listing, and
-// shows how it ended. `shown_path` is the listing's path as the screen shows it.
-[[nodiscard]] ReplacementEnd ReplaceListing(Layer& layer, const SwapPaths& paths,
-                                            const std::string& shown_path, int64_t removed,
-                                            const FileIdentity& scanned, const CountdownPace& pace);
+// retrying with the framed countdown notice while another process holds the listing, for at
+// most `wait_seconds` when given, and shows how it ended. `shown_path` is the listing's path
+// as the screen shows it.
+[[nodiscard]] Replacement ReplaceListing(Layer& layer, const SwapPaths& paths,
+                                         const std::string& shown_path, int64_t removed,
+                                         const FileIdentity& scanned, const CountdownPace& pace,
+                                         std::optional<int> wait_seconds = std::nullopt);
 
 }  // namespace board

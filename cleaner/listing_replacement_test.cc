@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "cleaner.h"
@@ -42,10 +43,14 @@ class ReplacementTest : public ::testing::Test {
     std::ofstream(listing_, std::ios::binary) << kStampedListing;
   }
 
-  int Run() {
+  int Run(const std::vector<std::string>& options = {}) {
     ModelDisplay display;
     Layer layer(files_, display, clock_, keys_);
-    const int code = RunCleaner(layer, {listing_.string()});
+    layer.terminal = terminal_;
+    std::vector<std::string> arguments = options;
+    arguments.push_back(listing_.string());
+    const int code = RunCleaner(layer, arguments);
+    log_line_ = display.log_line;
     for (int row = 0; row < TextScreen::kRows; ++row) {
       std::array<char, TextScreen::kColumns> buffer{};
       rows_[static_cast<size_t>(row)] = std::string(layer.screen.RowText(row, buffer));
@@ -56,8 +61,18 @@ class ReplacementTest : public ::testing::Test {
     return code;
   }
   // The first `attempts` replacements find the listing held, as while a node has it open.
-  void HoldFor(int attempts) {
-    for (int i = 1; i <= attempts; ++i) files_.AnswerReplaceListing(i, SwapOutcome::kHeldOpen);
+  void HoldFor(int attempts, SwapOutcome refusal = SwapOutcome::kHeldOpen) {
+    for (int i = 1; i <= attempts; ++i) files_.AnswerReplaceListing(i, refusal);
+  }
+  // The run has no terminal: no key comes, and the wait has its limit.
+  void RemoveTerminal() {
+    terminal_ = TerminalPresence::kNoTerminal;
+    keys_.RemoveTerminal();
+  }
+  // The log line's part after "zendup: PATH: ".
+  std::string Logged() const {
+    const std::string head = "zendup: " + listing_.string() + ": ";
+    return log_line_.starts_with(head) ? log_line_.substr(head.size()) : "?" + log_line_;
   }
 
   ScratchDirectory scratch_{"replacement-test"};
@@ -66,7 +81,9 @@ class ReplacementTest : public ::testing::Test {
   FaultInjectingFileSystem files_{RealFileSystem()};
   FakeClock clock_;
   ScriptedKeySource keys_{clock_};
+  TerminalPresence terminal_ = TerminalPresence::kTerminal;
   std::array<std::string, TextScreen::kRows> rows_;
+  std::string log_line_;
   Cell countdown_cell_;
   Cell corner_;
   CursorPosition cursor_;
@@ -88,6 +105,9 @@ TEST_F(ReplacementTest, RetriesAboutNineSecondsApartUntilTheListingIsFree) {
   EXPECT_EQ(rows_[22].find("<Any Key to Abort>"), size_t{31});
   EXPECT_EQ(corner_, (Cell{0xC9, 0x0C}));
   EXPECT_EQ(cursor_, (CursorPosition{22, 0}));
+  EXPECT_EQ(Logged(),
+            "1 warning removed in 3 lines, replaced after 2 retries, old listing kept as "
+            "DIR15.BAK");
 }
 
 TEST_F(ReplacementTest, AKeyDuringTheCountdownAbortsAndKeepsTheOlderBackup) {
@@ -101,6 +121,7 @@ TEST_F(ReplacementTest, AKeyDuringTheCountdownAbortsAndKeepsTheOlderBackup) {
   EXPECT_EQ(ReadAll(listing_), kStampedListing);
   EXPECT_EQ(ReadAll(listing_.string() + ".BAK"), "older backup");
   EXPECT_FALSE(fs::exists(listing_.string() + ".###"));
+  EXPECT_EQ(Logged(), "held open by another process, retrying ended by a key, left as it was");
 }
 
 TEST_F(ReplacementTest, AnEntryFiledDuringTheRunIsScannedAndKept) {
@@ -122,6 +143,80 @@ TEST_F(ReplacementTest, AFailedSwapLeavesTheListingAndSaysSo) {
   EXPECT_NE(rows_[16].find("Unable to Replace "), std::string::npos) << rows_[16];
   EXPECT_EQ(ReadAll(listing_), kStampedListing);
   EXPECT_FALSE(fs::exists(listing_.string() + ".###"));
+  EXPECT_EQ(Logged(), "unable to replace: Data error");
+}
+
+TEST(RetryWaitTest, IsUnlimitedOnlyOnATerminalWithoutAWaitGiven) {
+  const struct {
+    TerminalPresence terminal;
+    std::optional<int> asked;
+    std::optional<int> wait;
+  } cases[] = {
+      {TerminalPresence::kTerminal, std::nullopt, std::nullopt},
+      {TerminalPresence::kNoTerminal, std::nullopt, 600},
+      {TerminalPresence::kTerminal, 30, 30},
+      {TerminalPresence::kNoTerminal, 30, 30},
+      {TerminalPresence::kNoTerminal, 0, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RetryWait(c.terminal, c.asked), c.wait)
+        << static_cast<int>(c.terminal) << " " << c.asked.value_or(-1);
+  }
+}
+
+// Without a terminal no key can end the retrying: after ten minutes the run gives up, the
+// listing as it was and the copy gone.
+TEST_F(ReplacementTest, WithoutATerminalTheRetryingGivesUpAfterTenMinutes) {
+  RemoveTerminal();
+  HoldFor(1000);
+  EXPECT_EQ(Run(), 75);
+  EXPECT_EQ(ReadAll(listing_), kStampedListing);
+  EXPECT_FALSE(fs::exists(listing_.string() + ".###"));
+  EXPECT_FALSE(fs::exists(listing_.string() + ".BAK"));
+  EXPECT_GE(clock_.Now(), std::chrono::seconds(600));
+  EXPECT_LT(clock_.Now(), std::chrono::seconds(610));
+  EXPECT_EQ(Logged(), "held open by another process, gave up after 600 s, left as it was");
+}
+
+TEST_F(ReplacementTest, AWaitGivenEndsTheRetryingOnATerminalToo) {
+  const struct {
+    std::string option;
+    int64_t seconds;  // about how long it retried
+  } cases[] = {{"--wait=0", 0}, {"--wait=5", 5}, {"--wait=20", 20}};
+  for (const auto& c : cases) {
+    clock_ = FakeClock();
+    HoldFor(1000);
+    EXPECT_EQ(Run({c.option}), 75) << c.option;
+    EXPECT_GE(clock_.Now(), std::chrono::seconds(c.seconds)) << c.option;
+    EXPECT_LT(clock_.Now(), std::chrono::seconds(c.seconds + 1)) << c.option;
+    EXPECT_NE(rows_[16].find("Gave Up Retrying /TMP/REPLACEMENT-TEST."), std::string::npos)
+        << c.option << ": " << rows_[16];
+    EXPECT_TRUE(rows_[16].ends_with("/DIR15 - Left As It Was")) << c.option << ": " << rows_[16];
+    EXPECT_EQ(ReadAll(listing_), kStampedListing) << c.option;
+    EXPECT_FALSE(fs::exists(listing_.string() + ".###")) << c.option;
+    EXPECT_EQ(Logged(), "held open by another process, gave up after " + std::to_string(c.seconds) +
+                            " s, left as it was")
+        << c.option;
+  }
+}
+
+TEST_F(ReplacementTest, TheLogLineSaysWhyTheLastAttemptWasRefused) {
+  RemoveTerminal();
+  HoldFor(1000, SwapOutcome::kBackupRefused);
+  EXPECT_EQ(Run({"--wait=3"}), 75);
+  EXPECT_EQ(ReadAll(listing_), kStampedListing);
+  EXPECT_TRUE(Logged().starts_with("unable to make the backup DIR15.BAK: ")) << Logged();
+  EXPECT_TRUE(Logged().ends_with(", gave up after 3 s, left as it was")) << Logged();
+}
+
+TEST_F(ReplacementTest, AReplacementThatCouldNotSeeEveryOpenerSaysSo) {
+  RemoveTerminal();
+  files_.HideOtherOpeners();
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(ReadAll(listing_), kCleanListing);
+  EXPECT_EQ(Logged(),
+            "1 warning removed in 3 lines, old listing kept as DIR15.BAK, replaced without "
+            "seeing other users' open files");
 }
 
 }  // namespace

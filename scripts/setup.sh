@@ -6,7 +6,8 @@ set -euo pipefail
 
 build_packages=(cmake make g++)
 test_packages=("${build_packages[@]}" pkg-config libgtest-dev libgmock-dev libvterm-dev util-linux
-               strace g++-multilib dosbox clang lintian mandoc groff-base dpkg-dev gzip)
+               strace g++-multilib dosbox clang lintian mandoc groff-base dpkg-dev gzip
+               g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 wine32:i386 googletest locales)
 case "${1:-test}" in
   build) packages=("${build_packages[@]}") ;;
   test) packages=("${test_packages[@]}") ;;
@@ -20,6 +21,13 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "setup: installing ${missing[*]}" >&2
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+# The 32-bit wine loader, for the 32-bit Windows tests, comes from the i386 architecture.
+if [[ " ${missing[*]} " == *" wine32:i386 "* ]] &&
+  ! dpkg --print-foreign-architectures | grep -qx i386; then
+  "${as_root[@]}" dpkg --add-architecture i386
+fi
 if [ "$(id -u)" -eq 0 ]; then
   apt-get update -qq
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"

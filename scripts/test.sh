@@ -20,5 +20,9 @@ test_tree() {
 test_tree build/test -DCMAKE_BUILD_TYPE=Debug -DBOARD_SANITIZE=ON
 test_tree build/gcc-release -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++
 test_tree build/clang -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++
+# The Windows console builds, 64-bit and 32-bit, cross-compiled and tested under wine (each tree
+# has its own wine prefix; the wrapper bounds every run).
+test_tree build/win64 -DCMAKE_BUILD_TYPE=Debug -DCMAKE_TOOLCHAIN_FILE=cmake/mingw_x86_64.cmake
+test_tree build/win32 -DCMAKE_BUILD_TYPE=Debug -DCMAKE_TOOLCHAIN_FILE=cmake/mingw_i686.cmake
 
 bash scripts/check_release.sh

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "cp437.h"
-
 namespace board {
 
 namespace {
@@ -31,15 +29,15 @@ std::string SgrFor(uint8_t attribute) {
   return sgr;
 }
 
-AnsiDisplay::AnsiDisplay(TerminalDevice& terminal, Clock& clock)
-    : terminal_(terminal), clock_(clock) {
+AnsiDisplay::AnsiDisplay(TerminalDevice& terminal, Clock& clock, const GlyphEncoding& glyphs)
+    : terminal_(terminal), clock_(clock), glyphs_(glyphs) {
   terminal_.SetRestoreSequence(std::string(kAnsiRestoreSequence));
 }
 
 void AnsiDisplay::OnGlyph(uint8_t character, uint8_t attribute) {
   if (finished_ || mode_ != Mode::kStream) return;
   SelectAttribute(attribute);
-  out_ += Cp437Glyph(character);
+  out_ += glyphs_.Of(character);
   if (out_.size() >= kStreamBufferLimit) SendPending();
 }
 
@@ -110,7 +108,7 @@ void AnsiDisplay::DrawCells(const TextScreen& screen, Paint paint) {
       if (paint == Paint::kChangedCells && shown == cell) continue;
       MoveTo({row, column});
       SelectAttribute(cell.attribute);
-      out_ += Cp437Glyph(cell.character);
+      out_ += glyphs_.Of(cell.character);
       shown = cell;
       // With autowrap off the cursor stays on the terminal's last column.
       if (column + 1 < shown_size_.columns) {

@@ -8,6 +8,7 @@
 
 #include "clock.h"
 #include "display.h"
+#include "glyph_encoding.h"
 #include "terminal_device.h"
 #include "text_screen.h"
 
@@ -31,8 +32,10 @@ class AnsiDisplay : public Display {
   // The shortest time between two frames drawn by Changed.
   static constexpr std::chrono::nanoseconds kFrameInterval{16'666'667};
 
-  // Draws on `terminal`, timing frames by `clock`; both must outlive the display.
-  AnsiDisplay(TerminalDevice& terminal, Clock& clock);
+  // Draws on `terminal`, timing frames by `clock`, each glyph in `glyphs`; all must outlive
+  // the display.
+  AnsiDisplay(TerminalDevice& terminal, Clock& clock,
+              const GlyphEncoding& glyphs = GlyphEncoding::Utf8());
 
   void OnGlyph(uint8_t character, uint8_t attribute) override;
   void OnControl(uint8_t byte) override;
@@ -59,6 +62,7 @@ class AnsiDisplay : public Display {
 
   TerminalDevice& terminal_;
   Clock& clock_;
+  const GlyphEncoding& glyphs_;
   Mode mode_ = Mode::kStream;
   bool finished_ = false;
   std::optional<std::chrono::nanoseconds> last_frame_;

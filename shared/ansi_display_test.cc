@@ -409,5 +409,36 @@ TEST_F(AnsiDisplayTest, SmallTerminalShowsWhatFitsAndARegrowthRepaints) {
   EXPECT_EQ(small.Cursor(), (CursorPosition{20, 70}));
 }
 
+// A terminal whose character set is not UTF-8 gets each glyph in that set, or a stand-in:
+// both the streamed teletype output and the painted cells.
+TEST(AnsiDisplayCharacterSetTest, GlyphsGoOutInTheTerminalsCharacterSet) {
+  const GlyphEncoding latin1([](char32_t code_point) -> std::optional<std::string> {
+    if (code_point > 0xFF) return std::nullopt;
+    return std::string(1, static_cast<char>(code_point));
+  });
+  FakeClock clock;
+  VirtualTerminal vt(25, 80);
+  RecordingTerminal terminal(vt);
+  TextScreen screen;
+  AnsiDisplay display(terminal, clock, latin1);
+  screen.SetTeletypeListener(&display);
+  for (char c : std::string_view("caf\x82 \xC4\xC4 \xF0")) {
+    screen.Teletype(static_cast<uint8_t>(c), 0x07);
+  }
+  display.Flush(screen);
+  EXPECT_EQ(PrintedText(terminal.bytes_), "caf\xE9 -- =");
+
+  terminal.bytes_.clear();
+  clock.Advance(std::chrono::seconds(1));
+  screen.Clear(0x07);
+  screen.WriteCells(0, 0, "\xC9\xCD\xBB\xBA\xB3\x81", 0x0C);
+  display.Flush(screen);
+  const std::string printed = PrintedText(terminal.bytes_);
+  EXPECT_NE(printed.find("+-+||\xFC"), std::string::npos) << printed;
+  for (const char c : printed) {
+    EXPECT_TRUE(static_cast<uint8_t>(c) < 0x80 || static_cast<uint8_t>(c) == 0xFC) << int{c};
+  }
+}
+
 }  // namespace
 }  // namespace board

@@ -88,6 +88,8 @@ class Console {
   void Flush() { display_.Flush(screen_); }
   // Final frame and terminal restore; called by EndProgram.
   void Finish() { display_.Finish(screen_); }
+  // Hands the display the run's log line (see Display::Log).
+  void Log(std::string_view line) { display_.Log(line); }
 
  private:
   TextScreen& screen_;

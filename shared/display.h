@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "text_screen.h"
 
 namespace board {
@@ -18,6 +20,9 @@ class Display : public TeletypeListener {
   // The listener that performs every screen operation itself, for a display that writes the
   // real screen as the program does; null for a display that draws the model.
   virtual ScreenOperations* Operations() { return nullptr; }
+  // How the run ended, as one line for a log ("program: path: what happened"), given before
+  // Finish; a display that shows the screen has no use for it.
+  virtual void Log(std::string_view line) { (void)line; }
 };
 
 }  // namespace board

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace board {
 
@@ -38,5 +39,9 @@ inline constexpr uint16_t kEndOfData = 62;
 
 // The DosError code of the DOS error table for a DOS error number.
 [[nodiscard]] uint16_t DosErrorTableEntry(uint16_t dos_error_number);
+
+// DOS's own words for a DOS error number ("Access denied"), or "Error N" for one it has none
+// for.
+[[nodiscard]] std::string DosErrorText(uint16_t dos_error_number);
 
 }  // namespace board

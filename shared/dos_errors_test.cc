@@ -30,5 +30,12 @@ TEST(DosErrorTableEntryTest, NamedNumbersGiveTheirCodes) {
   EXPECT_EQ(DosErrorTableEntry(dos::kSharingViolation), 87);
 }
 
+TEST(DosErrorTextTest, GivesDosWordsOrTheNumber) {
+  EXPECT_EQ(DosErrorText(dos::kAccessDenied), "Access denied");
+  EXPECT_EQ(DosErrorText(dos::kSharingViolation), "Sharing violation");
+  EXPECT_EQ(DosErrorText(dos::kDiskFull), "Disk full");
+  EXPECT_EQ(DosErrorText(200), "Error 200");
+}
+
 }  // namespace
 }  // namespace board

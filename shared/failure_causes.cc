@@ -17,6 +17,21 @@ std::string_view FailureCause(uint16_t code) {
   }
 }
 
+std::string FailureReason(uint16_t dos_error) {
+  switch (dos_error) {
+    case err::kDiskFull:
+      return FailureReason(dos::kDiskFull);
+    case kOutOfMemory:  // a failed allocation, which no host call reported
+      return "Out of memory";
+    case dos::kBadName:
+      return DosErrorText(dos_error);
+    default:
+      break;
+  }
+  std::string reason = SystemReason(dos_error);
+  return reason.empty() ? DosErrorText(dos_error) : reason;
+}
+
 uint16_t NamedCauseOfHelperError(uint16_t dos_error_code) {
   for (const uint16_t code : {dos::kTooManyOpenFiles, dos::kBadName}) {
     if (dos_error_code == DosErrorTableEntry(code)) return code;

@@ -80,10 +80,17 @@ enum class SwapOutcome {
   kReplaceFailed,   // the copy could not take its place: the listing is as it was
 };
 
+// Whether an attempt could see every other opener of the listing.
+enum class OpenersSeen {
+  kAll,     // every opener, of any user, would have been found
+  kNotAll,  // some processes could not be looked into: a replacement went ahead regardless
+};
+
 // The end of one replacement attempt.
 struct ReplaceResult {
   SwapOutcome outcome = SwapOutcome::kReplaced;
   uint16_t error = 0;  // the DOS error number of the step that failed
+  OpenersSeen openers = OpenersSeen::kAll;
 };
 
 // How putting a temporary file in the place of another ended.

@@ -17,6 +17,7 @@ Layer::Layer(FileSystem& file_system, Display& display, Clock& run_clock, KeySou
 
 Layer::Layer(Platform& platform)
     : Layer(platform.files, *platform.display, platform.clock, *platform.keys) {
+  terminal = platform.terminal;
   if (platform.screen_at_start) screen.StartFrom(*platform.screen_at_start);
 }
 

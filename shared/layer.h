@@ -31,6 +31,8 @@ class Layer {
 
   FileSystem& files;
   Clock& clock;
+  // Whether a terminal shows the run; tests set it for a run without one.
+  TerminalPresence terminal = TerminalPresence::kTerminal;
   TextScreen screen;
   Console console;
   ChannelTable channels;

@@ -9,6 +9,10 @@ namespace board {
 void LogDisplay::Finish(const TextScreen& screen) {
   if (finished_) return;
   finished_ = true;
+  if (!line_.empty()) {
+    sink_.Write(line_ + "\n");
+    return;
+  }
   std::string text;
   for (int row = 0; row < TextScreen::kRows; ++row) {
     // Both 00h and 20h show as blanks; neither is worth a line, nor a line's tail.
@@ -16,7 +20,7 @@ void LogDisplay::Finish(const TextScreen& screen) {
     while (end > 0 && Cp437Glyph(screen.At(row, end - 1).character) == " ") --end;
     if (end == 0) continue;
     for (int column = 0; column < end; ++column)
-      text += Cp437Glyph(screen.At(row, column).character);
+      text += glyphs_.Of(screen.At(row, column).character);
     text += '\n';
   }
   if (!text.empty()) sink_.Write(text);

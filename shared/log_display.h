@@ -1,8 +1,10 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "display.h"
+#include "glyph_encoding.h"
 #include "text_screen.h"
 
 namespace board {
@@ -16,21 +18,27 @@ class ByteSink {
 };
 
 // The display of a run without a terminal (CI, cron, a batch without a console): it shows
-// nothing while the program runs, and at the end writes the last screen's non-blank rows as
-// UTF-8 text, one line each, so that a log shows the outcome.
+// nothing while the program runs, and at the end writes the run's log line, so that a log
+// holds one line per run. A run that gave no line leaves the last screen's non-blank rows
+// instead, one line each, in the glyph encoding.
 class LogDisplay : public Display {
  public:
-  // Writes to `sink`, which must outlive the display.
-  explicit LogDisplay(ByteSink& sink) : sink_(sink) {}
+  // Writes to `sink`, which must outlive the display, as must `glyphs`.
+  explicit LogDisplay(ByteSink& sink, const GlyphEncoding& glyphs = GlyphEncoding::Utf8())
+      : sink_(sink), glyphs_(glyphs) {}
 
   void OnGlyph(uint8_t, uint8_t) override {}
   void OnControl(uint8_t) override {}
   void Changed(const TextScreen&) override {}
   void Flush(const TextScreen&) override {}
   void Finish(const TextScreen& screen) override;
+  // Keeps the line for Finish; a later line replaces an earlier one.
+  void Log(std::string_view line) override { line_ = line; }
 
  private:
   ByteSink& sink_;
+  const GlyphEncoding& glyphs_;
+  std::string line_;
   bool finished_ = false;
 };
 

@@ -1,5 +1,6 @@
 #include "log_display.h"
 
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -54,6 +55,27 @@ TEST_F(LogDisplayTest, ShowsTheAnchoredScreenAsItIs) {
   screen_.WriteCells(0, 0, std::string(80, '*'), 0x1F);
   display_.Finish(screen_);
   EXPECT_EQ(sink_.text, std::string(80, '*') + "\n" + std::string(75, ' ') + "last\n");
+}
+
+TEST_F(LogDisplayTest, TheRunsLogLineTakesThePlaceOfTheScreen) {
+  Teletype("   Moktap version 1.0   \r\n");
+  display_.Log("moktap: /srv/node1/UPDESC.1: not found");
+  display_.Log("moktap: /srv/node1/UPDESC.1: stamped");
+  EXPECT_EQ(sink_.writes, 0);
+  display_.Finish(screen_);
+  EXPECT_EQ(sink_.text, "moktap: /srv/node1/UPDESC.1: stamped\n");
+  EXPECT_EQ(sink_.writes, 1);
+}
+
+TEST_F(LogDisplayTest, AScreenWithoutALogLineIsWrittenInTheGlyphEncoding) {
+  const GlyphEncoding ascii([](char32_t code_point) -> std::optional<std::string> {
+    if (code_point > 0x7F) return std::nullopt;
+    return std::string(1, static_cast<char>(code_point));
+  });
+  LogDisplay display(sink_, ascii);
+  screen_.WriteCells(0, 0, "\xC9\xCD\xBB \xF0 caf\x82", 0x07);
+  display.Finish(screen_);
+  EXPECT_EQ(sink_.text, "+-+ = cafe\n");
 }
 
 TEST_F(LogDisplayTest, ABlankScreenWritesNothing) {

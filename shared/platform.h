@@ -15,6 +15,12 @@ namespace board {
 // The environment a program was started with: NAME=value entries in their stored order.
 using EnvironmentBlock = std::vector<std::string>;
 
+// Whether a run has a terminal, where someone may watch the screen and press a key.
+enum class TerminalPresence {
+  kTerminal,    // the screen is shown and keys are read from it
+  kNoTerminal,  // cron, a service, a dumb terminal: a log line on standard error instead
+};
+
 // What a program runs on: the real machine's pieces, chosen in one place.
 struct Platform {
   FileSystem& files;
@@ -30,6 +36,8 @@ struct Platform {
   std::vector<std::string> arguments;
   // The screen and cursor found at start where the platform can read them, else null.
   std::unique_ptr<ScreenContents> screen_at_start;
+  // Whether the display is a terminal's.
+  TerminalPresence terminal = TerminalPresence::kTerminal;
 };
 
 // Builds the platform of the machine the program runs on. `argc` and `argv` are main's, for

@@ -6,6 +6,7 @@
 #include "failure_causes.h"
 #include "host_path.h"
 #include "missing_file_screen.h"
+#include "run_log.h"
 #include "stamper_command_line.h"
 
 namespace board {
@@ -36,11 +37,14 @@ struct StampResult {
   uint16_t error = 0;
 };
 
+// A node number holding a path separator would name a file outside this directory, one
+// holding a wildcard another node's file: only a plain name is this node's description.
+bool NamesElsewhere(std::string_view node) {
+  return HoldsPathSyntax(node) || node.find_first_of("*?") != std::string_view::npos;
+}
+
 FilePresence RequireFile(Layer& layer, std::string_view node, std::string_view description) {
-  // A node number holding a path separator would name a file outside this directory, one
-  // holding a wildcard another node's file: only a plain name is this node's description.
-  const bool names_elsewhere =
-      HoldsPathSyntax(node) || node.find_first_of("*?") != std::string_view::npos;
+  const bool names_elsewhere = NamesElsewhere(node);
   if (!names_elsewhere && layer.helpers.FileExists(description)) return FilePresence::kPresent;
   // A look that failed for a reason of its own is no missing file.
   if (!names_elsewhere && NamedCauseOfHelperError(layer.helpers.DosError()) != 0) {
@@ -150,6 +154,34 @@ std::string_view ReasonText(const StampResult& result) {
   return "";
 }
 
+// Why the description stayed as it was, for the log line: the step, and the host's reason.
+std::string LoggedReason(const StampResult& result) {
+  std::string step;
+  switch (result.outcome) {
+    case StampOutcome::kDescriptionUnreadable:
+      step = "unable to read it";
+      break;
+    case StampOutcome::kTemporaryRefused:
+      step = "unable to create " + std::string(kTemporaryName);
+      break;
+    case StampOutcome::kTemporaryWriteFailed:
+      step = "unable to write " + std::string(kTemporaryName);
+      break;
+    case StampOutcome::kReplaceRefused:
+      step = "unable to replace it";
+      break;
+    case StampOutcome::kStamped:
+      break;
+  }
+  return result.error == 0 ? step : step + ": " + FailureReason(result.error);
+}
+
+// Ends the run with its log line about the description at `path`.
+int EndRun(Layer& layer, std::string_view path, std::string_view what, int exit_code) {
+  layer.console.Log(RunLogLine("moktap", path, what));
+  return layer.EndProgram(exit_code);
+}
+
 // One light red line saying that the description stayed as it was, and why.
 void ReportUnstamped(Console& console, std::string_view description, const StampResult& result) {
   const std::string reason(ReasonText(result));
@@ -181,7 +213,13 @@ int RunStamper(Layer& layer, const EnvironmentBlock& environment,
   const std::string node = EnvironmentValue(environment, "PCBNODE");
   const std::string description = std::string(kDescriptionPrefix) + node;
   const FilePresence presence = RequireFile(layer, node, description);
-  if (presence == FilePresence::kMissing) return layer.EndProgram(0);
+  // A name that leads elsewhere is logged as it is: it names no file of this node's.
+  const std::string logged_path =
+      NamesElsewhere(node) ? description : LoggedPath(layer.files, description);
+  if (presence == FilePresence::kMissing) {
+    const std::string setting = node.empty() ? "PCBNODE not set" : "PCBNODE=" + node;
+    return EndRun(layer, logged_path, "not found (" + setting + ")", 0);
+  }
 
   Console& console = layer.console;
   console.PrintLine("");
@@ -195,9 +233,9 @@ int RunStamper(Layer& layer, const EnvironmentBlock& environment,
                                  : StampDescription(layer, description);
   if (result.outcome != StampOutcome::kStamped) {
     ReportUnstamped(console, description, result);
-    return layer.EndProgram(1);
+    return EndRun(layer, logged_path, "left unstamped: " + LoggedReason(result), 1);
   }
-  return layer.EndProgram(0);
+  return EndRun(layer, logged_path, "stamped", 0);
 }
 
 }  // namespace board

@@ -41,6 +41,7 @@ class StamperTest : public ::testing::Test {
     FakeClock clock;
     Layer layer(files, display, clock);
     const int code = RunStamper(layer, environment);
+    log_line_ = display.log_line;
     for (int row = 0; row < TextScreen::kRows; ++row) {
       std::array<char, TextScreen::kColumns> buffer{};
       rows_[static_cast<size_t>(row)] = std::string(layer.screen.RowText(row, buffer));
@@ -63,6 +64,7 @@ class StamperTest : public ::testing::Test {
   fs::path directory_;
   fs::path previous_;
   std::array<std::string, TextScreen::kRows> rows_;
+  std::string log_line_;
   std::array<bool, TextScreen::kRows> red_{};
   CursorPosition cursor_;
 };
@@ -130,14 +132,22 @@ TEST_F(StamperTest, ShowsTheBannerBelowWhatTheScreenHeld) {
 }
 
 TEST_F(StamperTest, MissingDescriptionShowsTheMissingFileScreen) {
+  const std::string here = directory_.string() + "/";
   const struct {
     EnvironmentBlock environment;
     std::string name;
+    std::string logged;
   } cases[] = {
-      {{"PCBNODE=7"}, "UPDESC.7"},     {{}, "UPDESC."},
-      {{"pcbnode=3"}, "UPDESC."},      {{"PCBNODE2=3"}, "UPDESC."},
-      {{"PCBNODE=d/3"}, "UPDESC.d/3"}, {{"PCBNODE=*"}, "UPDESC.*"},
-      {{"PCBNODE=?"}, "UPDESC.?"},     {{"PCBNODE=5*"}, "UPDESC.5*"},
+      {{"PCBNODE=7"}, "UPDESC.7", here + "UPDESC.7: not found (PCBNODE=7)"},
+      // "UPDESC." names the file UPDESC, without an extension.
+      {{}, "UPDESC.", here + "UPDESC: not found (PCBNODE not set)"},
+      {{"pcbnode=3"}, "UPDESC.", here + "UPDESC: not found (PCBNODE not set)"},
+      {{"PCBNODE2=3"}, "UPDESC.", here + "UPDESC: not found (PCBNODE not set)"},
+      // Names that lead elsewhere stay as they are.
+      {{"PCBNODE=d/3"}, "UPDESC.d/3", "UPDESC.d/3: not found (PCBNODE=d/3)"},
+      {{"PCBNODE=*"}, "UPDESC.*", "UPDESC.*: not found (PCBNODE=*)"},
+      {{"PCBNODE=?"}, "UPDESC.?", "UPDESC.?: not found (PCBNODE=?)"},
+      {{"PCBNODE=5*"}, "UPDESC.5*", "UPDESC.5*: not found (PCBNODE=5*)"},
   };
   // What a node number holding a path would name, outside the current directory's files.
   fs::create_directory("UPDESC.d");
@@ -146,6 +156,7 @@ TEST_F(StamperTest, MissingDescriptionShowsTheMissingFileScreen) {
   WriteAll("UPDESC.5", "y\r\n");
   for (const auto& c : cases) {
     EXPECT_EQ(Run(c.environment), 0) << c.name;
+    EXPECT_EQ(log_line_, "moktap: " + c.logged);
     EXPECT_EQ(rows_[7], std::string(29, ' ') + "Required File Missing!");
     const std::string second = "Unable to Locate " + c.name + " - File Not Found!";
     EXPECT_EQ(rows_[9],
@@ -200,22 +211,27 @@ TEST_F(StamperTest, AnyFailureLeavesTheDescriptionAsItWas) {
     int nth;
     uint16_t error;
     const char* reason;
+    const char* step;  // what the log line says failed, before the reason
   } cases[] = {
       {"create of the temporary file", Operation::kOpen, 2, dos::kWriteFault,
-       "Cannot Create moktap.###"},
+       "Cannot Create moktap.###", "unable to create moktap.###"},
       {"open of the description", Operation::kOpen, 1, dos::kAccessDenied,
-       "Description Not Readable"},
-      {"read of the description", Operation::kRead, 2, dos::kDataError, "Description Not Readable"},
-      {"a write", Operation::kWrite, 1, dos::kDiskFull, "Writing moktap.### Failed"},
-      {"a later write", Operation::kWrite, 2, dos::kWriteFault, "Writing moktap.### Failed"},
-      {"the flush to disk", Operation::kSync, 1, dos::kDataError, "Writing moktap.### Failed"},
+       "Description Not Readable", "unable to read it"},
+      {"read of the description", Operation::kRead, 2, dos::kDataError, "Description Not Readable",
+       "unable to read it"},
+      {"a write", Operation::kWrite, 1, dos::kDiskFull, "Writing moktap.### Failed",
+       "unable to write moktap.###"},
+      {"a later write", Operation::kWrite, 2, dos::kWriteFault, "Writing moktap.### Failed",
+       "unable to write moktap.###"},
+      {"the flush to disk", Operation::kSync, 1, dos::kDataError, "Writing moktap.### Failed",
+       "unable to write moktap.###"},
       {"the replacement", Operation::kReplaceByTemporary, 1, dos::kAccessDenied,
-       "Description Could Not Be Replaced"},
+       "Description Could Not Be Replaced", "unable to replace it"},
       // The cause, not an unreadable description or a refused temporary file.
       {"no file handle for the description", Operation::kOpen, 1, dos::kTooManyOpenFiles,
-       "Too Many Open Files"},
+       "Too Many Open Files", "unable to read it"},
       {"no file handle for the temporary file", Operation::kOpen, 2, dos::kTooManyOpenFiles,
-       "Too Many Open Files"},
+       "Too Many Open Files", "unable to create moktap.###"},
   };
   for (const auto& c : cases) {
     WriteAll("UPDESC.3", original);
@@ -228,6 +244,10 @@ TEST_F(StamperTest, AnyFailureLeavesTheDescriptionAsItWas) {
               std::string::npos)
         << c.name << ": " << rows_[4];
     EXPECT_TRUE(red_[4]) << c.name;
+    const std::string head =
+        "moktap: " + (directory_ / "UPDESC.3").string() + ": left unstamped: " + c.step + ": ";
+    EXPECT_TRUE(log_line_.starts_with(head)) << c.name << ": " << log_line_;
+    EXPECT_GT(log_line_.size(), head.size()) << c.name << ": the reason is missing";
   }
 }
 
@@ -252,6 +272,9 @@ TEST_F(StamperTest, AFailedAllocationLeavesTheDescriptionAsItWas) {
     EXPECT_NE(rows_[4].find("UPDESC.3 Left Unstamped - Out of Memory"), std::string::npos)
         << static_cast<int>(step) << ": " << rows_[4];
     EXPECT_TRUE(red_[4]) << static_cast<int>(step);
+    EXPECT_EQ(log_line_, "moktap: " + (directory_ / "UPDESC.3").string() +
+                             ": left unstamped: unable to write moktap.###: Out of memory")
+        << static_cast<int>(step);
   }
 }
 

@@ -32,7 +32,7 @@ class CleanerTerminalTest : public ::testing::Test {
   PtyOptions Options(const std::string& argument) const {
     PtyOptions options;
     options.argv = {ZENDUP_PATH, argument};
-    options.environment = {"TERM=xterm", "PATH=/usr/bin:/bin"};
+    options.environment = {"TERM=xterm", "LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin"};
     options.working_directory = directory_.string();
     options.stdout_path = (directory_ / "stdout").string();
     return options;

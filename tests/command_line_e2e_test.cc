@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ansi_display.h"
+#include "board_files.h"
 #include "file_contents.h"
 #include "program_run.h"
 #include "pty_harness.h"
@@ -18,13 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kEntryHead = "FILENAME.ZIP     1234  12-01-26  ";
-const std::string kStampedListing = kEntryHead +
-                                    "\xF0 WARNING: NEW UPLOAD HAS NOT BEEN SCANNED \xF0\r\n" +
-                                    std::string(31, ' ') + "| Abcdefg\r\n";
-const std::string kCleanListing = kEntryHead + "Abcdefg\r\n";
-const std::string kDescription = kEntryHead + "A fresh upload\r\n";
+using namespace board_files;
 const std::string kVersionLine = std::string(" ") + BOARD_VERSION + "\n";
+const std::string kCleaned = "/DIR1: 1 warning removed in 2 lines, old listing kept as DIR1.BAK\n";
 
 enum class Files { kUntouched, kListingCleaned, kDescriptionStamped };
 
@@ -141,21 +138,16 @@ TEST_F(CommandLineTest, EachProgramAnswersItsOptionsAndRunsOnEverythingElse) {
        "",
        "moktap: unrecognized option '--wait=5'\n",
        Files::kUntouched},
-      {"zendup", {"--wait=5", "dir1"}, 0, "", "Warnings Removed: 1", Files::kListingCleaned},
-      {"zendup", {"dir1", "--wait=0"}, 0, "", "Warnings Removed: 1", Files::kListingCleaned},
-      {"zendup", {"--", "dir1"}, 0, "", "Warnings Removed: 1", Files::kListingCleaned},
-      {"zendup",
-       {"--", "--wait=5"},
-       0,
-       "",
-       "Example Usage: ZENDUP C:\\PCB\\GEN\\DIR15",
-       Files::kUntouched},
-      {"zendup", {}, 0, "", "Required File Missing!", Files::kUntouched},
-      {"zendup", {"-h"}, 0, "", "Example Usage: ZENDUP", Files::kUntouched},
-      {"zendup", {"-", "-version"}, 0, "", "Example Usage: ZENDUP", Files::kUntouched},
-      {"moktap", {}, 0, "", "Stamping Warning to File Description.", Files::kDescriptionStamped},
-      {"moktap", {"any", "words", "-h"}, 0, "", "Stamping Warning", Files::kDescriptionStamped},
-      {"moktap", {"--", "--bogus"}, 0, "", "Stamping Warning", Files::kDescriptionStamped},
+      {"zendup", {"--wait=5", "dir1"}, 0, "", kCleaned, Files::kListingCleaned},
+      {"zendup", {"dir1", "--wait=0"}, 0, "", kCleaned, Files::kListingCleaned},
+      {"zendup", {"--", "dir1"}, 0, "", kCleaned, Files::kListingCleaned},
+      {"zendup", {"--", "--wait=5"}, 0, "", "/--WAIT=5: not found\n", Files::kUntouched},
+      {"zendup", {}, 0, "", "zendup: no listing named; see zendup --help\n", Files::kUntouched},
+      {"zendup", {"-h"}, 0, "", "/-H: not found\n", Files::kUntouched},
+      {"zendup", {"-", "-version"}, 0, "", "/- -VERSION: not found\n", Files::kUntouched},
+      {"moktap", {}, 0, "", "/UPDESC.1: stamped\n", Files::kDescriptionStamped},
+      {"moktap", {"any", "words", "-h"}, 0, "", "/UPDESC.1: stamped\n", Files::kDescriptionStamped},
+      {"moktap", {"--", "--bogus"}, 0, "", "/UPDESC.1: stamped\n", Files::kDescriptionStamped},
   };
   for (const auto& c : cases) {
     ResetBoard();

@@ -22,7 +22,7 @@ PtyOptions ProbeOptions(std::vector<std::string> arguments = {}) {
   PtyOptions options;
   options.argv = {KEY_PROBE_PATH};
   options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
-  options.environment = {"TERM=xterm", "PATH=/usr/bin:/bin"};
+  options.environment = {"TERM=xterm", "LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin"};
   options.timeout = milliseconds(30'000);
   return options;
 }

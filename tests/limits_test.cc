@@ -75,19 +75,19 @@ TEST_F(LimitsTest, AFileSizeLimitEndsTheCleanerAsAFullDiskWould) {
   EXPECT_EQ(RunProgram(launch), 1);
   EXPECT_EQ(ReadAll(directory_ / "DIR1"), listing);
   EXPECT_EQ(Names(), std::vector<std::string>{"DIR1"});
-  EXPECT_NE(Log().find("Unable to Write " + (directory_ / "DIR1.###").string()), std::string::npos)
-      << Log();
+  EXPECT_EQ(Log(), "zendup: " + (directory_ / "DIR1").string() +
+                       ": unable to write the copy DIR1.###: File too large\n");
 }
 
 TEST_F(LimitsTest, APathLongerThanTheSystemAllowsIsNamedAsTheCause) {
   std::string path = directory_.string();
   while (path.size() < 5000) path += "/subdirectory";
   EXPECT_EQ(RunProgram(Cleaner(path + "/DIR1")), 1);
-  EXPECT_NE(Log().find("Unable to Read the Listing - Path Too Long"), std::string::npos) << Log();
-  EXPECT_EQ(Log().find("Required File Missing!"), std::string::npos) << Log();
+  EXPECT_TRUE(Log().ends_with("/DIR1: unable to read: Path too long\n")) << Log();
+  EXPECT_EQ(Log().find("not found"), std::string::npos) << Log();
 
   EXPECT_EQ(RunProgram(Stamper("1" + std::string(5000, '2'))), 1);
-  EXPECT_NE(Log().find("Description Left Unstamped - Path Too Long"), std::string::npos) << Log();
+  EXPECT_TRUE(Log().ends_with("2: left unstamped: unable to read it: Path too long\n")) << Log();
   EXPECT_EQ(Names(), std::vector<std::string>{});
 }
 

@@ -40,7 +40,7 @@ RunningProgram StartProgram(const ProgramLaunch& launch) {
   for (const int signal_number : {SIGXFSZ, SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT}) {
     signal(signal_number, SIG_DFL);
   }
-  Redirect("/dev/null", STDIN_FILENO, O_RDONLY);
+  Redirect(launch.stdin_path, STDIN_FILENO, O_RDONLY);
   Redirect(launch.stdout_path, STDOUT_FILENO, O_WRONLY | O_CREAT | O_TRUNC);
   Redirect(launch.stderr_path, STDERR_FILENO, O_WRONLY | O_CREAT | O_TRUNC);
   if (chdir(launch.directory.c_str()) != 0) _exit(126);

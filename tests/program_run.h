@@ -17,6 +17,7 @@ struct ProgramLaunch {
   std::optional<long> memory_limit;      // RLIMIT_AS in bytes
   std::optional<long> open_file_limit;   // RLIMIT_NOFILE
   std::optional<uid_t> user;             // run as this user and group (needs root)
+  std::string stdin_path = "/dev/null";
   std::string stdout_path = "/dev/null";
   std::string stderr_path = "/dev/null";
 };

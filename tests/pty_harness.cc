@@ -89,7 +89,7 @@ std::ostream& operator<<(std::ostream& out, const PtyExit& exit) {
 PtySession::PtySession(PtyOptions options)
     : options_(std::move(options)), deadline_(std::chrono::steady_clock::now() + options_.timeout) {
   vt_ = vterm_new(options_.rows, options_.columns);
-  vterm_set_utf8(vt_, 1);
+  vterm_set_utf8(vt_, options_.utf8 ? 1 : 0);
   screen_ = vterm_obtain_screen(vt_);
   vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);

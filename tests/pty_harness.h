@@ -35,6 +35,8 @@ struct PtyOptions {
   std::optional<std::string> stdin_path;   // standard input from this file (or /dev/null)
   int rows = 25;
   int columns = 80;
+  // Whether the terminal decodes UTF-8, or takes each byte as a character (ISO 8859-1).
+  bool utf8 = true;
   // The whole run's limit: past it the program is killed and the run has failed.
   std::chrono::milliseconds timeout{60'000};
 };

@@ -62,7 +62,7 @@ class ReplacementTerminalTest : public ::testing::Test {
   PtyOptions Options() const {
     PtyOptions options;
     options.argv = {ZENDUP_QUICK_PATH, listing_.string()};
-    options.environment = {"TERM=xterm", "PATH=/usr/bin:/bin"};
+    options.environment = {"TERM=xterm", "LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin"};
     options.working_directory = directory_.string();
     options.timeout = std::chrono::seconds(30);
     return options;

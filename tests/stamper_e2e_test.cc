@@ -25,7 +25,7 @@ class StamperTerminalTest : public ::testing::Test {
   PtyOptions Options(const std::string& node) const {
     PtyOptions options;
     options.argv = {MOKTAP_PATH};
-    options.environment = {"PCBNODE=" + node, "TERM=xterm", "PATH=/usr/bin:/bin"};
+    options.environment = {"PCBNODE=" + node, "TERM=xterm", "LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin"};
     options.working_directory = directory_.string();
     options.stdout_path = (directory_ / "stdout").string();
     return options;

@@ -75,7 +75,8 @@ TEST_F(StamperFaultTest, AFullDiskLeavesTheDescriptionAsItWas) {
   EXPECT_NE(RunProgram(launch), 0);
   EXPECT_EQ(ReadAll(directory_ / "UPDESC.3"), original);
   EXPECT_EQ(Names(), std::vector<std::string>{"UPDESC.3"});
-  EXPECT_NE(Log("3").find("UPDESC.3 Left Unstamped"), std::string::npos) << Log("3");
+  EXPECT_EQ(Log("3"), "moktap: " + (directory_ / "UPDESC.3").string() +
+                          ": left unstamped: unable to write moktap.###: File too large\n");
 }
 
 TEST_F(StamperFaultTest, AnUnreadableDescriptionIsLeftAsItWas) {
@@ -138,15 +139,13 @@ TEST_F(StamperFaultTest, NodesStampingInOneDirectoryEachStampTheirOwnFileOnce) {
   EXPECT_EQ(Names().size(), static_cast<size_t>(kNodes));
 }
 
-TEST_F(StamperFaultTest, WithoutATerminalTheLastScreenGoesToStandardError) {
+TEST_F(StamperFaultTest, WithoutATerminalTheRunLeavesOneLineOnStandardError) {
   WriteAll(directory_ / "UPDESC.3", Description(1));
   ProgramLaunch launch = Launch("3");
   launch.stdout_path = (directory_ / "stdout").string();
   EXPECT_EQ(RunProgram(launch), 0);
   EXPECT_EQ(ReadAll(directory_ / "stdout"), "");
-  const std::string log = Log("3");
-  EXPECT_NE(log.find("Moktap version 1.0"), std::string::npos) << log;
-  EXPECT_NE(log.find("Stamping Warning to File Description."), std::string::npos) << log;
+  EXPECT_EQ(Log("3"), "moktap: " + (directory_ / "UPDESC.3").string() + ": stamped\n");
 }
 
 }  // namespace

@@ -123,7 +123,9 @@ ReplaceResult FaultInjectingFileSystem::ReplaceListing(const SwapPaths& paths,
   const auto answer = std::find_if(answers_.begin(), answers_.end(),
                                    [&](const Answer& a) { return a.call == call; });
   if (answer != answers_.end()) return {answer->outcome, 0};
-  return inner_.ReplaceListing(paths, scanned);
+  ReplaceResult result = inner_.ReplaceListing(paths, scanned);
+  if (openers_ == OpenersSeen::kNotAll) result.openers = OpenersSeen::kNotAll;
+  return result;
 }
 
 SysResult<int> FaultInjectingFileSystem::HoldLock(const std::string& path) {

@@ -47,6 +47,9 @@ class FaultInjectingFileSystem : public FileSystem {
   // Makes the `nth` ReplaceListing from now on end in `outcome` without reaching the inner
   // file system, as when another opener holds the listing.
   void AnswerReplaceListing(int nth, SwapOutcome outcome);
+  // Every ReplaceListing that reaches the inner file system from now on says that it could
+  // not see every opener, as a process that may not look into other users' processes.
+  void HideOtherOpeners() { openers_ = OpenersSeen::kNotAll; }
   // The sharing the last Open asked for.
   [[nodiscard]] Sharing LastSharing() const { return last_sharing_; }
   // How many calls of `operation` were made so far, failed ones included.
@@ -104,6 +107,7 @@ class FaultInjectingFileSystem : public FileSystem {
   std::function<void(Operation)> hook_;
   Sharing last_sharing_ = Sharing::kCompatibility;
   bool in_helper_call_ = false;
+  OpenersSeen openers_ = OpenersSeen::kAll;
 };
 
 }  // namespace board

@@ -15,8 +15,11 @@ class ModelDisplay : public Display {
   void Changed(const TextScreen&) override {}
   void Flush(const TextScreen&) override { ++flushes; }
   void Finish(const TextScreen&) override { ++finishes; }
+  void Log(std::string_view line) override { log_line = line; }
 
   std::string stream;
+  // The run's log line, empty until one is given.
+  std::string log_line;
   int flushes = 0;
   int finishes = 0;
 };

@@ -103,7 +103,11 @@ LinuxCalls& RealLinuxCalls();
 // The identity of a file as the portable layer compares it.
 [[nodiscard]] FileIdentity IdentityOf(const LinuxStatus& status);
 
-// The DOS error number that means what the errno value `linux_error` means.
+// The DOS error number that means what the errno value `linux_error` means; the errno value
+// is kept as the one behind that number (RememberLinuxError).
 [[nodiscard]] uint16_t DosErrorNumber(int linux_error);
+
+// Keeps `linux_error` as the errno value behind `dos_error`, whose message SystemReason gives.
+void RememberLinuxError(int linux_error, uint16_t dos_error);
 
 }  // namespace board

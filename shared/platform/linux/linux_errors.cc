@@ -1,6 +1,9 @@
+#include <array>
 #include <cerrno>
+#include <cstring>
 
 #include "dos_errors.h"
+#include "failure_causes.h"
 #include "linux_calls.h"
 
 namespace board {
@@ -51,14 +54,31 @@ constexpr ErrorMeaning kMeanings[] = {
     {ENOTSUP, dos::kInvalidFunction},
 };
 
+// The errno value that each DOS error number last stood for, for SystemReason.
+std::array<int, 256> last_linux_errors{};
+
 }  // namespace
 
 uint16_t DosErrorNumber(int linux_error) {
   if (linux_error == 0) return 0;
+  uint16_t dos_error = dos::kInvalidFunction;
   for (const ErrorMeaning& meaning : kMeanings) {
-    if (meaning.linux_error == linux_error) return meaning.dos_error;
+    if (meaning.linux_error == linux_error) {
+      dos_error = meaning.dos_error;
+      break;
+    }
   }
-  return dos::kInvalidFunction;
+  RememberLinuxError(linux_error, dos_error);
+  return dos_error;
+}
+
+void RememberLinuxError(int linux_error, uint16_t dos_error) {
+  if (dos_error < last_linux_errors.size()) last_linux_errors[dos_error] = linux_error;
+}
+
+std::string SystemReason(uint16_t dos_error) {
+  if (dos_error >= last_linux_errors.size() || last_linux_errors[dos_error] == 0) return {};
+  return std::strerror(last_linux_errors[dos_error]);
 }
 
 }  // namespace board

@@ -2,6 +2,9 @@
 
 #include <cerrno>
 
+#include "dos_errors.h"
+#include "failure_causes.h"
+#include "file_system.h"
 #include "linux_calls.h"
 
 namespace board {
@@ -23,6 +26,34 @@ TEST(DosErrorNumberTest, MapsPlatformErrorsByMeaning) {
   for (const auto& c : cases) {
     EXPECT_EQ(DosErrorNumber(c.linux_error), c.dos_error) << "errno " << c.linux_error;
   }
+}
+
+// A log line names the reason the system gave for the failure behind a DOS error number.
+TEST(FailureReasonTest, NamesTheSystemsReasonForTheLastFailureOfEachNumber) {
+  FileSystem& files = RealFileSystem();
+  const SysResult<int> missing = files.Open("/nonexistent-directory/x", Access::kRead,
+                                            Sharing::kDenyNone, Creation::kExistingOnly);
+  ASSERT_EQ(missing.error, dos::kFileNotFound);
+  EXPECT_EQ(FailureReason(missing.error), "No such file or directory");
+
+  const SysResult<int> directory =
+      files.Open("/tmp", Access::kWrite, Sharing::kDenyNone, Creation::kExistingOnly);
+  ASSERT_EQ(directory.error, dos::kAccessDenied);
+  EXPECT_EQ(FailureReason(directory.error), "Is a directory");
+
+  const SysResult<int> full =
+      files.Open("/dev/full", Access::kWrite, Sharing::kDenyNone, Creation::kExistingOnly);
+  ASSERT_TRUE(full.ok());
+  const SysResult<size_t> written = files.Write(full.value, "x", 1);
+  (void)files.Close(full.value);
+  ASSERT_EQ(written.error, dos::kDiskFull);
+  // A channel's own code for a full disk, too.
+  EXPECT_EQ(FailureReason(err::kDiskFull), "No space left on device");
+  EXPECT_EQ(FailureReason(dos::kDiskFull), "No space left on device");
+
+  // The layer's own causes, which no system call reported.
+  EXPECT_EQ(FailureReason(kOutOfMemory), "Out of memory");
+  EXPECT_EQ(FailureReason(dos::kBadName), "Path too long");
 }
 
 }  // namespace

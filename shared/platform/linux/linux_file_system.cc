@@ -24,7 +24,10 @@ SysResult<FileStatus> Mapped(const LinuxResult<LinuxStatus>& result) {
 }  // namespace
 
 uint16_t DosWriteErrorNumber(int linux_error) {
-  if (linux_error == ENOSPC || linux_error == EFBIG || linux_error == EDQUOT) return dos::kDiskFull;
+  if (linux_error == ENOSPC || linux_error == EFBIG || linux_error == EDQUOT) {
+    RememberLinuxError(linux_error, dos::kDiskFull);
+    return dos::kDiskFull;
+  }
   return DosErrorNumber(linux_error);
 }
 
@@ -100,7 +103,8 @@ TemporaryResult LinuxFileSystem::ReplaceByTemporary(const std::string& temporary
 
 ReplaceResult LinuxFileSystem::ReplaceListing(const SwapPaths& paths, const FileIdentity& scanned) {
   const SwapResult result = SwapInCopy(calls_, paths, scanned);
-  return {result.outcome, DosErrorNumber(result.error)};
+  return {result.outcome, DosErrorNumber(result.error),
+          result.check == HolderCheck::kUnchecked ? OpenersSeen::kNotAll : OpenersSeen::kAll};
 }
 
 SysResult<int> LinuxFileSystem::HoldLock(const std::string& path) {

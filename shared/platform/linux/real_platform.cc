@@ -1,9 +1,13 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <utility>
 
 #include "ansi_display.h"
+#include "locale_glyphs.h"
 #include "log_display.h"
 #include "platform.h"
 #include "posix_keyboard.h"
@@ -25,8 +29,8 @@ template <typename Surface, typename Shown>
 class DisplayOn : public Display {
  public:
   template <typename... Arguments>
-  explicit DisplayOn(std::shared_ptr<Surface> surface, Arguments&... arguments)
-      : surface_(std::move(surface)), display_(*surface_, arguments...) {}
+  explicit DisplayOn(std::shared_ptr<Surface> surface, Arguments&&... arguments)
+      : surface_(std::move(surface)), display_(*surface_, std::forward<Arguments>(arguments)...) {}
 
   void OnGlyph(uint8_t character, uint8_t attribute) override {
     display_.OnGlyph(character, attribute);
@@ -35,11 +39,18 @@ class DisplayOn : public Display {
   void Changed(const TextScreen& screen) override { display_.Changed(screen); }
   void Flush(const TextScreen& screen) override { display_.Flush(screen); }
   void Finish(const TextScreen& screen) override { display_.Finish(screen); }
+  void Log(std::string_view line) override { display_.Log(line); }
 
  private:
   std::shared_ptr<Surface> surface_;
   Shown display_;
 };
+
+// Whether TERM names a terminal that takes escape sequences: unset, empty and "dumb" do not.
+bool TermNamesAScreen() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+}
 
 }  // namespace
 
@@ -48,14 +59,17 @@ Platform MakeRealPlatform(int argc, char** argv) {
   // killing the run with its temporary file left behind.
   signal(SIGXFSZ, SIG_IGN);
   Clock& clock = RealClock();
+  static const GlyphEncoding glyphs = LocaleGlyphEncoding();
   std::unique_ptr<Display> display;
-  const std::shared_ptr<PosixTerminal> terminal = PosixTerminal::Open();
+  // A dumb terminal is none: it would show the escape sequences as text.
+  const std::shared_ptr<PosixTerminal> terminal =
+      TermNamesAScreen() ? PosixTerminal::Open() : nullptr;
   if (terminal) {
     // The terminal is shared with the keys.
-    display = std::make_unique<DisplayOn<PosixTerminal, AnsiDisplay>>(terminal, clock);
+    display = std::make_unique<DisplayOn<PosixTerminal, AnsiDisplay>>(terminal, clock, glyphs);
   } else {
     display = std::make_unique<DisplayOn<StandardErrorSink, LogDisplay>>(
-        std::make_shared<StandardErrorSink>());
+        std::make_shared<StandardErrorSink>(), glyphs);
   }
   // Opened first, the terminal keeps the modes found before raw mode, and restores those.
   EnvironmentBlock environment;
@@ -69,7 +83,8 @@ Platform MakeRealPlatform(int argc, char** argv) {
                   std::make_unique<PosixKeySource>(terminal, clock),
                   std::move(environment),
                   std::move(arguments),
-                  nullptr};
+                  nullptr,
+                  terminal ? TerminalPresence::kTerminal : TerminalPresence::kNoTerminal};
 }
 
 }  // namespace board

@@ -35,15 +35,18 @@ SECTIONS
     . = ALIGN(16);
   }
   __data_paragraph = SIZEOF(.text) / 16;
-  .rodata 0 : AT(exe_header_bytes + SIZEOF(.text)) { *(.rodata .rodata.*) }
-  .init_array : AT(LOADADDR(.rodata) + SIZEOF(.rodata)) {
+  /* The data segment's sections lie in the file right behind the code, each at its offset in
+     the segment (alignment gaps included). */
+  exe_data_file_start = exe_header_bytes + SIZEOF(.text);
+  .rodata 0 : AT(exe_data_file_start) { *(.rodata .rodata.*) }
+  .init_array : AT(exe_data_file_start + ADDR(.init_array)) {
     __init_array_start = .;
     KEEP(*(SORT_BY_INIT_PRIORITY(.init_array.*)))
     KEEP(*(.init_array .ctors))
     __init_array_end = .;
   }
-  .data : AT(LOADADDR(.init_array) + SIZEOF(.init_array)) { *(.data .data.*) }
-  exe_file_bytes = LOADADDR(.data) + SIZEOF(.data);
+  .data : AT(exe_data_file_start + ADDR(.data)) { *(.data .data.*) }
+  exe_file_bytes = exe_data_file_start + ADDR(.data) + SIZEOF(.data);
   .bss (NOLOAD) : ALIGN(4) {
     __bss_start = .;
     *(.bss .bss.* COMMON)
@@ -51,8 +54,10 @@ SECTIONS
     __bss_end = .;
   }
   __heap_start = ALIGN(16);
-  /* The whole data segment: what the file does not fill, DOS adds. */
-  exe_extra_paragraphs = (0x10000 - (exe_file_bytes - exe_header_bytes - SIZEOF(.text))) / 16;
+  /* The whole data segment: what the file does not fill, DOS adds, rounded up so that the
+     stack's top lies inside the program's memory block. */
+  exe_extra_paragraphs =
+    (0x10000 - (exe_file_bytes - exe_data_file_start) + 15) / 16;
   /DISCARD/ : {
     *(.eh_frame*) *(.comment) *(.note*) *(.gnu*) *(.got*) *(.rel*) *(.fini_array*) *(.dtors)
   }

@@ -1,0 +1,95 @@
+#include "cleaner_end.h"
+
+#include "run_log.h"
+
+namespace board {
+
+namespace {
+
+// Why the last attempt was refused.
+std::string RefusalText(const CleanerEnd& end) {
+  if (end.refusal == SwapOutcome::kBackupRefused) {
+    return "unable to make the backup " + end.backup_name + ": " + end.reason;
+  }
+  return "held open by another process";
+}
+
+// What the scans read: the lines, and how often a listing that changed was read.
+std::string ReadText(const CleanerEnd& end) {
+  std::string text = Counted(end.lines, "line", "lines");
+  if (end.scans > 1) text += ", read " + Counted(end.scans, "time", "times") + " as it changed";
+  return text;
+}
+
+std::string WhatHappened(const CleanerEnd& end) {
+  switch (end.outcome) {
+    case CleanerOutcome::kNoListingNamed:
+    case CleanerOutcome::kNotFound:
+      return "not found";
+    case CleanerOutcome::kNoStamps:
+      return "no warning stamps found in " + ReadText(end);
+    case CleanerOutcome::kReplaced: {
+      std::string text =
+          Counted(end.removed, "warning", "warnings") + " removed in " + ReadText(end);
+      if (end.refusals > 0) text += ", replaced after " + Counted(end.refusals, "retry", "retries");
+      text += ", old listing kept as " + end.backup_name;
+      if (end.openers == OpenersSeen::kNotAll) {
+        text += ", replaced without seeing other users' open files";
+      }
+      return text;
+    }
+    case CleanerOutcome::kAborted:
+      return RefusalText(end) + ", retrying ended by a key, left as it was";
+    case CleanerOutcome::kGaveUp:
+      return RefusalText(end) + ", gave up after " + std::to_string(end.wait_seconds) +
+             " s, left as it was";
+    case CleanerOutcome::kUnreadable:
+      return "unable to read: " + end.reason;
+    case CleanerOutcome::kCopyRefused:
+      return "unable to create the copy " + end.copy_name + ": " + end.reason;
+    case CleanerOutcome::kCopyUnwritten:
+      return "unable to write the copy " + end.copy_name + ": " + end.reason;
+    case CleanerOutcome::kReplaceFailed:
+      return "unable to replace: " + end.reason;
+    case CleanerOutcome::kKeptChanging:
+      return "kept changing while read " + Counted(end.scans, "time", "times") + ", left as it was";
+    case CleanerOutcome::kOutOfMemory:
+      return "unable to clean: " + end.reason;
+    case CleanerOutcome::kAnotherCleaner:
+      return "another cleaner is at work on it, left as it was";
+  }
+  return {};
+}
+
+}  // namespace
+
+int ExitCodeOf(CleanerOutcome outcome) {
+  switch (outcome) {
+    case CleanerOutcome::kNoListingNamed:
+    case CleanerOutcome::kNotFound:
+    case CleanerOutcome::kNoStamps:
+    case CleanerOutcome::kReplaced:
+    case CleanerOutcome::kAborted:
+      return 0;
+    case CleanerOutcome::kGaveUp:
+    case CleanerOutcome::kAnotherCleaner:
+      return kTryAgainLaterExitCode;
+    case CleanerOutcome::kUnreadable:
+    case CleanerOutcome::kCopyRefused:
+    case CleanerOutcome::kCopyUnwritten:
+    case CleanerOutcome::kReplaceFailed:
+    case CleanerOutcome::kKeptChanging:
+    case CleanerOutcome::kOutOfMemory:
+      break;
+  }
+  return 1;
+}
+
+std::string CleanerLogLine(std::string_view path, const CleanerEnd& end) {
+  if (end.outcome == CleanerOutcome::kNoListingNamed) {
+    return "zendup: no listing named; see zendup --help";
+  }
+  return RunLogLine("zendup", path, WhatHappened(end));
+}
+
+}  // namespace board

@@ -1,0 +1,37 @@
+#include "run_log.h"
+
+#include "dos_names.h"
+#include "host_path.h"
+
+namespace board {
+
+std::string RunLogLine(std::string_view program, std::string_view path, std::string_view what) {
+  std::string line(program);
+  line += ": ";
+  line += path;
+  line += ": ";
+  line += what;
+  return line;
+}
+
+std::string LoggedPath(FileSystem& files, std::string_view dos_name) {
+  const ResolvedName resolved = ResolveDosName(files, dos_name);
+  if (resolved.status == NameStatus::kFound) {
+    if (const SysResult<std::string> real = files.RealPath(resolved.path); real.ok()) {
+      return real.value;
+    }
+  } else if (resolved.status == NameStatus::kNew) {
+    const std::string_view path = resolved.path;
+    if (const SysResult<std::string> directory = files.RealPath(DirectoryOf(path));
+        directory.ok()) {
+      return JoinPath(directory.value, path.substr(FileNameStart(path)));
+    }
+  }
+  return std::string(dos_name);
+}
+
+std::string Counted(int64_t count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+}  // namespace board

@@ -1,0 +1,206 @@
+// The real programs without a terminal, as cron runs them: one line on standard error for
+// each outcome, naming the real path and the reason, and the exit code a script can act on.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "board_files.h"
+#include "file_contents.h"
+#include "file_holder.h"
+#include "program_run.h"
+#include "scratch_directory.h"
+
+namespace board {
+namespace {
+
+namespace fs = std::filesystem;
+
+using namespace board_files;
+
+// What stands around a run.
+enum class Around {
+  kPlain,
+  kHeldOpen,           // another process holds the listing open throughout
+  kHeldAndKeyPiped,    // the same, and standard input holds a key
+  kRenameRefused,      // every rename fails as on a read-only file system
+  kAsOtherUser,        // the run's user may not look into root's processes
+  kDirectoryReadOnly,  // the run's user may read the directory but not write to it
+};
+
+bool HaveStrace() { return std::system("command -v strace >/dev/null 2>&1") == 0; }
+
+class LogLineTest : public ::testing::Test {
+ protected:
+  void SetUp() override { board_ = fs::canonical(scratch_.Path()) / "board"; }
+
+  // A fresh board: the stamped listing DIR1, the clean DIR2 and node 1's description.
+  void ResetBoard() const {
+    fs::remove_all(board_);
+    fs::create_directory(board_);
+    WriteAll(board_ / "DIR1", kStampedListing);
+    WriteAll(board_ / "DIR2", kCleanListing);
+    WriteAll(board_ / "UPDESC.1", kDescription);
+  }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(board_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  ScratchDirectory scratch_{"log-line"};
+  fs::path board_;
+};
+
+TEST_F(LogLineTest, EachOutcomeLeavesOneLineAndItsExitCode) {
+  const std::vector<std::string> kUntouched = {"DIR1", "DIR2", "UPDESC.1"};
+  const std::vector<std::string> kCleaned = {"DIR1", "DIR1.BAK", "DIR2", "UPDESC.1"};
+  const struct {
+    std::string program;
+    std::vector<std::string> arguments;
+    Around setup;
+    int exit_code;
+    std::string line;  // after "PROGRAM: " + the board's real directory + "/"
+    std::vector<std::string> names;
+  } cases[] = {
+      {"zendup",
+       {"dir1"},
+       Around::kPlain,
+       0,
+       "DIR1: 1 warning removed in 2 lines, old listing kept as DIR1.BAK",
+       kCleaned},
+      {"zendup",
+       {"DIR2"},
+       Around::kPlain,
+       0,
+       "DIR2: no warning stamps found in 1 line",
+       kUntouched},
+      {"zendup", {"DIR9"}, Around::kPlain, 0, "DIR9: not found", kUntouched},
+      {"zendup",
+       {"--wait=1", "DIR1"},
+       Around::kHeldOpen,
+       75,
+       "DIR1: held open by another process, gave up after 1 s, left as it was",
+       kUntouched},
+      {"zendup",
+       {"--wait=0", "DIR1"},
+       Around::kHeldOpen,
+       75,
+       "DIR1: held open by another process, gave up after 0 s, left as it was",
+       kUntouched},
+      {"zendup",
+       {"DIR1"},
+       Around::kHeldAndKeyPiped,
+       0,
+       "DIR1: held open by another process, retrying ended by a key, left as it was",
+       kUntouched},
+      {"zendup",
+       {"DIR1"},
+       Around::kRenameRefused,
+       1,
+       "DIR1: unable to replace: Read-only file system",
+       kUntouched},
+      {"zendup",
+       {"DIR1"},
+       Around::kAsOtherUser,
+       0,
+       "DIR1: 1 warning removed in 2 lines, old listing kept as DIR1.BAK, replaced without seeing "
+       "other users' open files",
+       kCleaned},
+      {"zendup",
+       {"DIR1"},
+       Around::kDirectoryReadOnly,
+       1,
+       "DIR1: unable to create the copy DIR1.###: Permission denied",
+       kUntouched},
+      {"moktap", {}, Around::kPlain, 0, "UPDESC.1: stamped", kUntouched},
+      {"moktap", {"PCBNODE=7"}, Around::kPlain, 0, "UPDESC.7: not found (PCBNODE=7)", kUntouched},
+      {"moktap",
+       {},
+       Around::kDirectoryReadOnly,
+       1,
+       "UPDESC.1: left unstamped: unable to create moktap.###: Permission denied",
+       kUntouched},
+  };
+  for (const auto& c : cases) {
+    std::string label = c.program;
+    for (const std::string& argument : c.arguments) label += " " + argument;
+    label += " (setup " + std::to_string(static_cast<int>(c.setup)) + ")";
+    const bool root = geteuid() == 0;
+    if ((c.setup == Around::kAsOtherUser || c.setup == Around::kDirectoryReadOnly) && !root) {
+      std::cout << "skipped without root: " << label << "\n";
+      continue;
+    }
+    if (c.setup == Around::kRenameRefused && !HaveStrace()) {
+      std::cout << "skipped without strace: " << label << "\n";
+      continue;
+    }
+    ResetBoard();
+    ProgramLaunch launch;
+    launch.argv = {c.program == "zendup" ? ZENDUP_PATH : MOKTAP_PATH};
+    launch.environment = {"PATH=/usr/bin:/bin"};
+    if (c.program == "zendup") {
+      launch.argv.insert(launch.argv.end(), c.arguments.begin(), c.arguments.end());
+    } else {
+      // The stamper's arguments are its environment.
+      launch.environment.insert(launch.environment.end(), c.arguments.begin(), c.arguments.end());
+    }
+    launch.environment.push_back("PCBNODE=1");
+    launch.directory = board_.string();
+    launch.stderr_path = (scratch_.Path() / "err").string();
+    launch.stdout_path = (scratch_.Path() / "out").string();
+    std::unique_ptr<FileHolder> holder;
+    switch (c.setup) {
+      case Around::kPlain:
+        break;
+      case Around::kHeldAndKeyPiped:
+        WriteAll(scratch_.Path() / "key", "q");
+        launch.stdin_path = (scratch_.Path() / "key").string();
+        [[fallthrough]];
+      case Around::kHeldOpen:
+        holder = std::make_unique<FileHolder>((board_ / "DIR1").string(), Hold::kRead);
+        ASSERT_TRUE(holder->Held()) << label;
+        break;
+      case Around::kRenameRefused:
+        launch.argv.insert(launch.argv.begin(), {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null",
+                                                 "-e", "trace=rename,renameat,renameat2", "-e",
+                                                 "inject=rename,renameat,renameat2:error=EROFS"});
+        // The leak check cannot run under ptrace.
+        launch.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+        break;
+      case Around::kAsOtherUser:
+        // Root's listing in a directory anyone may write to and enter.
+        ASSERT_EQ(chmod(scratch_.Path().c_str(), 0755), 0);
+        ASSERT_EQ(chmod(board_.c_str(), 0777), 0);
+        launch.user = kNobodyUser;
+        break;
+      case Around::kDirectoryReadOnly:
+        ASSERT_EQ(chmod(scratch_.Path().c_str(), 0755), 0);
+        ASSERT_EQ(chmod(board_.c_str(), 0755), 0);
+        launch.user = kNobodyUser;
+        break;
+    }
+    EXPECT_EQ(RunProgram(launch), c.exit_code) << label;
+    holder.reset();
+    EXPECT_EQ(ReadAll(scratch_.Path() / "err"),
+              c.program + ": " + board_.string() + "/" + c.line + "\n")
+        << label;
+    EXPECT_EQ(ReadAll(scratch_.Path() / "out"), "") << label;
+    EXPECT_EQ(Names(), c.names) << label;
+    const bool cleaned = c.names == kCleaned;
+    EXPECT_EQ(ReadAll(board_ / "DIR1"), cleaned ? kCleanListing : kStampedListing) << label;
+    const bool stamped = c.program == "moktap" && c.exit_code == 0 && c.arguments.empty();
+    EXPECT_EQ(ReadAll(board_ / "UPDESC.1") == kDescription, !stamped) << label;
+  }
+}
+
+}  // namespace
+}  // namespace board
