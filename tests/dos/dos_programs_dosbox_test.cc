@@ -330,5 +330,33 @@ TEST(DosProgramsDosboxTest, TheCleanersMemoryDoesNotGrowWithTheListing) {
   }
 }
 
+// A machine stopped between the two renames of a replacement: the next run's first look at
+// the file finds the journal and finishes (the complete copy takes the name) or rolls back
+// (the kept original does), then goes on as usual.
+TEST(DosProgramsDosboxTest, TheNextRunFinishesAReplacementAStoppedMachineLeftHalfDone) {
+  const FileCase listing = ListingCases()[0];
+  const FileCase description = DescriptionCases()[0];
+  DosboxSession session;
+  session.InstallBoardPrograms();
+  const LinuxRun linux_run({listing, description});
+  (void)linux_run.Run(ZENDUP_PATH, {"DIR1"}, {});
+  (void)linux_run.Run(MOKTAP_PATH, {}, {"PCBNODE=1"});
+  // The listing renamed to its backup, the cleaned copy not yet renamed.
+  session.WriteFile("DIR1.BAK", listing.bytes);
+  session.WriteFile("DIR1.###", *linux_run.Bytes("DIR1"));
+  session.WriteFile("DIR1.JRN", "C:\\DIR1\r\nC:\\DIR1.###\r\nC:\\DIR1.BAK\r\nK\r\n");
+  // The description renamed aside, and no stamped copy left: it goes back, then is stamped.
+  session.WriteFile("MOKTAP.OLD", description.bytes);
+  session.WriteFile("MOKTAP.JRN", "UPDESC.1\r\nmoktap.###\r\nmoktap.OLD\r\nD\r\n");
+  ASSERT_EQ(session.RunBatch({"ZENDUP DIR1", "SET PCBNODE=1", "MOKTAP"}), DosboxEnd::kExited)
+      << session.Log();
+  EXPECT_EQ(session.ReadFile("DIR1"), linux_run.Bytes("DIR1"));
+  EXPECT_EQ(session.ReadFile("DIR1.BAK"), listing.bytes);
+  EXPECT_EQ(session.ReadFile("UPDESC.1"), linux_run.Bytes("UPDESC.1"));
+  for (const char* leftover : {"DIR1.###", "DIR1.JRN", "MOKTAP.OLD", "MOKTAP.JRN", "MOKTAP.###"}) {
+    EXPECT_FALSE(session.ReadFile(leftover).has_value()) << leftover;
+  }
+}
+
 }  // namespace
 }  // namespace board
