@@ -3,10 +3,13 @@
 # compares, side by side in one run:
 # - on tmpfs: zendup without a terminal, `cat listing > copy`, and bench/tight_restore.cc,
 #   the same restore and file dance written as tightly as we can (its result must equal
-#   zendup's);
+#   zendup's), and for reference a plain copy through a 1 MB buffer (dd), which looks at
+#   no byte;
 # - on the disk: zendup against `cat listing > copy && sync copy`;
-# - zendup on an 80x25 terminal against its own run without one, and the bytes it sends to
-#   the terminal for a listing a tenth as long;
+# - zendup on an 80x25 terminal against its own run without one, both timed from inside the
+#   harness that gives the terminal or takes it away (script alone takes about 20 ms to start
+#   and end, which is no part of zendup's run), and the bytes it sends to the terminal for a
+#   listing a tenth as long;
 # - zendup's peak memory.
 # Prints min, median and max of each and the ratios of the medians with their targets.
 # Usage: bash bench/clean_bench.sh [runs]
@@ -68,19 +71,33 @@ on_terminal() { # output command...
   shift
   script -qfec "stty rows 25 cols 80; $*" /dev/null > "$out" 2>/dev/null
 }
+# Runs a command inside a harness and writes the command's own time in ns to a file, read
+# back by from_inside: the same shell and clock on both sides of the terminal comparison.
+cat > "$memory/inside.sh" <<'SCRIPT'
+into=$1
+shift
+start=$(date +%s%N)
+"$@"
+echo $(( $(date +%s%N) - start )) > "$into"
+SCRIPT
+from_inside() { local -n times=$1; times+=($(cat "$2")); }
 fresh() { cp "$1/listing" "$1/LISTING"; rm -f "$1/LISTING.BAK"; }
 
-zendup_t=() tight_t=() cat_t=() disk_zendup_t=() disk_cat_t=() terminal_t=() quiet_t=()
+zendup_t=() tight_t=() cat_t=() dd_t=() disk_zendup_t=() disk_cat_t=() terminal_t=() quiet_t=()
 peak=0
 for _ in $(seq "$runs"); do
   cd "$memory"
   rm -f copy; timed cat_t sh -c 'cat listing > copy'
+  rm -f copy; timed dd_t sh -c 'dd if=listing of=copy bs=1M status=none'
   fresh "$memory"; timed zendup_t no_terminal "$zendup" LISTING
   cp LISTING zendup.result
-  fresh "$memory"; timed tight_t "$tight" LISTING >/dev/null
+  # Started the way zendup is, so that neither pays for a start the other is spared.
+  fresh "$memory"; timed tight_t no_terminal "$tight" LISTING >/dev/null
   cp LISTING tight.result
-  fresh "$memory"; timed quiet_t no_terminal "$zendup" LISTING
-  fresh "$memory"; timed terminal_t on_terminal tty.out "$zendup" LISTING
+  fresh "$memory"; no_terminal sh inside.sh quiet.ns "$zendup" LISTING
+  from_inside quiet_t quiet.ns
+  fresh "$memory"; on_terminal tty.out sh inside.sh terminal.ns "$zendup" LISTING
+  from_inside terminal_t terminal.ns
   fresh "$memory"
   /usr/bin/time -o memory.kb -f '%M' setsid -w "$zendup" LISTING 2>/dev/null
   kb=$(cat memory.kb); [ "$kb" -gt "$peak" ] && peak=$kb
@@ -103,7 +120,7 @@ row() {  # label values...
   local label=$1
   shift
   read -r lo mid hi <<< "$(stats "$@")"
-  printf '%-28s min %6s ms  median %6s ms  max %6s ms\n' "$label" "$lo" "$mid" "$hi"
+  printf '%-31s min %6s ms  median %6s ms  max %6s ms\n' "$label" "$lo" "$mid" "$hi"
 }
 ratio() {  # what, numerator median, denominator median, target
   awk -v a="$2" -v b="$3" -v t="$4" -v w="$1" 'BEGIN {
@@ -111,15 +128,18 @@ ratio() {  # what, numerator median, denominator median, target
 }
 echo "listing: $size bytes, 1,000,000 lines; $runs runs each, interleaved"
 row "cat (tmpfs)" "${cat_t[@]}"
+row "dd bs=1M (tmpfs)" "${dd_t[@]}"
 row "tight_restore (tmpfs)" "${tight_t[@]}"
 row "zendup, no terminal (tmpfs)" "${zendup_t[@]}"
-row "zendup, no terminal, again" "${quiet_t[@]}"
-row "zendup, 80x25 terminal" "${terminal_t[@]}"
+row "zendup, no terminal, inside" "${quiet_t[@]}"
+row "zendup, 80x25 terminal, inside" "${terminal_t[@]}"
 row "cat && sync (disk)" "${disk_cat_t[@]}"
 row "zendup (disk)" "${disk_zendup_t[@]}"
 z=$(median "${zendup_t[@]}")
 ratio "zendup / cat" "$z" "$(median "${cat_t[@]}")" 1.5
 ratio "zendup / tight_restore" "$z" "$(median "${tight_t[@]}")" 1.15
+awk -v a="$(median "${tight_t[@]}")" -v b="$(median "${dd_t[@]}")" -v c="$(median "${cat_t[@]}")" \
+  'BEGIN { printf "for reference: tight_restore / dd %.2f, dd / cat %.2f\n", a / b, b / c }'
 ratio "zendup on disk / cat && sync" "$(median "${disk_zendup_t[@]}")" "$(median "${disk_cat_t[@]}")" 1.3
 ratio "zendup on a terminal / without one" "$(median "${terminal_t[@]}")" "$(median "${quiet_t[@]}")" 1.10
 echo "bytes sent to the terminal: $long_bytes for 1,000,000 lines, $short_bytes for 100,000"

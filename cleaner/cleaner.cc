@@ -7,7 +7,9 @@
 
 #include "cleaner_end.h"
 #include "command_line.h"
+#include "dos_errors.h"
 #include "failure_causes.h"
+#include "file_claim.h"
 #include "host_path.h"
 #include "listing_scan.h"
 #include "listing_swap.h"
@@ -29,6 +31,7 @@ constexpr int kMaxScans = 3;
 constexpr int kRescanNoticeRow = 10;
 // The most of a listing's path the status line has room for.
 constexpr size_t kShownPathLength = 62;
+// The exit code of a run that left the listing for later (sysexits' "try again later").
 
 enum class FilePresence { kPresent, kMissing, kRefused };
 
@@ -99,12 +102,12 @@ ScanResult ScanIntoCopy(Layer& layer, const SwapPaths& paths, const std::string&
   // What the listing is before the scan opens it: a node that appends meanwhile changes it.
   const SysResult<FileStatus> status = layer.files.Status(paths.listing, LinkHandling::kFollow);
   if (status.ok()) result.scanned = IdentityOf(status.value);
-  // A copy left by an earlier run goes first; the new one is never an old file or a link.
-  layer.helpers.DeleteFile(paths.copy);
-  channels.CreateNewFile(paths.copy, kCopyChannel);
+  // The copy is this run's claimed file, written anew on every scan.
+  channels.RewriteFile(paths.copy, kCopyChannel);
   const uint16_t create_error = channels.ErrCode();
   ShowStatusLines(console, shown_path);
   if (create_error != 0) {
+    layer.helpers.DeleteFile(paths.copy);
     ReportFailure(console, "Unable to Create", paths.copy, create_error);
     result.failure = CleanerOutcome::kCopyRefused;
     result.error = create_error;
@@ -225,6 +228,53 @@ int EndRun(Layer& layer, std::string_view logged_path, const CleanerEnd& end) {
   return layer.EndProgram(ExitCodeOf(end.outcome));
 }
 
+// Below the status lines, in light red: another cleaner is at work on the listing.
+void ReportAnotherCleaner(Console& console, std::string_view listing) {
+  const std::string message =
+      FittingText("Another Cleaner Is at Work on " + std::string(listing) + " - Try Again Later",
+                  "Another Cleaner Is at Work on the Listing - Try Again Later");
+  console.PrintLine("");
+  console.PrintLine("");
+  console.SetColor(colour::kLightRed, colour::kBlack);
+  console.CenterLine(message);
+  console.SetColor(colour::kLightGrey, colour::kBlack);
+}
+
+// Cleans under the claim on the listing's copy, telling `end` how it went. Cleaners of one
+// listing share the copy's name: the claim lets one of them at a time work on the listing.
+// A second one does not wait behind the first, which may itself wait long for a node: it
+// leaves the listing, its backup and the first one's copy alone and asks to be run later.
+void CleanClaimedListing(Layer& layer, const SwapPaths& paths, const std::string& listing,
+                         const CountdownPace& pace, std::optional<int> wait_seconds,
+                         CleanerEnd& end) {
+  FileClaim claim = FileClaim::Take(layer.files, paths.copy, LockWait::kNoWait);
+  if (!claim.Held()) {
+    ShowStatusLines(layer.console, listing);
+    if (claim.Error() == dos::kSharingViolation) {
+      ReportAnotherCleaner(layer.console, listing);
+      end.outcome = CleanerOutcome::kAnotherCleaner;
+      return;
+    }
+    ReportFailure(layer.console, "Unable to Create", paths.copy, claim.Error());
+    end.outcome = CleanerOutcome::kCopyRefused;
+    end.reason = FailureReason(claim.Error());
+    return;
+  }
+  SwapPaths claimed = paths;
+  claimed.copy_claim = claim.Handle();
+  try {
+    CleanListing(layer, claimed, listing, pace, wait_seconds, end);
+  } catch (const std::bad_alloc&) {
+    // What was allocated is given back as the stack unwinds. The listing is as it was (or
+    // already replaced whole); the copy goes while the claim still holds it.
+    layer.channels.CloseAll();
+    layer.helpers.DeleteFile(paths.copy);
+    ReportFailure(layer.console, "Unable to Clean", listing, kOutOfMemory);
+    end.outcome = CleanerOutcome::kOutOfMemory;
+    end.reason = FailureReason(kOutOfMemory);
+  }
+}
+
 }  // namespace
 
 int RunCleaner(Layer& layer, const std::vector<std::string>& arguments, const CountdownPace& pace) {
@@ -262,18 +312,8 @@ int RunCleaner(Layer& layer, const std::vector<std::string>& arguments, const Co
   }
   end.copy_name = FileNameOf(paths.value.copy);
   end.backup_name = FileNameOf(paths.value.backup);
-  try {
-    CleanListing(layer, paths.value, listing, pace,
-                 RetryWait(layer.terminal, command_line.wait_seconds), end);
-  } catch (const std::bad_alloc&) {
-    // What was allocated is given back as the stack unwinds. The listing is as it was (or
-    // already replaced whole); the copy goes.
-    layer.channels.CloseAll();
-    layer.helpers.DeleteFile(paths.value.copy);
-    ReportFailure(console, "Unable to Clean", listing, kOutOfMemory);
-    end.outcome = CleanerOutcome::kOutOfMemory;
-    end.reason = FailureReason(kOutOfMemory);
-  }
+  CleanClaimedListing(layer, paths.value, listing, pace,
+                      RetryWait(layer.terminal, command_line.wait_seconds), end);
   return EndRun(layer, paths.value.listing, end);
 }
 

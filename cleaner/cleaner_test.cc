@@ -130,6 +130,10 @@ TEST_F(CleanerTest, ACopyThatCannotBeWrittenIsRemovedAndSaidSo) {
   } cases[] = {
       {"the copy cannot be created", Operation::kOpen, 1, dos::kWriteFault, "Unable to Create ",
        ": unable to create the copy dir15.###: "},
+      {"the copy cannot be claimed", Operation::kClaimFile, 1, dos::kAccessDenied,
+       "Unable to Create ", ": unable to create the copy dir15.###: "},
+      {"no lock on the copy to be had", Operation::kClaimFile, 1, dos::kLockViolation,
+       "Unable to Create ", ": unable to create the copy dir15.###: "},
       {"the listing cannot be opened", Operation::kOpen, 2, dos::kAccessDenied, "Unable to Read ",
        ": unable to read: "},
       {"the listing cannot be read", Operation::kRead, 1, dos::kDataError, "Unable to Read ",

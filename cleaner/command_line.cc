@@ -37,7 +37,8 @@ const std::string_view kCleanerUsage =
     "\n"
     "Standard input feeds keys: a key, or a byte piped in, aborts the retrying.\n"
     "Exit status: 0 done (also with nothing to remove, or aborted by a key),\n"
-    "1 failure, 64 usage error, 75 gave up waiting for a listing held open.\n";
+    "1 failure, 64 usage error, 75 gave up waiting for a listing held open,\n"
+    "or left the listing to another zendup already at work on it.\n";
 
 CleanerCommandLine ReadCleanerCommandLine(const std::vector<std::string>& arguments) {
   CleanerCommandLine command_line;

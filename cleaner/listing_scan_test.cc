@@ -105,6 +105,13 @@ TEST_F(ScanTest, RestoresStampedEntriesAndCopiesEverythingElse) {
       {"a Ctrl-Z tail", "first\r\nlast\r\n\x1A", Lines({"first", "last"}), 2, 0},
       {"a stamped entry before a Ctrl-Z", Lines({kStamped, kContinuation}) + "\x1A",
        Lines({kOriginal}), 2, 1},
+      // Each line is written with CR LF, whatever ended it.
+      {"lines ending in a lone CR",
+       "a\rb\r\n" + kStamped + "\r" + kContinuation + "\r\nend\r" + kEntry + "\r\n",
+       Lines({"a", "b", kOriginal, "end", kEntry}), 6, 1},
+      {"an LF alone is text", "a\nb\r\n\nc\r\n", Lines({"a\nb", "\nc"}), 2, 0},
+      {"a stamped entry after a lone CR", "x\r" + Lines({kStamped, kContinuation, "end"}),
+       Lines({"x", kOriginal, "end"}), 4, 1},
       {"a line longer than the buffer", Lines({"header", long_text, "end"}),
        Lines({"header", long_text, "end"}), 3, 0},
       {"a long continuation line", Lines({kStamped, kIndent + "|" + long_text, "end"}),
@@ -139,6 +146,61 @@ TEST_F(ScanTest, ShowsTheCountersFromColumn18InYellow) {
   EXPECT_EQ(line_counter_, std::string(17, ' ') + " 80001");
   EXPECT_EQ(removed_counter_, std::string(17, ' ') + " 40000");
   EXPECT_EQ(counter_attribute_, 0x0E);
+}
+
+// Whatever moment the display looks, the counters show true counts: numbers that only grow,
+// no more warnings than lines, and at the end the counts of the scan. Runs of plain lines are
+// counted in one step, single lines one by one; the counters pass from one to the other and
+// over every added digit here.
+TEST_F(ScanTest, TheCountersShowTrueCountsAtEveryChange) {
+  class CounterRecordingDisplay : public ModelDisplay {
+   public:
+    void Changed(const TextScreen& screen) override {
+      std::array<char, TextScreen::kColumns> buffer{};
+      const std::string lines(screen.RowText(12, buffer));
+      const std::string removed(screen.RowText(13, buffer));
+      shown.emplace_back(lines.size() > 18 ? std::stoll(lines.substr(18)) : 0,
+                         removed.size() > 18 ? std::stoll(removed.substr(18)) : 0);
+      if (!lines.empty()) {
+        ASSERT_EQ(lines, std::string(17, ' ') + NumberText(shown.back().first));
+      }
+      if (!removed.empty()) {
+        ASSERT_EQ(removed, std::string(17, ' ') + NumberText(shown.back().second));
+      }
+    }
+    std::vector<std::pair<int64_t, int64_t>> shown;
+  };
+  std::vector<std::string> listing;
+  int64_t lines = 0;
+  for (int i = 0; i < 30000; ++i) {
+    if (i % 997 == 0 || i % 1000 < 3) {
+      listing.insert(listing.end(), {kStamped, kContinuation});
+      lines += 2;
+    } else {
+      // A CR before the CR LF now and then: a line of its own, an empty one.
+      listing.push_back(i % 7 == 0 ? kEntry + "\r" : kEntry);
+      lines += i % 7 == 0 ? 2 : 1;
+    }
+  }
+  WriteAll(directory_ / "DIR1", Lines(listing));
+  CounterRecordingDisplay display;
+  FakeClock clock;
+  Layer layer(RealFileSystem(), display, clock);
+  ChannelTable channels(layer.files, layer.console, 4096);
+  layer.console.AttachChannels(&channels);
+  channels.CreateNewFile((directory_ / "DIR1.###").string(), kCopyChannel);
+  channels.OpenFile((directory_ / "DIR1").string(), kListingChannel, 5120,
+                    mode_word::kInputSharedDenyNone);
+  const ScanCounts counts = ScanListing({channels}, layer.console);
+  channels.CloseAll();
+  ASSERT_FALSE(display.shown.empty());
+  for (size_t i = 1; i < display.shown.size(); ++i) {
+    ASSERT_GE(display.shown[i].first, display.shown[i - 1].first) << i;
+    ASSERT_GE(display.shown[i].second, display.shown[i - 1].second) << i;
+    ASSERT_LE(display.shown[i].second, display.shown[i].first) << i;
+  }
+  EXPECT_EQ(display.shown.back(), std::make_pair(counts.lines, counts.removed));
+  EXPECT_EQ(counts.lines, lines);
 }
 
 // Listings as boards keep them, with an upload filed into them after the stamper ran.

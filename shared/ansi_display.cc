@@ -49,20 +49,6 @@ void AnsiDisplay::OnControl(uint8_t byte) {
   if (out_.size() >= kStreamBufferLimit) SendPending();
 }
 
-bool AnsiDisplay::HasWork(const TextScreen& screen) const {
-  if (!out_.empty()) return true;
-  if (!screen.Anchored()) return false;
-  return mode_ == Mode::kStream || screen.Version() != drawn_version_;
-}
-
-void AnsiDisplay::Changed(const TextScreen& screen) {
-  if (finished_ || !HasWork(screen)) return;
-  // Too soon after the last frame: the change stays pending (HasWork) until the next
-  // Changed after the interval, or Flush.
-  if (last_frame_.has_value() && clock_.Now() - *last_frame_ < kFrameInterval) return;
-  DrawFrame(screen);
-}
-
 void AnsiDisplay::Flush(const TextScreen& screen) {
   if (finished_) return;
   if (HasWork(screen)) DrawFrame(screen);

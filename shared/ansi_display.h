@@ -39,7 +39,15 @@ class AnsiDisplay : public Display {
 
   void OnGlyph(uint8_t character, uint8_t attribute) override;
   void OnControl(uint8_t byte) override;
-  void Changed(const TextScreen& screen) override;
+  void Changed(const TextScreen& screen) override {
+    // Inline, as the console calls it at every change of the screen.
+    if (finished_ || !HasWork(screen)) return;
+    // Too soon after the last frame: the change stays pending (HasWork) until the next
+    // Changed after the interval, or Flush. The coarse reading is asked at every change; as
+    // it is never ahead, no frame comes early, and one comes a few milliseconds late at most.
+    if (last_frame_.has_value() && clock_.CoarseNow() - *last_frame_ < kFrameInterval) return;
+    DrawFrame(screen);
+  }
   void Flush(const TextScreen& screen) override;
   void Finish(const TextScreen& screen) override;
 
@@ -52,7 +60,11 @@ class AnsiDisplay : public Display {
   static constexpr size_t kStreamBufferLimit = 64 * 1024;
 
   // True when the terminal lags behind: stream bytes wait, or the screen changed.
-  [[nodiscard]] bool HasWork(const TextScreen& screen) const;
+  [[nodiscard]] bool HasWork(const TextScreen& screen) const {
+    if (!out_.empty()) return true;
+    if (!screen.Anchored()) return false;
+    return mode_ == Mode::kStream || screen.Version() != drawn_version_;
+  }
   void DrawFrame(const TextScreen& screen);
   void DrawCells(const TextScreen& screen, Paint paint);
   void PlaceCursor(const TextScreen& screen);

@@ -286,6 +286,31 @@ TEST_F(AnsiDisplayTest, FramesAreCappedBySixtyASecond) {
   EXPECT_EQ(terminal_.writes_, 2);
 }
 
+// The cap is checked with the clock's coarse reading, which lags: a frame waits until that
+// reading has passed the interval too, so none comes early.
+TEST_F(AnsiDisplayTest, TheFrameCapWaitsForTheCoarseReading) {
+  class LaggingClock : public FakeClock {
+   public:
+    std::chrono::nanoseconds CoarseNow() override { return Now() - lag_; }
+    std::chrono::nanoseconds lag_{0};
+  } clock;
+  AnsiDisplay display(terminal_, clock);
+  screen_.Clear(0x07);
+  display.Changed(screen_);
+  EXPECT_EQ(terminal_.writes_, 1);
+
+  clock.Advance(AnsiDisplay::kFrameInterval);
+  clock.lag_ = std::chrono::milliseconds(4);
+  screen_.WriteCells(5, 10, "late", 0x0F);
+  display.Changed(screen_);
+  EXPECT_EQ(terminal_.writes_, 1);
+
+  clock.lag_ = std::chrono::nanoseconds(0);
+  display.Changed(screen_);
+  EXPECT_EQ(terminal_.writes_, 2);
+  EXPECT_EQ(vt_.RowText(5), "          late");
+}
+
 TEST_F(AnsiDisplayTest, FlushDrawsWhatIsPendingAndFinishRestoresTheTerminal) {
   screen_.Clear(0x07);
   display_.Changed(screen_);

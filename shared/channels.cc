@@ -25,21 +25,34 @@ Sharing SharingOf(uint16_t mode) {
   return field <= static_cast<int>(Sharing::kDenyNone) ? static_cast<Sharing>(field)
                                                        : Sharing::kCompatibility;
 }
-
-// The first carriage return or Ctrl-Z in [begin, end), or end.
-const char* FindLineStop(const char* begin, const char* end) {
-  const size_t size = static_cast<size_t>(end - begin);
-  const void* carriage_return = std::memchr(begin, kCarriageReturn, size);
-  const size_t before_return =
-      carriage_return != nullptr
-          ? static_cast<size_t>(static_cast<const char*>(carriage_return) - begin)
-          : size;
-  const void* end_mark = std::memchr(begin, kCtrlZ, before_return);
-  if (end_mark != nullptr) return static_cast<const char*>(end_mark);
-  return begin + before_return;
-}
-
 }  // namespace
+
+CrLfLines LeadingCrLfLines(std::string_view text) {
+  size_t end = text.size();
+  while (end >= 2 && !(text[end - 2] == kCarriageReturn && text[end - 1] == kLineFeed)) --end;
+  if (end < 2) return {};
+  // Counted, not searched, in short stretches with narrow sums, so that the compiler can do it
+  // in wide steps. The lines end in a CR LF: their last byte, which the count leaves out, is
+  // no CR.
+  constexpr size_t kStretch = 240;  // a multiple of the widest step, and below 256
+  const char* const bytes = text.data();
+  int64_t returns = 0;
+  bool lone_return = false;
+  for (size_t base = 0; base + 1 < end; base += kStretch) {
+    const size_t stop = std::min(end - 1, base + kStretch);
+    uint8_t stretch_returns = 0;
+    uint8_t stretch_lone = 0;
+    for (size_t i = base; i < stop; ++i) {
+      const uint8_t carriage_return = bytes[i] == kCarriageReturn;
+      stretch_returns = static_cast<uint8_t>(stretch_returns + carriage_return);
+      stretch_lone |= static_cast<uint8_t>(carriage_return & (bytes[i + 1] != kLineFeed));
+    }
+    returns += stretch_returns;
+    lone_return = lone_return || stretch_lone != 0;
+  }
+  if (lone_return) return {};
+  return {end, returns};
+}
 
 ChannelTable::ChannelTable(FileSystem& files, Console& console, size_t buffer_size)
     : files_(files), console_(console), buffer_size_(std::max(buffer_size, kMinimumBufferSize)) {}
@@ -99,6 +112,15 @@ void ChannelTable::OpenFile(std::string_view name, int channel, int /*record_len
 }
 
 void ChannelTable::CreateNewFile(std::string_view name, int channel) {
+  // A name found without regard to case exists, so the exclusive create refuses it too.
+  OpenForWriting(name, channel, Creation::kCreateNew);
+}
+
+void ChannelTable::RewriteFile(std::string_view name, int channel) {
+  OpenForWriting(name, channel, Creation::kEmptyExisting);
+}
+
+void ChannelTable::OpenForWriting(std::string_view name, int channel, Creation creation) {
   err_code_ = 0;
   if (!ChannelIsFree(channel)) return;
   const ResolvedName resolved = ResolveDosName(files_, name);
@@ -106,9 +128,8 @@ void ChannelTable::CreateNewFile(std::string_view name, int channel) {
     Fail(dos::kPathNotFound);
     return;
   }
-  // A name found without regard to case exists, so the exclusive create refuses it too.
   const SysResult<int> opened =
-      files_.Open(resolved.path, Access::kWrite, Sharing::kCompatibility, Creation::kCreateNew);
+      files_.Open(resolved.path, Access::kWrite, Sharing::kCompatibility, creation);
   if (!opened.ok()) {
     Fail(opened.error);
     return;
@@ -123,13 +144,18 @@ void ChannelTable::WriteText(int channel, std::string_view text) {
   console_.PrintText(text);
 }
 
-void ChannelTable::WriteLine(int channel, std::string_view text) {
-  (void)Lookup(channel);
-  console_.SelectOutput(OutputTarget::Channel(channel));
-  console_.PrintLine(text);
+void ChannelTable::WriteLineThroughTable(int channel, std::string_view text) {
+  // What the console's PrintLine does with a channel as the target, without the way round
+  // through it: this is the per-line path of both programs.
+  AppendToChannel(channel, text, "\r\n");
+  console_.SelectOutput(OutputTarget::Screen());
 }
 
 void ChannelTable::WriteToChannel(int channel, std::string_view bytes, std::string_view line_end) {
+  AppendToChannel(channel, bytes, line_end);
+}
+
+void ChannelTable::AppendToChannel(int channel, std::string_view bytes, std::string_view line_end) {
   err_code_ = 0;
   Slot* slot = OpenSlot(channel);
   if (slot == nullptr) {
@@ -162,22 +188,21 @@ void ChannelTable::WriteToChannel(int channel, std::string_view bytes, std::stri
   }
 }
 
-void ChannelTable::ReadLine(int channel, std::string& line) {
+void ChannelTable::ReadLineThroughTable(int channel, std::string& line) {
   line.clear();
   if (Slot* slot = Lookup(channel)) ReadLineFrom(*slot, line);
   console_.SelectOutput(OutputTarget::Screen());
 }
 
-LinePiece ChannelTable::LastLinePiece(int channel) const {
-  if (channel < 1 || channel > kChannels) return LinePiece::kWhole;
-  return slots_[static_cast<size_t>(channel)].last_piece;
+void ChannelTable::PassPeekedLines(int from, int to, size_t bytes) {
+  Slot& source = slots_[static_cast<size_t>(from)];
+  AppendToChannel(to, std::string_view(source.read_buffer.get() + source.read_position, bytes), {});
+  source.read_position += bytes;
+  source.last_piece = LinePiece::kWhole;
+  console_.SelectOutput(OutputTarget::Screen());
 }
 
-void ChannelTable::WriteLineWithRest(int to, std::string_view start, int from) {
-  if (LastLinePiece(from) == LinePiece::kWhole) {
-    WriteLine(to, start);
-    return;
-  }
+void ChannelTable::WriteCutLine(int to, std::string_view start, int from) {
   WriteText(to, start);
   std::string piece;
   while (LastLinePiece(from) == LinePiece::kCut) {
@@ -197,14 +222,19 @@ void ChannelTable::ReadLineFrom(Slot& slot, std::string& line) {
     const Fill fill = slot.read_position < slot.read_end ? Fill::kReady : FillReadBuffer(slot);
     if (fill == Fill::kEndOfData) Fail(err::kEndOfData);
     if (fill != Fill::kReady) return;
-    const char* begin = slot.read_buffer.data() + slot.read_position;
+    const char* begin = slot.read_buffer.get() + slot.read_position;
     // One byte past the room left is looked at too: a line that fills the piece exactly and
     // ends there is whole.
     const size_t room = buffer_size_ - line.size();
     const size_t window = std::min(slot.read_end - slot.read_position, room + 1);
     const char* end = begin + window;
-    // memchr, not a byte loop: this is the hot path of both programs.
-    const char* stop = FindLineStop(begin, end);
+    // The line stops at the first CR, or at the end mark found when the buffer was filled:
+    // one memchr a line, not a byte loop, as this is the hot path of both programs.
+    const char* search_end = begin + std::min(window, slot.end_mark - slot.read_position);
+    const void* carriage_return =
+        std::memchr(begin, kCarriageReturn, static_cast<size_t>(search_end - begin));
+    const char* stop =
+        carriage_return != nullptr ? static_cast<const char*>(carriage_return) : search_end;
     const size_t taken = static_cast<size_t>(stop - begin);
     if (taken > room) {
       // The line goes on past the piece: the rest waits for the next ReadLine.
@@ -237,7 +267,7 @@ void ChannelTable::ReadLineFrom(Slot& slot, std::string& line) {
   }
 }
 
-int ChannelTable::AtEnd(int channel) {
+int ChannelTable::AtEndOfData(int channel) {
   Slot* slot = Lookup(channel);
   if (slot == nullptr) return -1;
   // What follows the end mark is no data, however many times the channel is asked.
@@ -387,16 +417,24 @@ ChannelTable::Fill ChannelTable::FillReadBuffer(Slot& slot) {
   }
   // Pending writes go out first, so that the read sees the file as written.
   (void)FlushWrites(slot);
-  if (slot.read_buffer.size() != buffer_size_) slot.read_buffer.resize(buffer_size_);
+  // Not zeroed, as the write buffer: only what a read fills is ever looked at.
+  if (slot.read_buffer == nullptr)
+    slot.read_buffer = std::make_unique_for_overwrite<char[]>(buffer_size_);
   slot.read_position = 0;
   slot.read_end = 0;
-  const SysResult<size_t> got = files_.Read(slot.fd, slot.read_buffer.data(), buffer_size_);
+  slot.end_mark = 0;
+  const SysResult<size_t> got = files_.Read(slot.fd, slot.read_buffer.get(), buffer_size_);
   if (!got.ok()) {
     RecordFault(slot, got.error);
     return Fill::kFailed;
   }
   if (got.value == 0) return Fill::kEndOfData;
   slot.read_end = got.value;
+  const void* end_mark = std::memchr(slot.read_buffer.get(), kCtrlZ, got.value);
+  slot.end_mark =
+      end_mark != nullptr
+          ? static_cast<size_t>(static_cast<const char*>(end_mark) - slot.read_buffer.get())
+          : got.value;
   return Fill::kReady;
 }
 
@@ -404,6 +442,7 @@ bool ChannelTable::GiveBackReadAhead(Slot& slot) {
   const size_t unread = slot.read_end - slot.read_position;
   slot.read_position = 0;
   slot.read_end = 0;
+  slot.end_mark = 0;
   if (unread == 0) return true;
   const SysResult<int64_t> moved =
       files_.Seek(slot.fd, -static_cast<int64_t>(unread), SeekFrom::kCurrent);

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +25,16 @@ inline constexpr uint16_t kInputSharedDenyNone = 0x4101;
 
 // Whether the last ReadLine on a channel gave a whole line or a piece of a longer one.
 enum class LinePiece { kWhole, kCut };
+
+// Whole lines that end in CR LF: their bytes and how many there are.
+struct CrLfLines {
+  size_t bytes = 0;
+  int64_t lines = 0;
+};
+
+// The whole lines of `text` up to its last CR LF, when every CR among them is followed by an
+// LF; none otherwise. Counted in wide steps: a stretch of lines judged at once.
+[[nodiscard]] CrLfLines LeadingCrLfLines(std::string_view text);
 
 // The numbered file channels 1 to 15 with their line reading rules and the ErrCode error
 // model: a failure records a code and the operation returns a defined result.
@@ -51,22 +63,98 @@ class ChannelTable : public ChannelWriter {
   // Writes text to the channel's file, no line end; the output target stays on the channel.
   void WriteText(int channel, std::string_view text);
   // Writes text and CR LF to the channel's file; the output target is the screen afterwards.
-  void WriteLine(int channel, std::string_view text);
+  void WriteLine(int channel, std::string_view text) {
+    // The common case, inline as it is the per-line path of both programs: an output
+    // channel with room for the line and its CR LF.
+    if (Slot* slot = SlotWithRoom(channel, text.size() + 2)) {
+      err_code_ = 0;
+      slot->write_buffer.AppendLine(text);
+      console_.SelectOutput(OutputTarget::Screen());
+      return;
+    }
+    WriteLineThroughTable(channel, text);
+  }
   // Reads one line: up to a CR (an LF right after it is taken too) or the end of data (end of
   // file or a Ctrl-Z, which is left unread). Once a Ctrl-Z ended the data, every further
   // ReadLine gives the empty line. A line longer than the buffer comes in pieces of at most
   // BufferSize() bytes, one a call; LastLinePiece says whether more of the line follows.
-  void ReadLine(int channel, std::string& line);
+  void ReadLine(int channel, std::string& line) {
+    // The common case inline, as this is the per-line path of both programs.
+    if (const std::optional<std::string_view> whole = PeekWholeLine(channel)) {
+      line.assign(*whole);
+      SkipPeekedLine(channel, *whole);
+      return;
+    }
+    ReadLineThroughTable(channel, line);
+  }
+  // The line the next ReadLine would give (or, `offset` bytes further on, the line a later
+  // one would), when it lies whole in what AtEnd or ReadLine read ahead, with the byte after
+  // its CR (so it is no piece and not the last line), else nothing. A caller can look at it and
+  // pass it on without a copy; it stays valid until the channel is used again.
+  [[nodiscard]] std::optional<std::string_view> PeekWholeLine(int channel,
+                                                              size_t offset = 0) const {
+    if (channel < 1 || channel > kChannels) return std::nullopt;
+    const Slot& slot = slots_[static_cast<size_t>(channel)];
+    const size_t position = slot.read_position + offset;
+    // Read-ahead before the first end mark means an open channel whose data goes on.
+    const size_t ahead = slot.end_mark - std::min(position, slot.end_mark);
+    if (ahead == 0) return std::nullopt;
+    const char* begin = slot.read_buffer.get() + position;
+    const void* carriage_return = std::memchr(begin, '\r', std::min(ahead - 1, buffer_size_));
+    if (carriage_return == nullptr) return std::nullopt;
+    return std::string_view(begin,
+                            static_cast<size_t>(static_cast<const char*>(carriage_return) - begin));
+  }
+  // What AtEnd or ReadLine read ahead on a channel and the next ReadLines give, line ends and
+  // all, up to the first end mark; empty when there is none. Valid as PeekWholeLine's lines.
+  [[nodiscard]] std::string_view ReadAhead(int channel) const {
+    if (channel < 1 || channel > kChannels) return {};
+    const Slot& slot = slots_[static_cast<size_t>(channel)];
+    if (slot.read_position >= slot.end_mark) return {};
+    return {slot.read_buffer.get() + slot.read_position, slot.end_mark - slot.read_position};
+  }
+  // Takes the line PeekWholeLine just gave, with its line end, as ReadLine would.
+  void SkipPeekedLine(int channel, std::string_view line) {
+    Slot& slot = slots_[static_cast<size_t>(channel)];
+    slot.read_position += line.size() + (line.data()[line.size() + 1] == '\n' ? 2 : 1);
+    slot.last_piece = LinePiece::kWhole;
+    err_code_ = 0;
+    console_.SelectOutput(OutputTarget::Screen());
+  }
+  // Writes the next `bytes` of the read-ahead of channel `from`, whole lines that each end in
+  // CR LF, to channel `to` as they are, and takes them: what ReadLine and WriteLine would do
+  // with them line by line, in one step.
+  void PassPeekedLines(int from, int to, size_t bytes);
   // kCut when the last ReadLine on the channel stopped inside a line that goes on.
-  [[nodiscard]] LinePiece LastLinePiece(int channel) const;
+  [[nodiscard]] LinePiece LastLinePiece(int channel) const {
+    if (channel < 1 || channel > kChannels) return LinePiece::kWhole;
+    return slots_[static_cast<size_t>(channel)].last_piece;
+  }
   // Writes `start` to channel `to`, then what is left of a line cut on channel `from`, read
   // piece by piece, then CR LF: a line of any length passes through in bounded memory.
-  void WriteLineWithRest(int to, std::string_view start, int from);
+  void WriteLineWithRest(int to, std::string_view start, int from) {
+    if (LastLinePiece(from) == LinePiece::kWhole) {
+      WriteLine(to, start);
+    } else {
+      WriteCutLine(to, start, from);
+    }
+  }
   // The size of each channel's buffer, and the longest piece of a line ReadLine gives.
   [[nodiscard]] size_t BufferSize() const { return buffer_size_; }
   // -1 at the end of data (end of file, a Ctrl-Z, which is consumed, or a failed read), else 0.
   // A Ctrl-Z stays the end for as long as the channel is open.
-  [[nodiscard]] int AtEnd(int channel);
+  [[nodiscard]] int AtEnd(int channel) {
+    // Unread data before the first end mark means an open channel with no end seen: the
+    // common case, answered without a call.
+    if (channel >= 1 && channel <= kChannels) {
+      const Slot& slot = slots_[static_cast<size_t>(channel)];
+      if (slot.read_position < slot.end_mark) {
+        err_code_ = 0;
+        return 0;
+      }
+    }
+    return AtEndOfData(channel);
+  }
   // Writes out what is buffered and closes the channel.
   void CloseFile(int channel);
   // Closes every open channel, from 15 down to 1.
@@ -79,6 +167,9 @@ class ChannelTable : public ChannelWriter {
   // Creates a new, empty file for writing on a channel: never an existing name, never through
   // a symbolic link.
   void CreateNewFile(std::string_view name, int channel);
+  // Opens an existing file on a channel to write it anew, emptied: a working file this
+  // process holds the claim on (FileSystem::ClaimFile). Never through a symbolic link.
+  void RewriteFile(std::string_view name, int channel);
   // Writes out what is buffered and flushes the file to the disk.
   void SyncFile(int channel);
   // The first read or write failure on the channel since it was opened (0 for none; the end
@@ -100,9 +191,21 @@ class ChannelTable : public ChannelWriter {
    public:
     void append(std::string_view part, size_t capacity) {
       if (part.empty()) return;  // an empty view may have no data to copy from
-      if (bytes_ == nullptr) bytes_ = std::make_unique<char[]>(capacity);
+      // Not zeroed: a large buffer costs nothing for the pages a short file never reaches.
+      if (bytes_ == nullptr) bytes_ = std::make_unique_for_overwrite<char[]>(capacity);
       std::memcpy(bytes_.get() + size_, part.data(), part.size());
       size_ += part.size();
+    }
+    // Text and CR LF, when a check for room was made (HasRoom).
+    void AppendLine(std::string_view text) {
+      if (!text.empty()) std::memcpy(bytes_.get() + size_, text.data(), text.size());
+      size_ += text.size();
+      bytes_[size_++] = '\r';
+      bytes_[size_++] = '\n';
+    }
+    // Whether `size` more bytes fit in a buffer of `capacity` without filling it.
+    [[nodiscard]] bool HasRoom(size_t size, size_t capacity) const {
+      return bytes_ != nullptr && size_ + size < capacity;
     }
     [[nodiscard]] size_t size() const { return size_; }
     [[nodiscard]] bool empty() const { return size_ == 0; }
@@ -123,9 +226,13 @@ class ChannelTable : public ChannelWriter {
     std::string path;
     // Bytes read ahead; read_position is the file position the callers see. A slot holds
     // either read-ahead or pending writes, never both.
-    std::vector<char> read_buffer;
+    std::unique_ptr<char[]> read_buffer;  // BufferSize() bytes once the channel first reads
     size_t read_position = 0;
     size_t read_end = 0;
+    // Where the first Ctrl-Z of the read-ahead lies (read_end when there is none), found once
+    // a fill, so that a line costs one search. read_position never passes it unless the
+    // channel's data has ended.
+    size_t end_mark = 0;
     PendingWrites write_buffer;
     DataEnd data_end = DataEnd::kNotSeen;
     LinePiece last_piece = LinePiece::kWhole;
@@ -138,8 +245,22 @@ class ChannelTable : public ChannelWriter {
   Slot* OpenSlot(int channel);
   bool ChannelIsFree(int channel);
   void Install(int channel, int fd, const std::string& path, Use use, Access access);
+  void OpenForWriting(std::string_view name, int channel, Creation creation);
   SysResult<int64_t> PositionBehindText(int fd);
+  // An output slot whose pending writes have room for `size` more bytes, or nullptr.
+  Slot* SlotWithRoom(int channel, size_t size) {
+    if (channel < 1 || channel > kChannels) return nullptr;
+    Slot& slot = slots_[static_cast<size_t>(channel)];
+    const bool room = slot.use == Use::kOutput && slot.read_end == 0 &&
+                      slot.write_buffer.HasRoom(size, buffer_size_);
+    return room ? &slot : nullptr;
+  }
+  void WriteLineThroughTable(int channel, std::string_view text);
+  void ReadLineThroughTable(int channel, std::string& line);
+  void WriteCutLine(int to, std::string_view start, int from);
   void ReadLineFrom(Slot& slot, std::string& line);
+  int AtEndOfData(int channel);
+  void AppendToChannel(int channel, std::string_view bytes, std::string_view line_end);
   void Fail(uint16_t code);
   void RecordFault(Slot& slot, uint16_t code);
   Fill FillReadBuffer(Slot& slot);

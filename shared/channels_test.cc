@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,77 @@ TEST_P(ReadingRulesTest, ReadsLinesAsIfByteByByte) {
   }
 }
 
+TEST(LeadingCrLfLinesTest, CountsWholeCrLfLinesAndRefusesALoneCr) {
+  // Stretches of the count end at multiples of 240 bytes: line ends across such a boundary.
+  const std::string before_boundary(238, 'a');
+  const struct {
+    const char* name;
+    std::string text;
+    size_t bytes;
+    int64_t lines;
+  } cases[] = {
+      {"nothing", "", 0, 0},
+      {"no line end", "abc", 0, 0},
+      {"two lines", "a\r\nb\r\n", 6, 2},
+      {"a line not yet ended", "a\r\nb", 3, 1},
+      {"a CR last, its LF not yet read", "a\r\nb\r", 3, 1},
+      {"empty lines", "\r\n\r\n", 4, 2},
+      {"a lone CR", "a\rb\r\n", 0, 0},
+      {"CR CR LF", "\r\r\n", 0, 0},
+      {"an LF alone is text", "a\nb\r\n", 5, 1},
+      {"CR LF across a stretch", before_boundary + "x\r\nb\r\n", 244, 2},
+      {"a lone CR across a stretch", before_boundary + "x\rb\r\n", 0, 0},
+      {"a lone CR after a stretch", std::string(300, 'a') + "\rb\r\n", 0, 0},
+  };
+  for (const auto& c : cases) {
+    const CrLfLines found = LeadingCrLfLines(c.text);
+    EXPECT_EQ(found.bytes, c.bytes) << c.name;
+    EXPECT_EQ(found.lines, c.lines) << c.name;
+  }
+}
+
+// A peeked line is the line ReadLine would give, offered only while it lies whole in the
+// read-ahead with the byte after its CR; passing or skipping it leaves the channel where
+// ReadLine would.
+TEST_F(ChannelsTest, PeekedLinesAreTheLinesReadLineGives) {
+  using Peek = std::optional<std::string_view>;
+  WriteAll("input.txt", "one\r\ntwo\rthree\r\nfour\r" + kCtrlZ + "gone\r\n");
+  OpenInput("input.txt");
+  OpenAppend("out.txt");
+  // Nothing is read ahead before the first AtEnd or ReadLine.
+  EXPECT_EQ(channels_.PeekWholeLine(1), Peek());
+  ASSERT_EQ(channels_.AtEnd(1), 0);
+  EXPECT_EQ(channels_.PeekWholeLine(1), Peek("one"));
+  EXPECT_EQ(channels_.PeekWholeLine(1, 5), Peek("two"));
+  EXPECT_EQ(channels_.PeekWholeLine(1, 9), Peek("three"));
+  // The byte after its CR is the end mark: the last line is not offered.
+  EXPECT_EQ(channels_.PeekWholeLine(1, 16), Peek());
+  for (const int channel : {0, 2, 3, 16}) EXPECT_EQ(channels_.PeekWholeLine(channel), Peek());
+
+  channels_.PassPeekedLines(1, 2, 5);
+  EXPECT_EQ(console_.Output().to_screen, true);
+  std::string line;
+  channels_.ReadLine(1, line);
+  EXPECT_EQ(line, "two");
+  const Peek three = channels_.PeekWholeLine(1);
+  ASSERT_EQ(three, Peek("three"));
+  channels_.SkipPeekedLine(1, *three);
+  EXPECT_EQ(channels_.LastLinePiece(1), LinePiece::kWhole);
+  channels_.ReadLine(1, line);
+  EXPECT_EQ(line, "four");
+  EXPECT_EQ(channels_.ErrCode(), err::kEndOfData);
+  EXPECT_EQ(channels_.PeekWholeLine(1), Peek());
+  channels_.CloseAll();
+  EXPECT_EQ(ReadAll("out.txt"), "one\r\n");
+
+  // A file's last CR with nothing after it: whether an LF follows is not known yet.
+  WriteAll("input.txt", "x\r");
+  OpenInput("input.txt");
+  ASSERT_EQ(channels_.AtEnd(1), 0);
+  EXPECT_EQ(channels_.PeekWholeLine(1), Peek());
+  channels_.CloseFile(1);
+}
+
 TEST_F(ChannelsTest, AppendWritesOverTrailingCtrlZ) {
   const struct {
     const char* name;
@@ -344,6 +416,33 @@ TEST_F(ChannelsTest, CreateNewFileNeverReusesAName) {
   channels_.WriteLine(2, "made");
   channels_.CloseFile(2);
   EXPECT_EQ(ReadAll("fresh.###"), "made\r\n");
+}
+
+TEST_F(ChannelsTest, RewriteFileEmptiesAnExistingFileButNeverFollowsALink) {
+  WriteAll("claimed.###", "the last scan's copy, longer than the next");
+  WriteAll("victim", "precious");
+  fs::create_symlink("victim", "link.###");
+  const struct {
+    const char* name;
+    uint16_t err_code;
+  } cases[] = {
+      {"missing.###", 2},
+      {"link.###", 3},
+      {"nodir/claimed.###", 3},
+  };
+  for (const auto& c : cases) {
+    channels_.RewriteFile(c.name, 2);
+    EXPECT_EQ(channels_.ErrCode(), c.err_code) << c.name;
+    EXPECT_EQ(channels_.ChannelPath(2), "") << c.name;
+  }
+  EXPECT_EQ(ReadAll("victim"), "precious");
+  EXPECT_FALSE(fs::exists("missing.###"));
+
+  channels_.RewriteFile("CLAIMED.###", 2);
+  ASSERT_EQ(channels_.ErrCode(), 0);
+  channels_.WriteLine(2, "anew");
+  channels_.CloseFile(2);
+  EXPECT_EQ(ReadAll("claimed.###"), "anew\r\n");
 }
 
 TEST_F(ChannelsTest, WritesToAClosedChannelGoNowhere) {

@@ -65,7 +65,7 @@ void Console::CenterLine(std::string_view text) {
   CenterLine(padded);
 }
 
-void Console::PrintAt(std::string_view text, int row, int column, int attribute) {
+void Console::PrintRunAt(std::string_view text, int row, int column, int attribute) {
   if (text.empty()) return;
   screen_.WriteCells(row - 1, column - 1, text, attribute);
   display_.Changed(screen_);

@@ -70,7 +70,18 @@ class Console {
   // CenterLine for a text the caller does not keep.
   void CenterLine(std::string_view text);
   // Writes text into cells from a 1-based (row, column) on; 255 keeps the cells' colours.
-  void PrintAt(std::string_view text, int row, int column, int attribute);
+  void PrintAt(std::string_view text, int row, int column, int attribute) {
+    const bool one_cell_on_screen = text.size() == 1 && row >= 1 && row <= TextScreen::kRows &&
+                                    column >= 1 && column <= TextScreen::kColumns;
+    if (!one_cell_on_screen) {
+      PrintRunAt(text, row, column, attribute);
+      return;
+    }
+    // The same as a run of one cell, inline and at a fraction of the cost: a counter shown
+    // after every line mostly changes its last digit alone.
+    screen_.WriteCell(row - 1, column - 1, static_cast<uint8_t>(text[0]), attribute);
+    display_.Changed(screen_);
+  }
   // Blanks the 1-based rectangle's cells in `attribute` (255 or -1: blanks only); no cursor move.
   void ClearRegion(int top, int left, int bottom, int right, int attribute);
   // Frames the 1-based rectangle in line style 1-4 (else the style's low byte), inside untouched.
@@ -92,6 +103,8 @@ class Console {
   void Log(std::string_view line) { display_.Log(line); }
 
  private:
+  void PrintRunAt(std::string_view text, int row, int column, int attribute);
+
   TextScreen& screen_;
   Display& display_;
   ChannelWriter* channels_ = nullptr;

@@ -108,6 +108,32 @@ TEST_F(ConsoleTest, PrintAtNeverMovesTheCursor) {
   EXPECT_EQ(console.Screen().Cursor(), (CursorPosition{14, 0}));
 }
 
+// One character goes a way of its own; it lands where a longer text's first cell would,
+// also off the usual columns (a column past the row's end is the next row's first).
+TEST_F(ConsoleTest, PrintAtOfOneCharacterWritesWhatARunOfOneCellWrites) {
+  const struct {
+    int row, column, attribute;
+  } cases[] = {{1, 1, 0x1E},  {25, 80, 0x0E}, {13, 81, 0x0E}, {0, 81, 0x0E},
+               {0, 80, 0x0E}, {1, 0, 0x0E},   {26, 1, 0x0E},  {25, 81, 0x0E},
+               {7, 40, 255},  {7, 41, -1},    {7, 42, 0x10F}};
+  for (const auto& c : cases) {
+    TextScreen expected;
+    expected.Clear(0x07);
+    expected.WriteCells(c.row - 1, c.column - 1, "#", c.attribute);
+    console.SetColor(colour::kLightGrey, colour::kBlack);
+    console.ClearScreen();
+    const uint64_t version = screen.Version();
+    console.PrintAt("#", c.row, c.column, c.attribute);
+    for (int row = 0; row < TextScreen::kRows; ++row) {
+      for (int column = 0; column < TextScreen::kColumns; ++column) {
+        ASSERT_EQ(screen.At(row, column), expected.At(row, column))
+            << c.row << "," << c.column << " at " << row << "," << column;
+      }
+    }
+    EXPECT_EQ(screen.Version() - version, expected.Version() - 1) << c.row << "," << c.column;
+  }
+}
+
 TEST_F(ConsoleTest, AChannelTargetTakesTextUntilALineEnds) {
   console.SelectOutput(OutputTarget::Channel(2));
   console.PrintText("head");

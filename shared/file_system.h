@@ -53,6 +53,7 @@ enum class Creation {
   kExistingOnly,     // fail when missing
   kCreateIfMissing,  // create an empty file when missing
   kCreateNew,        // create; fail when the name exists, also as a symbolic link
+  kEmptyExisting,    // empty an existing file; fail when missing or a symbolic link
 };
 
 // Whether a look-up follows a final symbolic link.
@@ -60,6 +61,9 @@ enum class LinkHandling { kFollow, kNoFollow };
 
 // Whether a rename may replace an existing file of the new name.
 enum class RenameMode { kNoReplace, kReplace };
+
+// Whether a claim waits while another process holds the file.
+enum class LockWait { kWait, kNoWait };
 
 // Where a seek counts from.
 enum class SeekFrom { kStart, kCurrent, kEnd };
@@ -69,6 +73,9 @@ struct SwapPaths {
   std::string listing;  // the listing itself, never a symbolic link
   std::string copy;     // the cleaned copy that takes the listing's place
   std::string backup;   // the name the old listing keeps
+  // This run's claim on the copy (FileSystem::ClaimFile), or -1: the copy is renamed only
+  // while its name still holds the claimed file.
+  int copy_claim = -1;
 };
 
 // How an attempt to put the copy in the listing's place ended.
@@ -147,11 +154,15 @@ class FileSystem {
   // under the backup name, unless another opener holds the listing or it is no longer the
   // file whose identity is `scanned`. None of our handles may be open on the listing.
   virtual ReplaceResult ReplaceListing(const SwapPaths& paths, const FileIdentity& scanned) = 0;
-  // Takes the exclusive lock that every process asking for the same `path` shares, waiting
-  // while another holds it, and returns a handle for ReleaseLock. The backend keeps it on the
-  // directory itself or in a lock file beside the path; Linux locks directories today.
-  virtual SysResult<int> HoldLock(const std::string& path) = 0;
-  // Releases a lock taken with HoldLock.
+  // Claims the file at `path` for this process alone, so that processes sharing a working
+  // file's name take turns: opens it, created when missing but never emptied, never through a
+  // symbolic link, and locks it, waiting while another process holds the claim or (kNoWait)
+  // answering kSharingViolation. Only the holder empties, renames or removes the file; a file
+  // nobody claims is a leftover of an ended run. A name that is a symbolic link or a second
+  // name of another file is removed and the claim made on a new file. Returns a handle for
+  // ReleaseLock.
+  virtual SysResult<int> ClaimFile(const std::string& path, LockWait wait) = 0;
+  // Ends a claim taken with ClaimFile.
   virtual void ReleaseLock(int lock) = 0;
 
   // A whole-file helper call (FileExists, DeleteFile, RenameFile) begins: a platform whose

@@ -1,5 +1,5 @@
-// The contract of FileSystem::ReplaceListing, one table of cases run against every backend
-// that can run here.
+// The contracts of FileSystem::ReplaceListing and FileSystem::ClaimFile, each one table of
+// cases run against every backend that can run here.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 
+#include "dos_errors.h"
 #include "fault_injecting_file_system.h"
 #include "file_contents.h"
 #include "file_holder.h"
@@ -81,7 +82,15 @@ class ReplaceContractTest : public ::testing::TestWithParam<BackendCase> {
 };
 
 // What a case does before the attempt, after the scan took the listing's identity.
-enum class Before { kNothing, kHold, kAppend, kRemoveCopy, kRemoveBackup };
+enum class Before {
+  kNothing,
+  kHold,
+  kAppend,
+  kRemoveCopy,
+  kRemoveBackup,
+  kClaimCopy,           // this run claimed the copy it wrote
+  kReplaceClaimedCopy,  // and then a run without a claim put its own copy under the name
+};
 
 TEST_P(ReplaceContractTest, AnswersAndLeavesTheFilesAsPromised) {
   const struct {
@@ -101,6 +110,10 @@ TEST_P(ReplaceContractTest, AnswersAndLeavesTheFilesAsPromised) {
        kOld + kAppended, kOlderBackup, true},
       {"the copy is gone", Before::kRemoveCopy, SwapOutcome::kReplaceFailed, true, kOld,
        kOlderBackup, false},
+      {"the copy is this run's claimed file", Before::kClaimCopy, SwapOutcome::kReplaced, false,
+       kNew, kOld, false},
+      {"the copy's name holds another file than the claimed one", Before::kReplaceClaimedCopy,
+       SwapOutcome::kReplaceFailed, true, kOld, kOlderBackup, true},
   };
   FileSystem& files = backend_->Files();
   for (const auto& c : cases) {
@@ -110,6 +123,7 @@ TEST_P(ReplaceContractTest, AnswersAndLeavesTheFilesAsPromised) {
     const SysResult<FileStatus> status = files.Status(paths_.listing, LinkHandling::kFollow);
     ASSERT_TRUE(status.ok()) << c.name;
     std::shared_ptr<void> hold;
+    SwapPaths paths = paths_;
     switch (c.before) {
       case Before::kNothing:
         break;
@@ -125,9 +139,21 @@ TEST_P(ReplaceContractTest, AnswersAndLeavesTheFilesAsPromised) {
       case Before::kRemoveBackup:
         fs::remove(paths_.backup);
         break;
+      case Before::kClaimCopy:
+      case Before::kReplaceClaimedCopy: {
+        const SysResult<int> claim = files.ClaimFile(paths_.copy, LockWait::kNoWait);
+        ASSERT_TRUE(claim.ok()) << c.name;
+        paths.copy_claim = claim.value;
+        if (c.before == Before::kReplaceClaimedCopy) {
+          WriteAll(paths_.copy + ".new", kNew);
+          fs::rename(paths_.copy + ".new", paths_.copy);
+        }
+        break;
+      }
     }
-    const ReplaceResult result = files.ReplaceListing(paths_, IdentityOf(status.value));
+    const ReplaceResult result = files.ReplaceListing(paths, IdentityOf(status.value));
     hold.reset();
+    if (paths.copy_claim >= 0) files.ReleaseLock(paths.copy_claim);
     EXPECT_EQ(result.outcome, c.outcome) << c.name;
     if (c.error) {
       EXPECT_NE(result.error, 0) << c.name;
@@ -139,6 +165,84 @@ TEST_P(ReplaceContractTest, AnswersAndLeavesTheFilesAsPromised) {
       EXPECT_EQ(ReadAll(paths_.copy), kNew) << c.name;
     }
   }
+}
+
+// What is at the claimed name before the claim.
+enum class Found { kNothing, kLeftover, kClaimed, kLink, kSecondName, kDirectory };
+// How a claim ends.
+enum class Claimed { kHeld, kInUse, kRefused };
+
+TEST_P(ReplaceContractTest, ClaimFileLocksAWorkingFileWithoutReachingAnotherFile) {
+  const std::string name = paths_.copy;
+  const std::string other = scratch_.Path() / "OTHER";
+  const struct {
+    const char* name;
+    Found found;
+    Claimed claimed;
+    const char* text;  // what the claimed name holds after the claim; null: still a directory
+  } cases[] = {
+      {"no file yet", Found::kNothing, Claimed::kHeld, ""},
+      // Only the holder empties the file; the claim itself leaves it as it is.
+      {"a leftover of an ended run", Found::kLeftover, Claimed::kHeld, "leftover"},
+      {"another run holds the claim", Found::kClaimed, Claimed::kInUse, "leftover"},
+      // Neither a link nor a second name is followed to the file it names.
+      {"a symbolic link", Found::kLink, Claimed::kHeld, ""},
+      {"a second name of another file", Found::kSecondName, Claimed::kHeld, ""},
+      {"a directory", Found::kDirectory, Claimed::kRefused, nullptr},
+  };
+  FileSystem& files = backend_->Files();
+  for (const auto& c : cases) {
+    fs::remove_all(name);
+    WriteAll(other, "another file");
+    int first = -1;
+    switch (c.found) {
+      case Found::kNothing:
+        break;
+      case Found::kLeftover:
+        WriteAll(name, "leftover");
+        break;
+      case Found::kClaimed: {
+        WriteAll(name, "leftover");
+        const SysResult<int> claim = files.ClaimFile(name, LockWait::kNoWait);
+        ASSERT_TRUE(claim.ok()) << c.name;
+        first = claim.value;
+        break;
+      }
+      case Found::kLink:
+        fs::create_symlink(other, name);
+        break;
+      case Found::kSecondName:
+        fs::create_hard_link(other, name);
+        break;
+      case Found::kDirectory:
+        fs::create_directory(name);
+        break;
+    }
+    const SysResult<int> claim = files.ClaimFile(name, LockWait::kNoWait);
+    switch (c.claimed) {
+      case Claimed::kHeld:
+        EXPECT_TRUE(claim.ok()) << c.name << ": error " << claim.error;
+        break;
+      case Claimed::kInUse:
+        EXPECT_EQ(claim.error, dos::kSharingViolation) << c.name;
+        break;
+      case Claimed::kRefused:
+        EXPECT_NE(claim.error, 0) << c.name;
+        EXPECT_NE(claim.error, dos::kSharingViolation) << c.name;
+        break;
+    }
+    if (claim.ok()) files.ReleaseLock(claim.value);
+    if (first >= 0) files.ReleaseLock(first);
+    EXPECT_EQ(ReadAll(other), "another file") << c.name;
+    if (c.text != nullptr) {
+      EXPECT_FALSE(fs::is_symlink(name)) << c.name;
+      EXPECT_EQ(fs::hard_link_count(name), 1u) << c.name;
+      EXPECT_EQ(ReadAll(name), c.text) << c.name;
+    } else {
+      EXPECT_TRUE(fs::is_directory(name)) << c.name;
+    }
+  }
+  fs::remove_all(name);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -119,19 +119,6 @@ void TextScreen::WriteCells(int row, int column, std::string_view text, int attr
   ++version_;
 }
 
-void TextScreen::WriteCell(int row, int column, uint8_t character, int attribute) {
-  Anchor();
-  if (row < 0 || row >= kRows || column < 0 || column >= kColumns) return;
-  if (operations_ != nullptr) {
-    const char text = static_cast<char>(character);
-    operations_->WriteCells(row, column, {&text, 1}, attribute);
-  }
-  Cell& cell = cells_[Index(row, column)];
-  cell.character = character;
-  if (!KeepsAttribute(attribute)) cell.attribute = static_cast<uint8_t>(attribute & 0xFF);
-  ++version_;
-}
-
 std::string_view TextScreen::RowText(int row, std::array<char, kColumns>& buffer) const {
   size_t length = 0;
   for (int column = 0; column < kColumns; ++column) {

@@ -83,7 +83,20 @@ class TextScreen {
   void WriteCells(int row, int column, std::string_view text, int attribute);
   // Writes one character into a zero-based cell with the same attribute rule; cells off the
   // screen are dropped. Anchors the screen.
-  void WriteCell(int row, int column, uint8_t character, int attribute);
+  void WriteCell(int row, int column, uint8_t character, int attribute) {
+    // Inline: a counter shown after every line comes this way.
+    Anchor();
+    if (row < 0 || row >= kRows || column < 0 || column >= kColumns) return;
+    if (operations_ != nullptr) {
+      const char text = static_cast<char>(character);
+      operations_->WriteCells(row, column, {&text, 1}, attribute);
+    }
+    Cell& cell = cells_[Index(row, column)];
+    cell.character = character;
+    if ((attribute & 0xFF) != kKeepAttribute)
+      cell.attribute = static_cast<uint8_t>(attribute & 0xFF);
+    ++version_;
+  }
 
   // The cell at a zero-based position.
   [[nodiscard]] const Cell& At(int row, int column) const { return cells_[Index(row, column)]; }

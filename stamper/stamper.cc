@@ -1,9 +1,13 @@
 #include "stamper.h"
 
+#include <algorithm>
 #include <new>
+#include <optional>
+#include <string_view>
 
-#include "directory_lock.h"
+#include "dos_errors.h"
 #include "failure_causes.h"
+#include "file_claim.h"
 #include "host_path.h"
 #include "missing_file_screen.h"
 #include "run_log.h"
@@ -20,11 +24,14 @@ constexpr std::string_view kTemporaryName = "moktap.###";
 constexpr int kDescriptionChannel = 1;
 constexpr int kTemporaryChannel = 2;
 constexpr int kUnusedRecordLength = -1;
+// The most of the description's read-ahead judged in one step for whole CR LF lines.
+constexpr size_t kPlainStretchSize = 16 * 1024;
 
 enum class FilePresence { kPresent, kMissing, kRefused };
 
 enum class StampOutcome {
   kStamped,
+  kLockRefused,
   kDescriptionUnreadable,
   kTemporaryRefused,
   kTemporaryWriteFailed,
@@ -69,7 +76,39 @@ void WriteStampedCopy(ChannelTable& channels) {
   channels.WriteText(kTemporaryChannel, kContinuationIndent);
   channels.WriteText(kTemporaryChannel, std::string_view(&kContinuationMark, 1));
   channels.WriteLineWithRest(kTemporaryChannel, tail, kDescriptionChannel);
+  // How much of the description is still to go line by line before a stretch is judged again.
+  size_t per_line_bytes = 0;
   while (!channels.AtEnd(kDescriptionChannel)) {
+    // Lines found whole in the read-ahead go on from there without being copied out. A
+    // stretch of them that end in CR LF goes as one piece, judged at once; where a lone CR is,
+    // line by line.
+    if (per_line_bytes == 0) {
+      const CrLfLines plain =
+          LeadingCrLfLines(channels.ReadAhead(kDescriptionChannel).substr(0, kPlainStretchSize));
+      if (plain.lines > 0) {
+        channels.PassPeekedLines(kDescriptionChannel, kTemporaryChannel, plain.bytes);
+        continue;
+      }
+      per_line_bytes = kPlainStretchSize;
+    }
+    size_t run = 0;
+    while (const std::optional<std::string_view> next =
+               channels.PeekWholeLine(kDescriptionChannel, run)) {
+      if (next->data()[next->size() + 1] != '\n') break;
+      run += next->size() + 2;
+    }
+    if (run > 0) {
+      per_line_bytes -= std::min(per_line_bytes, run);
+      channels.PassPeekedLines(kDescriptionChannel, kTemporaryChannel, run);
+      continue;
+    }
+    if (const std::optional<std::string_view> whole = channels.PeekWholeLine(kDescriptionChannel)) {
+      per_line_bytes -= std::min(per_line_bytes, whole->size() + 1);
+      channels.WriteLine(kTemporaryChannel, *whole);
+      channels.SkipPeekedLine(kDescriptionChannel, *whole);
+      continue;
+    }
+    per_line_bytes = 0;
     channels.ReadLine(kDescriptionChannel, line);
     channels.WriteLineWithRest(kTemporaryChannel, line, kDescriptionChannel);
   }
@@ -77,12 +116,12 @@ void WriteStampedCopy(ChannelTable& channels) {
 
 // Writes the complete stamped text to the temporary file, flushed to disk with the
 // description's mode and owner, and only then renames it over the description in one step.
-// The caller holds the lock and removes the temporary file after a failure.
+// The caller holds the claim on the temporary file and removes it after a failure.
 StampResult StampUnderLock(Layer& layer, std::string_view description) {
   ChannelTable& channels = layer.channels;
   channels.OpenFile(description, kDescriptionChannel, kUnusedRecordLength, mode_word::kInput);
   if (channels.ErrCode() != 0) return {StampOutcome::kDescriptionUnreadable, channels.ErrCode()};
-  channels.CreateNewFile(kTemporaryName, kTemporaryChannel);
+  channels.RewriteFile(kTemporaryName, kTemporaryChannel);
   if (const uint16_t error = channels.ErrCode()) {
     channels.CloseFile(kDescriptionChannel);
     return {StampOutcome::kTemporaryRefused, error};
@@ -115,19 +154,26 @@ StampResult StampUnderLock(Layer& layer, std::string_view description) {
   return result;
 }
 
-// Stamps under the directory lock. On any failure, a failed allocation too, the description
-// is left as it was and no temporary file stays behind.
+// Stamps under the claim on the temporary file. On any failure, a failed allocation too, the
+// description is left as it was and no temporary file stays behind.
 StampResult StampDescription(Layer& layer, std::string_view description) {
-  // Nodes sharing this directory share the temporary name: one run at a time.
-  const DirectoryLock lock = DirectoryLock::Acquire(layer.files, ".");
-  // Under the lock no live run owns a temporary file, so one found here is a leftover.
-  layer.helpers.DeleteFile(kTemporaryName);
+  // Nodes sharing this directory share the temporary name: one run at a time. The claim is
+  // on the temporary file itself, which works wherever the file can be made, a directory
+  // the node may write but not list too. Without it no run goes on.
+  const FileClaim claim = FileClaim::Take(layer.files, kTemporaryName, LockWait::kWait);
+  if (!claim.Held()) {
+    // A file that cannot be made is told apart from a lock that cannot be had.
+    const uint16_t error = claim.Error();
+    const bool lock_refused = error == dos::kLockViolation || error == dos::kSharingViolation ||
+                              error == dos::kInvalidFunction;
+    return {lock_refused ? StampOutcome::kLockRefused : StampOutcome::kTemporaryRefused, error};
+  }
   StampResult result;
   try {
     result = StampUnderLock(layer, description);
   } catch (const std::bad_alloc&) {
     // What was allocated is given back as the stack unwinds; the files are closed and the
-    // temporary one removed while the lock still keeps other nodes out.
+    // temporary one removed while the claim still keeps other nodes out.
     layer.channels.CloseAll();
     result = {StampOutcome::kTemporaryWriteFailed, kOutOfMemory};
   }
@@ -140,6 +186,8 @@ StampResult StampDescription(Layer& layer, std::string_view description) {
 std::string_view ReasonText(const StampResult& result) {
   if (const std::string_view cause = FailureCause(result.error); !cause.empty()) return cause;
   switch (result.outcome) {
+    case StampOutcome::kLockRefused:
+      return "Cannot Lock moktap.###";
     case StampOutcome::kDescriptionUnreadable:
       return "Description Not Readable";
     case StampOutcome::kTemporaryRefused:
@@ -158,6 +206,9 @@ std::string_view ReasonText(const StampResult& result) {
 std::string LoggedReason(const StampResult& result) {
   std::string step;
   switch (result.outcome) {
+    case StampOutcome::kLockRefused:
+      step = "unable to lock " + std::string(kTemporaryName);
+      break;
     case StampOutcome::kDescriptionUnreadable:
       step = "unable to read it";
       break;

@@ -99,6 +99,8 @@ TEST_F(StamperTest, StampsTheFirstLineAndMovesItsTextToAContinuationLine) {
                "gone\r\n",
        head + kStamp + "\r\n" + kIndent + "| Abcdefg\r\nkept\r\n"},
       {"Ctrl-Z first", "\x1A" + forty + "\r\n", kStamp + "\r\n" + kIndent + "|\r\n"},
+      {"a lone CR among CR LF lines, a Ctrl-Z after them", forty + "\r\na\r\nb\rc\r\nd\r\ne\x1A",
+       head + kStamp + "\r\n" + kIndent + "| Abcdefg\r\na\r\nb\r\nc\r\nd\r\ne\r\n"},
       {"a first line longer than the buffer", head + long_text + "\r\nnext\r\n",
        head + kStamp + "\r\n" + kIndent + "|" + long_text + "\r\nnext\r\n"},
       {"further lines longer than the buffer", forty + "\r\n" + long_text + "\r\n" + long_text,
@@ -203,8 +205,9 @@ TEST_F(StamperTest, RemovesALeftoverTemporaryFileAndNeverFollowsALink) {
 
 TEST_F(StamperTest, AnyFailureLeavesTheDescriptionAsItWas) {
   using Operation = FaultInjectingFileSystem::Operation;
-  const std::string original =
-      "FILENAME.ZIP     1234  12-01-26  Text\r\n" + std::string(200000, 'x');
+  // Longer than two buffers, so that there is a later read and a later write to fail.
+  const std::string original = "FILENAME.ZIP     1234  12-01-26  Text\r\n" +
+                               std::string(2 * ChannelTable::kBufferSize + 9000, 'x');
   const struct {
     const char* name;
     Operation operation;
@@ -214,6 +217,13 @@ TEST_F(StamperTest, AnyFailureLeavesTheDescriptionAsItWas) {
     const char* step;  // what the log line says failed, before the reason
   } cases[] = {
       {"create of the temporary file", Operation::kOpen, 2, dos::kWriteFault,
+       "Cannot Create moktap.###", "unable to create moktap.###"},
+      // Never a run without the lock that keeps other nodes off the temporary file.
+      {"no lock to be had", Operation::kClaimFile, 1, dos::kLockViolation, "Cannot Lock moktap.###",
+       "unable to lock moktap.###"},
+      {"no lock on a file system without locks", Operation::kClaimFile, 1, dos::kInvalidFunction,
+       "Cannot Lock moktap.###", "unable to lock moktap.###"},
+      {"no temporary file to lock", Operation::kClaimFile, 1, dos::kAccessDenied,
        "Cannot Create moktap.###", "unable to create moktap.###"},
       {"open of the description", Operation::kOpen, 1, dos::kAccessDenied,
        "Description Not Readable", "unable to read it"},

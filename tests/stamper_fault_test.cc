@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "channels.h"
 #include "file_contents.h"
 #include "program_run.h"
 #include "scratch_directory.h"
@@ -100,7 +101,8 @@ TEST_F(StamperFaultTest, AnUnreadableDescriptionIsLeftAsItWas) {
 
 TEST_F(StamperFaultTest, AKilledRunLeavesTheDescriptionAndTheNextRunCleansUp) {
   if (!HaveProgram("strace")) GTEST_SKIP() << "strace is not installed";
-  const std::string original = Description(5000);
+  // More than three of the program's buffers, so that it writes at least three times.
+  const std::string original = Description(3 * ChannelTable::kBufferSize / 50);
   WriteAll(directory_ / "UPDESC.3", original);
   for (const char* step : {"write:signal=SIGKILL:when=1", "write:signal=SIGKILL:when=3",
                            "fsync:signal=SIGKILL", "rename,renameat,renameat2:signal=SIGKILL"}) {

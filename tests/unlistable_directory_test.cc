@@ -1,7 +1,7 @@
 // Nodes stamping at once in a directory that their user may write and search but not list
 // (mode 0333), where the directory itself cannot be opened for a lock. Each description must
 // be stamped once with its own text, or be left as it was with the light-red line and exit 1:
-// never a run without the lock. Disabled until the stamper's lock works there.
+// never a run without the lock.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -38,7 +38,7 @@ std::string Stamped(const std::string& description) {
          description.substr(32);
 }
 
-TEST(UnlistableDirectoryTest, DISABLED_NodesNeverShareTheTemporaryFileUnlocked) {
+TEST(UnlistableDirectoryTest, NodesNeverShareTheTemporaryFileUnlocked) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run the nodes as another user";
   if (std::system("command -v setpriv >/dev/null 2>&1") != 0) GTEST_SKIP() << "no setpriv";
   constexpr int kNodes = 12;
@@ -78,6 +78,8 @@ TEST(UnlistableDirectoryTest, DISABLED_NodesNeverShareTheTemporaryFileUnlocked) 
           << "round " << round << ", node " << node << ", exit "
           << codes[static_cast<size_t>(node - 1)] << ": " << after.substr(0, after.find('\r'));
       EXPECT_LE(codes[static_cast<size_t>(node - 1)], 1) << "node " << node;
+      // The lock works wherever the temporary file can be made: every node stamps.
+      EXPECT_EQ(codes[static_cast<size_t>(node - 1)], 0) << "round " << round << ", node " << node;
     }
     EXPECT_FALSE(fs::exists(board / "moktap.###")) << "round " << round;
   }

@@ -128,9 +128,9 @@ ReplaceResult FaultInjectingFileSystem::ReplaceListing(const SwapPaths& paths,
   return result;
 }
 
-SysResult<int> FaultInjectingFileSystem::HoldLock(const std::string& path) {
-  if (const uint16_t error = Count(Operation::kHoldLock)) return {-1, error};
-  return inner_.HoldLock(path);
+SysResult<int> FaultInjectingFileSystem::ClaimFile(const std::string& path, LockWait wait) {
+  if (const uint16_t error = Count(Operation::kClaimFile)) return {-1, error};
+  return inner_.ClaimFile(path, wait);
 }
 
 void FaultInjectingFileSystem::ReleaseLock(int lock) {

@@ -31,7 +31,7 @@ class FaultInjectingFileSystem : public FileSystem {
     kRealPath,
     kReplaceByTemporary,
     kReplaceListing,
-    kHoldLock,
+    kClaimFile,
     kReleaseLock,
   };
   static constexpr size_t kOperations = static_cast<size_t>(Operation::kReleaseLock) + 1;
@@ -74,7 +74,7 @@ class FaultInjectingFileSystem : public FileSystem {
   TemporaryResult ReplaceByTemporary(const std::string& temporary,
                                      const std::string& target) override;
   ReplaceResult ReplaceListing(const SwapPaths& paths, const FileIdentity& scanned) override;
-  SysResult<int> HoldLock(const std::string& path) override;
+  SysResult<int> ClaimFile(const std::string& path, LockWait wait) override;
   void ReleaseLock(int lock) override;
   void EnterHelperCall() override;
   void LeaveHelperCall() override;

@@ -77,7 +77,7 @@ std::vector<FileCase> ListingCases() {
        Lines({kStamped, kContinuation}) + "\x1A" + Lines({kStamped, kContinuation})},
       {"no stamps", "DIR4", "DIR4", Lines({kEntry, kEntry, "end"})},
       // A stamped line longer than a channel's buffer is kept as it is (the stamper writes
-      // none): with 1 KB on DOS and 64 KB on Linux, that is the one length where they part.
+      // none): with 1 KB on DOS and 1 MB on Linux, that is the one length where they part.
       {"lines longer than a DOS channel buffer", "DIR5", "DIR5",
        Lines({kStamped, kIndent + "|" + long_text, long_text, kStamped, kContinuation})},
       {"a path with a drive letter and backslashes", "C:\\PCB\\GEN\\DIR15", "C:\\PCB\\GEN\\DIR15",

@@ -172,6 +172,18 @@ int DirectConsoleInput() {
   return none ? -1 : (ax & 0xFF);
 }
 
+uint16_t LockRegion(uint16_t handle, uint32_t offset, uint32_t length) {
+  uint16_t ax = 0x5C00;
+  bool carry;
+  asm volatile("int $0x21"
+               : "=@ccc"(carry), "+a"(ax)
+               : "b"(handle), "c"(static_cast<uint16_t>(offset >> 16)),
+                 "d"(static_cast<uint16_t>(offset)), "S"(static_cast<uint16_t>(length >> 16)),
+                 "D"(static_cast<uint16_t>(length))
+               : "cc");
+  return ErrorOf(carry, ax);
+}
+
 FileTimeAnswer ReadFileTime(uint16_t handle) {
   uint16_t ax = 0x5700;
   uint16_t cx;

@@ -100,6 +100,9 @@ void SetVector(uint8_t interrupt, FarAddress handler);
 [[nodiscard]] uint16_t ResizeMemory(uint16_t segment, uint16_t paragraphs);
 // A waiting console character without echo or Ctrl-C check (06h); -1 when none waits.
 [[nodiscard]] int DirectConsoleInput();
+// Locks `length` bytes of a file from `offset` for this process (5C00h, DOS 3 with SHARE);
+// error 33 while another process holds a lock on them, 1 without SHARE.
+[[nodiscard]] uint16_t LockRegion(uint16_t handle, uint32_t offset, uint32_t length);
 // The last-written date and time of an open file (5700h).
 [[nodiscard]] FileTimeAnswer ReadFileTime(uint16_t handle);
 // The full name DOS makes of `name` (60h): drive, path from the root, upper case, into `out`

@@ -5,6 +5,7 @@
 #include "critical_error.h"
 #include "dos_errors.h"
 #include "dos_replacement.h"
+#include "far_memory.h"
 #include "host_path.h"
 
 namespace board::dos {
@@ -18,12 +19,9 @@ constexpr uint8_t kDirectoryAttribute = 0x10;
 constexpr uint8_t kReadAccess = 0;
 constexpr uint8_t kWriteAccess = 1;
 constexpr uint8_t kReadWriteAccess = 2;
-constexpr uint8_t kDenyAllMode = 0x10;
 constexpr uint16_t kArchiveAttribute = 0x20;
 // DOS reads and writes at most this much in one call.
 constexpr size_t kLargestTransfer = 0xFFF0;
-// The lock file every holder of a directory's lock opens.
-constexpr std::string_view kLockFileName = "BOARD.LCK";
 
 uint8_t AccessCode(Access access) {
   switch (access) {
@@ -35,6 +33,13 @@ uint8_t AccessCode(Access access) {
       break;
   }
   return kReadWriteAccess;
+}
+
+// The name DOS makes of a path, for telling two spellings of one file apart.
+std::string FullNameOf(const std::string& path) {
+  char full[128];
+  if (FullName(path.c_str(), full) != 0) return path;
+  return std::string(full);
 }
 
 bool NamesRootOrCurrent(std::string_view path) {
@@ -83,6 +88,14 @@ SysResult<int> DosFileSystem::Open(const std::string& path, Access access, Shari
   if (sharing != Sharing::kCompatibility && version_.major < 3) return {-1, kInvalidFunction};
   const auto mode = static_cast<uint8_t>(static_cast<uint8_t>(sharing) << 4 | AccessCode(access));
   DosAnswer opened = OpenHandle(path.c_str(), mode);
+  if (opened.error == 0 && creation == Creation::kEmptyExisting) {
+    // A write of no bytes cuts the file at the position: at its start, it empties it.
+    const DosAnswer emptied = WriteHandle(opened.value, &mode, 0);
+    if (emptied.error != 0) {
+      (void)CloseHandle(opened.value);
+      return {-1, emptied.error};
+    }
+  }
   if (opened.error == kFileNotFound && creation == Creation::kCreateIfMissing) {
     const DosAnswer created = CreateHandle(path.c_str(), kArchiveAttribute);
     if (created.error != 0) return {-1, created.error};
@@ -191,40 +204,56 @@ SysResult<std::string> DosFileSystem::RealPath(const std::string& path) {
 
 TemporaryResult DosFileSystem::ReplaceByTemporary(const std::string& temporary,
                                                   const std::string& target) {
+  CloseClaimOn(temporary);
   return ReplaceFileByTemporary(DosReplacementCalls(), temporary, target);
 }
 
 ReplaceResult DosFileSystem::ReplaceListing(const SwapPaths& paths, const FileIdentity& scanned) {
+  CloseClaimOn(paths.copy);
   return SwapListing(DosReplacementCalls(), paths, scanned);
 }
 
-SysResult<int> DosFileSystem::HoldLock(const std::string& path) {
-  const std::string name = JoinPath(path, kLockFileName);
+SysResult<int> DosFileSystem::ClaimFile(const std::string& path, LockWait wait) {
   while (true) {
-    DosAnswer opened = OpenHandle(name.c_str(), kDenyAllMode | kReadWriteAccess);
+    const DosAnswer opened = OpenHandle(path.c_str(), kReadAccess);
     if (opened.error == kFileNotFound) {
-      const DosAnswer created = CreateHandle(name.c_str(), kArchiveAttribute);
-      if (created.error != 0) return {-1, created.error};
-      (void)CloseHandle(created.value);
+      const SysResult<int> created =
+          Open(path, Access::kWrite, Sharing::kCompatibility, Creation::kCreateNew);
+      if (!created.ok() && created.error != kFileExists) return {-1, created.error};
+      if (created.ok()) (void)CloseHandle(static_cast<uint16_t>(created.value));
       continue;
     }
-    if (opened.error == 0) {
-      lock_name_ = name;
+    if (opened.error != 0) return {-1, opened.error};
+    const uint16_t locked = LockRegion(opened.value, 0, 1);
+    if (locked == 0 || locked == kInvalidFunction) {
+      claims_.push_back({opened.value, FullNameOf(path)});
       return {opened.value, 0};
     }
+    (void)CloseHandle(opened.value);
+    if (locked != kLockViolation && locked != kSharingViolation) return {-1, locked};
+    if (wait == LockWait::kNoWait) return {-1, kSharingViolation};
     // Another node holds it: wait a tick and try again.
-    if (opened.error != kSharingViolation && opened.error != kAccessDenied) {
-      return {-1, opened.error};
-    }
-    asm volatile("sti\n\thlt" : : : "memory");
+    IdleUntilInterrupt();
   }
 }
 
 void DosFileSystem::ReleaseLock(int lock) {
-  (void)CloseHandle(static_cast<uint16_t>(lock));
-  // Refused while another node has opened it meanwhile, which is as it should be.
-  (void)DeleteName(lock_name_.c_str());
-  lock_name_.clear();
+  for (auto claim = claims_.begin(); claim != claims_.end(); ++claim) {
+    if (claim->handle != lock) continue;
+    (void)CloseHandle(static_cast<uint16_t>(lock));
+    claims_.erase(claim);
+    return;
+  }
+}
+
+void DosFileSystem::CloseClaimOn(const std::string& path) {
+  const std::string full_name = FullNameOf(path);
+  for (auto claim = claims_.begin(); claim != claims_.end(); ++claim) {
+    if (claim->full_name != full_name) continue;
+    (void)CloseHandle(static_cast<uint16_t>(claim->handle));
+    claims_.erase(claim);
+    return;
+  }
 }
 
 void DosFileSystem::EnterHelperCall() {

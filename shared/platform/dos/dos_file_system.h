@@ -40,10 +40,11 @@ class DosFileSystem final : public FileSystem {
   TemporaryResult ReplaceByTemporary(const std::string& temporary,
                                      const std::string& target) override;
   ReplaceResult ReplaceListing(const SwapPaths& paths, const FileIdentity& scanned) override;
-  // An open of a lock file in the directory that denies all others: SHARE makes a second
-  // holder wait; without SHARE DOS runs one program at a time and there is nobody to wait
-  // for. The file goes when the lock is released.
-  SysResult<int> HoldLock(const std::string& path) override;
+  // The file opened (made when missing, never emptied) with its first byte locked (5Ch):
+  // SHARE refuses the lock while another process holds it; without SHARE (error 1) DOS runs
+  // one program at a time and there is nobody to wait for.
+  SysResult<int> ClaimFile(const std::string& path, LockWait wait) override;
+  // Closes the claim's handle, unless a replacement closed it already.
   void ReleaseLock(int lock) override;
   void EnterHelperCall() override;
   void LeaveHelperCall() override;
@@ -58,8 +59,16 @@ class DosFileSystem final : public FileSystem {
   FindBuffer find_{};
   // The critical-error handler, in force only during a whole-file helper call.
   std::optional<CriticalErrorFrame> helper_frame_;
-  // The lock file of the lock held, removed when it is released.
-  std::string lock_name_;
+  // Closes the claim on the file `path` names, if this run holds one: SHARE refuses to rename
+  // a file while any handle is open on it, the holder's own included.
+  void CloseClaimOn(const std::string& path);
+
+  // The claims held: their handles and full names; a handle closed early is -1.
+  struct Claim {
+    int handle;
+    std::string full_name;
+  };
+  std::vector<Claim> claims_;
 };
 
 // The DOS error number for what the critical-error handler noted: sharing and lock

@@ -315,7 +315,9 @@ TEST_F(DosReplacementTest, TheCleanerRetriesWhileDosRefusesAndThenReplaces) {
     ReplaceResult ReplaceListing(const SwapPaths& paths, const FileIdentity& scanned) override {
       return SwapListing(calls_, paths, scanned);
     }
-    SysResult<int> HoldLock(const std::string& p) override { return real_.HoldLock(p); }
+    SysResult<int> ClaimFile(const std::string& p, LockWait w) override {
+      return real_.ClaimFile(p, w);
+    }
     void ReleaseLock(int lock) override { real_.ReleaseLock(lock); }
 
    private:

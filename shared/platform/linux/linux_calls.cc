@@ -67,6 +67,9 @@ int OpenFlags(Access access, Creation creation) {
     case Creation::kCreateNew:
       flags |= O_CREAT | O_EXCL | O_NOFOLLOW;
       break;
+    case Creation::kEmptyExisting:
+      flags |= O_TRUNC | O_NOFOLLOW;
+      break;
   }
   return flags;
 }
@@ -198,6 +201,14 @@ class RealCalls : public LinuxCalls {
     return {fd, 0};
   }
 
+  LinuxResult<int> OpenToClaim(const std::string& path) override {
+    if (HoldsNul(path)) return {-1, EINVAL};
+    const int fd = Retrying(
+        [&] { return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); });
+    if (fd == -1) return {-1, errno};
+    return {fd, 0};
+  }
+
   LinuxResult<int> OpenDirectory(const std::string& path) override {
     if (HoldsNul(path)) return {-1, EINVAL};
     const int fd =
@@ -306,8 +317,9 @@ class RealCalls : public LinuxCalls {
     return {std::move(names), 0};
   }
 
-  int LockExclusive(int fd) override {
-    return ErrorOf(Retrying([&] { return ::flock(fd, LOCK_EX); }));
+  int LockExclusive(int fd, LockWait wait) override {
+    const int operation = wait == LockWait::kWait ? LOCK_EX : LOCK_EX | LOCK_NB;
+    return ErrorOf(Retrying([&] { return ::flock(fd, operation); }));
   }
 
   int TakeWriteLease(int fd) override {

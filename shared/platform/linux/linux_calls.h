@@ -54,7 +54,10 @@ class LinuxCalls {
 
   // Opens a file and returns its descriptor.
   virtual LinuxResult<int> Open(const std::string& path, Access access, Creation creation) = 0;
-  // Opens a directory (for locking and syncing) and returns its descriptor.
+  // Opens an existing file to lock it: never emptied, never through a final symbolic link
+  // (ELOOP), without waiting on a FIFO.
+  virtual LinuxResult<int> OpenToClaim(const std::string& path) = 0;
+  // Opens a directory (for syncing) and returns its descriptor.
   virtual LinuxResult<int> OpenDirectory(const std::string& path) = 0;
   // Reads up to `size` bytes; 0 at the end of the file.
   virtual LinuxResult<size_t> Read(int fd, void* buffer, size_t size) = 0;
@@ -82,8 +85,9 @@ class LinuxCalls {
   virtual int Link(const std::string& from, const std::string& to) = 0;
   // The names in a directory, without "." and "..".
   virtual LinuxResult<std::vector<std::string>> ListDirectory(const std::string& path) = 0;
-  // Takes an exclusive advisory lock on an open file or directory, waiting for it.
-  virtual int LockExclusive(int fd) = 0;
+  // Takes an exclusive advisory lock on an open file, waiting for it or (kNoWait) answering
+  // EWOULDBLOCK while another open file holds one.
+  virtual int LockExclusive(int fd, LockWait wait) = 0;
   // Takes a write lease on an open file: refused (EAGAIN) while any other descriptor, of
   // any process, is open on it; EINVAL or EACCES where leases cannot be had.
   virtual int TakeWriteLease(int fd) = 0;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "dos_errors.h"
+#include "linux_claim.h"
 #include "linux_swap.h"
 
 namespace board {
@@ -107,17 +108,14 @@ ReplaceResult LinuxFileSystem::ReplaceListing(const SwapPaths& paths, const File
           result.check == HolderCheck::kUnchecked ? OpenersSeen::kNotAll : OpenersSeen::kAll};
 }
 
-SysResult<int> LinuxFileSystem::HoldLock(const std::string& path) {
-  const LinuxResult<int> opened = calls_.OpenDirectory(path);
-  if (!opened.ok()) return {-1, DosErrorNumber(opened.error)};
-  if (const int error = calls_.LockExclusive(opened.value)) {
-    (void)calls_.Close(opened.value);
-    return {-1, DosErrorNumber(error)};
-  }
-  return {opened.value, 0};
+SysResult<int> LinuxFileSystem::ClaimFile(const std::string& path, LockWait wait) {
+  const LinuxResult<int> claimed = ClaimFileAt(calls_, path, wait);
+  // Another holder means the file is in use, as DOS says of a file another process shares.
+  if (claimed.error == EWOULDBLOCK) return {-1, dos::kSharingViolation};
+  return {claimed.value, DosErrorNumber(claimed.error)};
 }
 
-// Closing the only descriptor of the open directory releases its lock.
+// Closing the only descriptor of the claimed file releases its lock.
 void LinuxFileSystem::ReleaseLock(int lock) { (void)calls_.Close(lock); }
 
 FileSystem& RealFileSystem() {

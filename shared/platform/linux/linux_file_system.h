@@ -27,7 +27,7 @@ class LinuxFileSystem : public FileSystem {
   TemporaryResult ReplaceByTemporary(const std::string& temporary,
                                      const std::string& target) override;
   ReplaceResult ReplaceListing(const SwapPaths& paths, const FileIdentity& scanned) override;
-  SysResult<int> HoldLock(const std::string& path) override;
+  SysResult<int> ClaimFile(const std::string& path, LockWait wait) override;
   void ReleaseLock(int lock) override;
 
  private:

@@ -131,16 +131,37 @@ TEST_F(LinuxFileSystemTest, ReplaceByTemporaryMakesAMissingTarget) {
   EXPECT_FALSE(fs::exists("copy.###"));
 }
 
-TEST_F(LinuxFileSystemTest, HoldLockClosesTheDirectoryItCouldNotLock) {
+TEST_F(LinuxFileSystemTest, ClaimFileClosesAndRemovesTheFileItCouldNotLock) {
   calls_.FailCall(Call::kLockExclusive, 1, ENOLCK);
-  const SysResult<int> lock = files_.HoldLock(".");
+  const SysResult<int> lock = files_.ClaimFile("moktap.###", LockWait::kWait);
   EXPECT_EQ(lock.error, 33);
   EXPECT_EQ(calls_.Calls(Call::kClose), 1);
+  EXPECT_FALSE(fs::exists("moktap.###"));
 
-  const SysResult<int> held = files_.HoldLock(".");
+  const SysResult<int> held = files_.ClaimFile("moktap.###", LockWait::kWait);
   ASSERT_TRUE(held.ok());
   files_.ReleaseLock(held.value);
   EXPECT_EQ(calls_.Calls(Call::kClose), 2);
+}
+
+TEST_F(LinuxFileSystemTest, ClaimFileFollowsTheNameWhenTheLastHolderMovedItsFile) {
+  // The holder before us renames its file over its target just as our lock is granted.
+  WriteAll("moktap.###", "the last holder's text");
+  bool moved = false;
+  calls_.BeforeEachCall([&](Call call) {
+    if (call != Call::kStatusOf || moved) return;
+    moved = true;
+    fs::rename("moktap.###", "UPDESC.1");
+  });
+  const SysResult<int> held = files_.ClaimFile("moktap.###", LockWait::kWait);
+  ASSERT_TRUE(held.ok());
+  EXPECT_TRUE(moved);
+  const SysResult<FileStatus> claimed = files_.StatusOf(held.value);
+  const SysResult<FileStatus> named = files_.Status("moktap.###", LinkHandling::kNoFollow);
+  ASSERT_TRUE(claimed.ok() && named.ok());
+  EXPECT_EQ(claimed.value.identity.file_index, named.value.identity.file_index);
+  EXPECT_EQ(ReadAll("UPDESC.1"), "the last holder's text");
+  files_.ReleaseLock(held.value);
 }
 
 TEST_F(LinuxFileSystemTest, WritesToAFullDeviceAnswerDiskFull) {

@@ -133,6 +133,20 @@ std::optional<Stop> CheckStillScanned(LinuxCalls& files, const SwapPaths& paths,
   return std::nullopt;
 }
 
+// The copy under its name must be the file this run claimed and wrote: a run that took no
+// claim may have put its own there, and that one is never renamed over the listing.
+std::optional<Stop> CheckCopyIsClaimed(LinuxCalls& files, const SwapPaths& paths) {
+  if (paths.copy_claim < 0) return std::nullopt;
+  const LinuxResult<LinuxStatus> claimed = files.StatusOf(paths.copy_claim);
+  if (!claimed.ok()) return Stop{SwapOutcome::kReplaceFailed, claimed.error};
+  const LinuxResult<LinuxStatus> named = files.Status(paths.copy, LinkHandling::kNoFollow);
+  if (!named.ok()) return Stop{SwapOutcome::kReplaceFailed, named.error};
+  if (named.value.device != claimed.value.device || named.value.inode != claimed.value.inode) {
+    return Stop{SwapOutcome::kReplaceFailed, EBUSY};
+  }
+  return std::nullopt;
+}
+
 // Gives the old listing the backup's name, removing an older backup first. A second name
 // first, so that the listing's name is never missing; where the file system refuses one, the
 // listing itself takes the backup's name until the copy takes its place.
@@ -204,6 +218,7 @@ SwapResult SwapInCopy(LinuxCalls& files, const SwapPaths& paths, const FileIdent
   if (const auto stop = CheckStillScanned(files, paths, status.value, scanned)) {
     return end(stop->outcome, stop->error);
   }
+  if (const auto stop = CheckCopyIsClaimed(files, paths)) return end(stop->outcome, stop->error);
   if (const int error = TakeOverAttributes(files, paths.copy, status.value)) {
     return end(SwapOutcome::kReplaceFailed, error);
   }

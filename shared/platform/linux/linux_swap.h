@@ -26,8 +26,10 @@ struct SwapResult {
 // be complete and flushed, and every descriptor of ours on the listing closed (one would
 // refuse the lease as any other opener does). The listing's name never goes missing, the
 // copy gets the listing's mode and, where allowed, its owner and group, and an older backup
-// is removed only when the replacement goes ahead. On kHeldOpen after a swap that an opener
-// broke into, the old listing is back and the copy is under its own name again.
+// is removed only when the replacement goes ahead. With a claim on the copy, the file under
+// the copy's name must be the claimed one (else kReplaceFailed, nothing changed). On kHeldOpen
+// after a swap that an opener broke into, the old listing is back and the copy is under its own
+// name again.
 [[nodiscard]] SwapResult SwapInCopy(LinuxCalls& calls, const SwapPaths& paths,
                                     const FileIdentity& scanned);
 

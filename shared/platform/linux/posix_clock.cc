@@ -15,6 +15,13 @@ class MonotonicClock : public Clock {
     return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
   }
 
+  // The same clock as of the last timer tick (10 ms ago at most), at an eighth of the cost.
+  std::chrono::nanoseconds CoarseNow() override {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+  }
+
   void SleepFor(std::chrono::nanoseconds duration) override {
     if (duration <= std::chrono::nanoseconds::zero()) return;
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(duration);

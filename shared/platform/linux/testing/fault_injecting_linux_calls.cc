@@ -38,6 +38,11 @@ LinuxResult<int> FaultInjectingLinuxCalls::Open(const std::string& path, Access 
   return inner_.Open(path, access, creation);
 }
 
+LinuxResult<int> FaultInjectingLinuxCalls::OpenToClaim(const std::string& path) {
+  if (const int error = Count(Operation::kOpenToClaim)) return {-1, error};
+  return inner_.OpenToClaim(path);
+}
+
 LinuxResult<int> FaultInjectingLinuxCalls::OpenDirectory(const std::string& path) {
   if (const int error = Count(Operation::kOpenDirectory)) return {-1, error};
   return inner_.OpenDirectory(path);
@@ -116,9 +121,9 @@ LinuxResult<std::vector<std::string>> FaultInjectingLinuxCalls::ListDirectory(
   return inner_.ListDirectory(path);
 }
 
-int FaultInjectingLinuxCalls::LockExclusive(int fd) {
+int FaultInjectingLinuxCalls::LockExclusive(int fd, LockWait wait) {
   if (const int error = Count(Operation::kLockExclusive)) return error;
-  return inner_.LockExclusive(fd);
+  return inner_.LockExclusive(fd, wait);
 }
 
 int FaultInjectingLinuxCalls::TakeWriteLease(int fd) {

@@ -17,6 +17,7 @@ class FaultInjectingLinuxCalls : public LinuxCalls {
   // The calls of the Linux backend, one per member function.
   enum class Operation {
     kOpen,
+    kOpenToClaim,
     kOpenDirectory,
     kRead,
     kWrite,
@@ -55,6 +56,7 @@ class FaultInjectingLinuxCalls : public LinuxCalls {
   void BeforeEachCall(std::function<void(Operation)> hook);
 
   LinuxResult<int> Open(const std::string& path, Access access, Creation creation) override;
+  LinuxResult<int> OpenToClaim(const std::string& path) override;
   LinuxResult<int> OpenDirectory(const std::string& path) override;
   LinuxResult<size_t> Read(int fd, void* buffer, size_t size) override;
   LinuxResult<size_t> Write(int fd, const void* buffer, size_t size) override;
@@ -69,7 +71,7 @@ class FaultInjectingLinuxCalls : public LinuxCalls {
   int Rename(const std::string& from, const std::string& to, RenameMode mode) override;
   int Link(const std::string& from, const std::string& to) override;
   LinuxResult<std::vector<std::string>> ListDirectory(const std::string& path) override;
-  int LockExclusive(int fd) override;
+  int LockExclusive(int fd, LockWait wait) override;
   int TakeWriteLease(int fd) override;
   int ReleaseLease(int fd) override;
   LinuxResult<LeaseState> LeaseStateOf(int fd) override;

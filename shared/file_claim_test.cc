@@ -1,4 +1,4 @@
-#include "directory_lock.h"
+#include "file_claim.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -18,17 +17,20 @@
 namespace board {
 namespace {
 
-namespace fs = std::filesystem;
 using Operation = FaultInjectingFileSystem::Operation;
 
-class DirectoryLockTest : public ::testing::Test {
+class FileClaimTest : public ::testing::Test {
  protected:
-  void SetUp() override { directory_ = scratch_.Path().string(); }
-  ScratchDirectory scratch_{"directory-lock-test"};
+  void SetUp() override {
+    directory_ = scratch_.Path().string();
+    name_ = directory_ + "/moktap.###";
+  }
+  ScratchDirectory scratch_{"file-claim-test"};
   std::string directory_;
+  std::string name_;
 };
 
-TEST_F(DirectoryLockTest, ASecondProcessWaitsUntilTheLockIsReleased) {
+TEST_F(FileClaimTest, ASecondProcessWaitsUntilTheLockIsReleased) {
   int to_child[2];
   int from_child[2];
   ASSERT_EQ(pipe(to_child), 0);
@@ -43,13 +45,14 @@ TEST_F(DirectoryLockTest, ASecondProcessWaitsUntilTheLockIsReleased) {
     char go = 0;
     if (read(to_child[0], &go, 1) != 1) _exit(2);
     (void)!write(from_child[1], "w", 1);
-    const DirectoryLock second = DirectoryLock::Acquire(RealFileSystem(), directory_);
+    const FileClaim second = FileClaim::Take(RealFileSystem(), name_, LockWait::kWait);
     (void)!write(from_child[1], second.Held() ? "c" : "f", 1);
     _exit(0);
   }
   close(to_child[0]);
   close(from_child[1]);
-  auto lock = std::make_unique<DirectoryLock>(DirectoryLock::Acquire(RealFileSystem(), directory_));
+  auto lock =
+      std::make_unique<FileClaim>(FileClaim::Take(RealFileSystem(), name_, LockWait::kWait));
   EXPECT_TRUE(lock->Held());
   ASSERT_EQ(write(to_child[1], "g", 1), 1);
   char byte = 0;
@@ -68,26 +71,38 @@ TEST_F(DirectoryLockTest, ASecondProcessWaitsUntilTheLockIsReleased) {
   EXPECT_EQ(order, "pc");
 }
 
-TEST_F(DirectoryLockTest, IsReleasedWhenItGoesOrMoves) {
-  DirectoryLock first = DirectoryLock::Acquire(RealFileSystem(), directory_);
+TEST_F(FileClaimTest, IsReleasedWhenItGoesOrMoves) {
+  FileClaim first = FileClaim::Take(RealFileSystem(), name_, LockWait::kNoWait);
   ASSERT_TRUE(first.Held());
-  DirectoryLock moved = std::move(first);
+  FileClaim moved = std::move(first);
   EXPECT_FALSE(first.Held());
   EXPECT_TRUE(moved.Held());
-  fs::create_directory(directory_ + "/other");
-  moved = DirectoryLock::Acquire(RealFileSystem(), directory_ + "/other");
+  moved = FileClaim::Take(RealFileSystem(), directory_ + "/other.###", LockWait::kNoWait);
   EXPECT_TRUE(moved.Held());
-  // The directory's lock went with the assignment, so it can be taken again at once.
-  const DirectoryLock again = DirectoryLock::Acquire(RealFileSystem(), directory_);
+  // The first file's claim went with the assignment, so it can be taken again at once.
+  const FileClaim again = FileClaim::Take(RealFileSystem(), name_, LockWait::kNoWait);
   EXPECT_TRUE(again.Held());
 }
 
-TEST_F(DirectoryLockTest, IsNotHeldWhenTheDirectoryCannotBeLocked) {
-  EXPECT_FALSE(DirectoryLock::Acquire(RealFileSystem(), directory_ + "/missing").Held());
+TEST_F(FileClaimTest, AClaimWithoutWaitingIsRefusedWhileAnotherHoldsTheFile) {
+  const FileClaim first = FileClaim::Take(RealFileSystem(), name_, LockWait::kNoWait);
+  ASSERT_TRUE(first.Held());
+  const FileClaim second = FileClaim::Take(RealFileSystem(), name_, LockWait::kNoWait);
+  EXPECT_FALSE(second.Held());
+  EXPECT_EQ(second.Error(), dos::kSharingViolation);
+}
+
+TEST_F(FileClaimTest, IsNotHeldWhenTheFileCannotBeClaimed) {
+  const FileClaim missing =
+      FileClaim::Take(RealFileSystem(), directory_ + "/missing/moktap.###", LockWait::kWait);
+  EXPECT_FALSE(missing.Held());
+  EXPECT_EQ(missing.Error(), dos::kPathNotFound);
 
   FaultInjectingFileSystem files;
-  files.FailCall(Operation::kHoldLock, 1, dos::kLockViolation);
-  EXPECT_FALSE(DirectoryLock::Acquire(files, directory_).Held());
+  files.FailCall(Operation::kClaimFile, 1, dos::kLockViolation);
+  const FileClaim refused = FileClaim::Take(files, name_, LockWait::kWait);
+  EXPECT_FALSE(refused.Held());
+  EXPECT_EQ(refused.Error(), dos::kLockViolation);
   EXPECT_EQ(files.Calls(Operation::kReleaseLock), 0);
 }
 
