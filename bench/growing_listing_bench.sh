@@ -7,9 +7,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 interval=${1:-0.05}
 bash scripts/setup.sh
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBOARD_SANITIZE=OFF -DBOARD_TESTS=OFF >/dev/null
-cmake --build build-bench -j "$(nproc)" --target zendup >/dev/null
-zendup=$PWD/build-bench/bin/zendup
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build build/release -j "$(nproc)" --target zendup >/dev/null
+zendup=$PWD/build/release/bin/zendup
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/growing-bench.XXXXXX")
 appender=

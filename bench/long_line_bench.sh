@@ -8,10 +8,10 @@ cd "$(dirname "$0")/.."
 megabytes=${1:-300}
 bash scripts/setup.sh
 if [ ! -x /usr/bin/time ] && [ "$(id -u)" -eq 0 ]; then apt-get install -y -qq time >/dev/null; fi
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBOARD_SANITIZE=OFF -DBOARD_TESTS=OFF >/dev/null
-cmake --build build-bench -j "$(nproc)" --target zendup moktap >/dev/null
-zendup=$PWD/build-bench/bin/zendup
-moktap=$PWD/build-bench/bin/moktap
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build build/release -j "$(nproc)" --target zendup moktap >/dev/null
+zendup=$PWD/build/release/bin/zendup
+moktap=$PWD/build/release/bin/moktap
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/long-line-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT

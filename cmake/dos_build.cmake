@@ -31,13 +31,14 @@ if(BOARD_DOS_BUILD)
                -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}
                -DBOARD_SOURCE_DIR=${PROJECT_SOURCE_DIR}
                -DBOARD_DOS_OUTPUT_DIR=${BOARD_DOS_OUTPUT_DIR}
+               -DBOARD_GENERATED_DIR=${CMAKE_BINARY_DIR}/generated
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
     USES_TERMINAL_BUILD OFF)
-  # The programs a sysop installs; the test programs under test/ stay in the build.
-  install(DIRECTORY ${BOARD_DOS_OUTPUT_DIR}/
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/${PROJECT_NAME}/dos
-          FILES_MATCHING PATTERN "*.COM" PATTERN "test" EXCLUDE)
+  # The programs a sysop installs (packaging.cmake puts them into the data directory); the
+  # test programs under test/ stay in the build.
+  set_property(GLOBAL APPEND PROPERTY BOARD_DOS_PROGRAMS ${BOARD_DOS_OUTPUT_DIR}/MOKTAP.EXE
+                                                         ${BOARD_DOS_OUTPUT_DIR}/ZENDUP.EXE)
 else()
   message(STATUS "DOS programs: skipped (BOARD_DOS off, or ${CMAKE_CXX_COMPILER} cannot compile -m16 freestanding code: g++-multilib missing?)")
 endif()

@@ -4,19 +4,19 @@ set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR i386)
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 
-find_program(BOARD_DOS_LD ld REQUIRED)
 find_program(BOARD_DOS_OBJCOPY objcopy REQUIRED)
 
-# The link writes NAME.COM.elf; board_add_com_program cuts the .COM out of it.
+# The link (cmake/dos/CMakeLists.txt) writes NAME.COM.elf (or NAME.EXE.elf) with the target's
+# linker script in its link flags; board_add_com_program and board_add_exe_program cut the
+# program out of it.
 # -march=i386: DOSBox's processor has no CMOV or SSE. min-pagesize=0: constant far addresses
-# are not null-page accesses. No loop-to-memset rewriting: memset itself is a loop.
+# are not null-page accesses. No loop-to-memset rewriting: memset itself is a loop. Arguments
+# in registers (-mregparm=3) make the code about 7% smaller; cmake/dos/CMakeLists.txt adds
+# the optimisation for size.
 set(CMAKE_CXX_FLAGS_INIT
     "-m16 -march=i386 -mtune=i386 -mpreferred-stack-boundary=2 -mno-red-zone -ffreestanding \
 -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-unwind-tables \
 -fno-threadsafe-statics -fno-stack-protector -fno-pic -fno-pie \
 -fno-tree-loop-distribute-patterns -ffunction-sections -fdata-sections \
---param=min-pagesize=0 -Os")
+--param=min-pagesize=0 -Os -mregparm=3")
 
-get_filename_component(board_dos_script "${CMAKE_CURRENT_LIST_DIR}/../shared/platform/dos/runtime/com.ld" ABSOLUTE)
-set(CMAKE_CXX_LINK_EXECUTABLE
-    "${BOARD_DOS_LD} -m elf_i386 -nostdlib --gc-sections -T ${board_dos_script} --no-warn-rwx-segments -Map=<TARGET>.map -o <TARGET>.elf <OBJECTS> --start-group <LINK_LIBRARIES> --end-group")

@@ -11,6 +11,7 @@ std::string FittingText(std::string text, std::string_view fallback) {
 
 Console::Console(TextScreen& screen, Display& display) : screen_(screen), display_(display) {
   screen_.SetTeletypeListener(&display_);
+  screen_.SetOperationListener(display_.Operations());
 }
 
 void Console::PrintText(std::string_view text) {

@@ -17,6 +17,9 @@ class Display : public TeletypeListener {
   // The run is over: a final frame, then the terminal as it was (the last screen stays).
   // Called once; later calls do nothing.
   virtual void Finish(const TextScreen& screen) = 0;
+  // The listener that performs every screen operation itself, for a display that writes the
+  // real screen as the program does; null for a display that draws the model.
+  virtual ScreenOperations* Operations() { return nullptr; }
   // How the run ended, as one line for a log ("program: path: what happened"), given before
   // Finish; a display that shows the screen has no use for it.
   virtual void Log(std::string_view line) { (void)line; }

@@ -8,9 +8,26 @@
 
 namespace board {
 
+namespace {
+
+// The platform's helper call frame, for as long as one helper call lasts.
+class HelperCall {
+ public:
+  explicit HelperCall(FileSystem& files) : files_(files) { files_.EnterHelperCall(); }
+  ~HelperCall() { files_.LeaveHelperCall(); }
+  HelperCall(const HelperCall&) = delete;
+  HelperCall& operator=(const HelperCall&) = delete;
+
+ private:
+  FileSystem& files_;
+};
+
+}  // namespace
+
 FileHelpers::FileHelpers(FileSystem& files) : files_(files) {}
 
 int FileHelpers::FileExists(std::string_view name) {
+  const HelperCall frame(files_);
   dos_error_ = 0;
   if (!NameIsValid(name)) return 0;
   const size_t name_start = FileNameStart(name);
@@ -61,6 +78,7 @@ int FileHelpers::MatchingFileExists(std::string_view name, size_t name_start) {
 }
 
 void FileHelpers::DeleteFile(std::string_view name) {
+  const HelperCall frame(files_);
   dos_error_ = 0;
   if (!NameIsValid(name)) return;
   const ResolvedName resolved = ResolveDosName(files_, name);
@@ -72,6 +90,7 @@ void FileHelpers::DeleteFile(std::string_view name) {
 }
 
 void FileHelpers::RenameFile(std::string_view old_name, std::string_view new_name) {
+  const HelperCall frame(files_);
   dos_error_ = 0;
   if (!NameIsValid(old_name) || !NameIsValid(new_name)) return;
   const ResolvedName from = ResolveDosName(files_, old_name);

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -191,6 +192,29 @@ TEST_F(FileHelpersTest, RenameFileNeverReplaces) {
   EXPECT_EQ(helpers_.DosErrorFlag(), 0);
   EXPECT_EQ(ReadAll("Sub/Dir15.Old"), "listing");
   EXPECT_FALSE(fs::exists("DIR15"));
+}
+
+TEST_F(FileHelpersTest, EveryHelperCallRunsInsideThePlatformsHelperFrame) {
+  WriteAll("DIR15", "listing");
+  bool outside = false;
+  int inside = 0;
+  files_.BeforeEachCall([&](Operation) { files_.InHelperCall() ? ++inside : outside = true; });
+  const struct {
+    const char* name;
+    std::function<void()> call;
+  } cases[] = {
+      {"FileExists", [&] { (void)helpers_.FileExists("DIR15"); }},
+      {"FileExists with a wildcard", [&] { (void)helpers_.FileExists("DIR*"); }},
+      {"RenameFile", [&] { helpers_.RenameFile("DIR15", "DIR16"); }},
+      {"DeleteFile", [&] { helpers_.DeleteFile("DIR16"); }},
+  };
+  for (const auto& c : cases) {
+    inside = 0;
+    c.call();
+    EXPECT_GT(inside, 0) << c.name;
+    EXPECT_FALSE(outside) << c.name;
+    EXPECT_FALSE(files_.InHelperCall()) << c.name << ": the frame ends with the call";
+  }
 }
 
 }  // namespace

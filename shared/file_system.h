@@ -164,6 +164,13 @@ class FileSystem {
   virtual SysResult<int> ClaimFile(const std::string& path, LockWait wait) = 0;
   // Ends a claim taken with ClaimFile.
   virtual void ReleaseLock(int lock) = 0;
+
+  // A whole-file helper call (FileExists, DeleteFile, RenameFile) begins: a platform whose
+  // devices ask the user about faults (DOS's critical errors) answers them itself until
+  // LeaveHelperCall, so that the call fails instead.
+  virtual void EnterHelperCall() {}
+  // The helper call ends: faults are the system's again.
+  virtual void LeaveHelperCall() {}
 };
 
 // The file system of the machine the program runs on.

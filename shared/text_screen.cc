@@ -25,6 +25,7 @@ void TextScreen::StartFrom(const ScreenContents& contents) {
 }
 
 void TextScreen::Teletype(uint8_t byte, uint8_t attribute) {
+  if (operations_ != nullptr) operations_->Teletype(byte, attribute);
   TeletypeListener* listener = anchored_ ? nullptr : listener_;
   switch (byte) {
     case kBell:
@@ -83,6 +84,7 @@ void TextScreen::ScrollUp(uint8_t attribute) {
 void TextScreen::Clear(uint8_t attribute) {
   cells_.fill(Cell{' ', attribute});
   cursor_ = {};
+  if (operations_ != nullptr) operations_->Clear(attribute);
   Anchor();
   ++version_;
 }
@@ -90,6 +92,7 @@ void TextScreen::Clear(uint8_t attribute) {
 void TextScreen::SetCursor(CursorPosition position) {
   cursor_.row = std::clamp(position.row, 0, kRows - 1);
   cursor_.column = std::clamp(position.column, 0, kColumns - 1);
+  if (operations_ != nullptr) operations_->SetCursor(cursor_);
   Anchor();
   ++version_;
 }
@@ -101,6 +104,10 @@ void TextScreen::WriteCells(int row, int column, std::string_view text, int attr
   const long last = std::min(start + static_cast<long>(text.size()), long{kRows * kColumns});
   if (first >= last) return;
   const char* source = text.data() + (first - start);
+  if (operations_ != nullptr) {
+    operations_->WriteCells(static_cast<int>(first / kColumns), static_cast<int>(first % kColumns),
+                            {source, static_cast<size_t>(last - first)}, attribute);
+  }
   Cell* cell = cells_.data() + first;
   Cell* const end = cells_.data() + last;
   if (KeepsAttribute(attribute)) {

@@ -32,6 +32,23 @@ class TeletypeListener {
   virtual void OnControl(uint8_t byte) = 0;
 };
 
+// Hears every change of the screen as the operation that made it, anchored or not, for a
+// display that performs the same operations on a real screen (BIOS calls and video memory)
+// instead of drawing the model. Rows and columns are zero-based, as the screen's own.
+class ScreenOperations {
+ public:
+  virtual ~ScreenOperations() = default;
+  // A byte written at the cursor by the teletype rules (the screen wraps and scrolls itself).
+  virtual void Teletype(uint8_t byte, uint8_t attribute) = 0;
+  // Every cell blanked in `attribute`, the cursor home.
+  virtual void Clear(uint8_t attribute) = 0;
+  // The cursor moved to a position on the screen.
+  virtual void SetCursor(CursorPosition position) = 0;
+  // Cells written from (row, column) on, continuing on the next rows, already cut to the
+  // screen; kKeepAttribute writes characters only.
+  virtual void WriteCells(int row, int column, std::string_view text, int attribute) = 0;
+};
+
 // What a direct cell write does with the attribute argument.
 inline constexpr int kKeepAttribute = 255;
 
@@ -70,6 +87,10 @@ class TextScreen {
     // Inline: a counter shown after every line comes this way.
     Anchor();
     if (row < 0 || row >= kRows || column < 0 || column >= kColumns) return;
+    if (operations_ != nullptr) {
+      const char text = static_cast<char>(character);
+      operations_->WriteCells(row, column, {&text, 1}, attribute);
+    }
     Cell& cell = cells_[Index(row, column)];
     cell.character = character;
     if ((attribute & 0xFF) != kKeepAttribute)
@@ -91,6 +112,8 @@ class TextScreen {
 
   // Sets who hears teletype output before the screen is anchored (nullptr for nobody).
   void SetTeletypeListener(TeletypeListener* listener) { listener_ = listener; }
+  // Sets who hears every operation from now on (nullptr for nobody).
+  void SetOperationListener(ScreenOperations* operations) { operations_ = operations; }
 
  private:
   // The offset of a position on the screen in the cell array.
@@ -105,6 +128,7 @@ class TextScreen {
   bool anchored_ = false;
   uint64_t version_ = 0;
   TeletypeListener* listener_ = nullptr;
+  ScreenOperations* operations_ = nullptr;
 };
 
 }  // namespace board

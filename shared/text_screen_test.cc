@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace board {
 namespace {
@@ -149,6 +150,43 @@ TEST(TextScreenAnchoring, TeletypeIsHeardUntilTheScreenIsAnchored) {
   fresh.Clear(0x07);
   Type(fresh, "x");
   EXPECT_EQ(listener.heard.back(), '\n');
+}
+
+// Writes each operation it hears as one readable line.
+class RecordingOperations : public ScreenOperations {
+ public:
+  void Teletype(uint8_t byte, uint8_t attribute) override {
+    heard.push_back("tty " + std::to_string(byte) + " " + std::to_string(attribute));
+  }
+  void Clear(uint8_t attribute) override { heard.push_back("clear " + std::to_string(attribute)); }
+  void SetCursor(CursorPosition position) override {
+    heard.push_back("cursor " + std::to_string(position.row) + "," +
+                    std::to_string(position.column));
+  }
+  void WriteCells(int row, int column, std::string_view text, int attribute) override {
+    heard.push_back("cells " + std::to_string(row) + "," + std::to_string(column) + " " +
+                    std::string(text) + " " + std::to_string(attribute));
+  }
+  std::vector<std::string> heard;
+};
+
+TEST(TextScreenOperations, EveryOperationIsHeardAnchoredOrNotAndCutToTheScreen) {
+  TextScreen screen;
+  RecordingOperations operations;
+  screen.SetOperationListener(&operations);
+  screen.Teletype('a', 0x0E);  // before anchoring
+  screen.Teletype('\n', 0x07);
+  screen.Clear(0x1F);
+  screen.Teletype('b', 0x0C);  // anchored
+  screen.SetCursor({30, -4});  // clamped as the model clamps it
+  screen.WriteCells(24, 78, "xyz", 0x4F);
+  screen.WriteCells(-1, 79, "pq", kKeepAttribute);
+  screen.WriteCells(25, 0, "gone", 0x07);
+  screen.WriteCell(3, 4, 0xCD, 0x0C);
+  screen.WriteCell(25, 0, 'n', 0x07);
+  EXPECT_EQ(operations.heard, (std::vector<std::string>{
+                                  "tty 97 14", "tty 10 7", "clear 31", "tty 98 12", "cursor 24,0",
+                                  "cells 24,78 xy 79", "cells 0,0 q 255", "cells 3,4 \xCD 12"}));
 }
 
 }  // namespace

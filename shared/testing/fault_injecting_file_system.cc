@@ -138,4 +138,14 @@ void FaultInjectingFileSystem::ReleaseLock(int lock) {
   inner_.ReleaseLock(lock);
 }
 
+void FaultInjectingFileSystem::EnterHelperCall() {
+  in_helper_call_ = true;
+  inner_.EnterHelperCall();
+}
+
+void FaultInjectingFileSystem::LeaveHelperCall() {
+  inner_.LeaveHelperCall();
+  in_helper_call_ = false;
+}
+
 }  // namespace board

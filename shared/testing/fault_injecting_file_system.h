@@ -76,6 +76,10 @@ class FaultInjectingFileSystem : public FileSystem {
   ReplaceResult ReplaceListing(const SwapPaths& paths, const FileIdentity& scanned) override;
   SysResult<int> ClaimFile(const std::string& path, LockWait wait) override;
   void ReleaseLock(int lock) override;
+  void EnterHelperCall() override;
+  void LeaveHelperCall() override;
+  // Whether a whole-file helper call is in progress (between Enter and Leave).
+  [[nodiscard]] bool InHelperCall() const { return in_helper_call_; }
 
  private:
   struct Fault {
@@ -102,6 +106,7 @@ class FaultInjectingFileSystem : public FileSystem {
   std::vector<Answer> answers_;
   std::function<void(Operation)> hook_;
   Sharing last_sharing_ = Sharing::kCompatibility;
+  bool in_helper_call_ = false;
   OpenersSeen openers_ = OpenersSeen::kAll;
 };
 

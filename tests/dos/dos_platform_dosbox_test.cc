@@ -16,27 +16,10 @@ namespace {
 
 using ::testing::IsEmpty;
 
-// The probe's RESULT.TXT as name -> value.
-std::map<std::string, std::string> Findings(const DosboxSession& session) {
-  std::map<std::string, std::string> findings;
-  const std::optional<std::string> text = session.ReadFile("RESULT.TXT");
-  if (!text) return findings;
-  size_t start = 0;
-  while (start < text->size()) {
-    size_t end = text->find("\r\n", start);
-    if (end == std::string::npos) end = text->size();
-    const std::string line = text->substr(start, end - start);
-    const size_t equals = line.find('=');
-    if (equals != std::string::npos) findings[line.substr(0, equals)] = line.substr(equals + 1);
-    start = end + 2;
-  }
-  return findings;
-}
-
 // Runs one probe exercise and returns its findings.
 std::map<std::string, std::string> Probe(DosboxSession& session, const std::string& exercise) {
   EXPECT_EQ(session.RunBatch({"PROBE " + exercise}), DosboxEnd::kExited) << session.Log();
-  return Findings(session);
+  return session.Findings();
 }
 
 void ExpectFindings(const std::map<std::string, std::string>& findings,
@@ -104,7 +87,7 @@ TEST(DosPlatformDosboxTest, AdapterDetectionPicksMemoryAndRetraceWait) {
     SCOPED_TRACE(c.name);
     DosboxSession session(c.machine);
     ASSERT_EQ(session.RunBatch({"PROBE ADAPTER", std::string(kDumpScreen)}), DosboxEnd::kExited);
-    ExpectFindings(Findings(session), {{"segment", c.segment}, {"retrace", c.retrace}});
+    ExpectFindings(session.Findings(), {{"segment", c.segment}, {"retrace", c.retrace}});
     // The direct write went into the memory the adapter shows.
     const std::optional<ScreenDump> dump = session.Screen();
     ASSERT_TRUE(dump.has_value());
@@ -222,10 +205,10 @@ TEST(DosPlatformDosboxTest, CommandTailAndEnvironmentAsABoardSetsThem) {
   DosboxSession session;
   ASSERT_EQ(session.RunBatch({"SET PCBNODE=3", "PROBE PREFIX PCBNODE PCBNOD NOPE  C:\\PCB\\GEN"}),
             DosboxEnd::kExited);
-  ExpectFindings(Findings(session), {{"tail", " PREFIX PCBNODE PCBNOD NOPE  C:\\PCB\\GEN"},
-                                     {"PCBNODE", "3"},
-                                     {"PCBNOD", "(unset)"},
-                                     {"NOPE", "(unset)"}});
+  ExpectFindings(session.Findings(), {{"tail", " PREFIX PCBNODE PCBNOD NOPE  C:\\PCB\\GEN"},
+                                      {"PCBNODE", "3"},
+                                      {"PCBNOD", "(unset)"},
+                                      {"NOPE", "(unset)"}});
 }
 
 }  // namespace

@@ -38,6 +38,8 @@ std::string_view MachineName(DosMachine machine) {
 std::string Configuration(DosMachine machine, const fs::path& drive) {
   std::string text = "[sdl]\nfullscreen=false\noutput=surface\n";
   text += "[dosbox]\nmachine=" + std::string(MachineName(machine)) + "\nmemsize=16\n";
+  // As fast as the host allows: the programs' runs on big listings stay short.
+  text += "[cpu]\ncore=dynamic\ncycles=max\n";
   text += "[mixer]\nnosound=true\n";
   text += "[speaker]\npcspeaker=false\ntandy=off\ndisney=false\n";
   text += "[sblaster]\nsbtype=none\noplmode=none\n";
@@ -61,8 +63,16 @@ std::string Upper(std::string_view name) {
 DosboxSession::DosboxSession(DosMachine machine)
     : scratch_("dosbox"), drive_(scratch_.Path() / "c"), machine_(machine) {
   fs::create_directory(drive_);
-  Install(fs::path(BOARD_DOS_TEST_PROGRAMS) / "SCRDUMP.COM");
-  Install(fs::path(BOARD_DOS_TEST_PROGRAMS) / "PROBE.COM");
+  for (const fs::directory_entry& entry : fs::directory_iterator(BOARD_DOS_TEST_PROGRAMS)) {
+    const fs::path extension = entry.path().extension();
+    if (extension == ".COM" || extension == ".EXE") Install(entry.path());
+  }
+}
+
+void DosboxSession::InstallBoardPrograms() {
+  for (const char* program : {"MOKTAP.EXE", "ZENDUP.EXE"}) {
+    Install(fs::path(BOARD_DOS_PROGRAMS) / program);
+  }
 }
 
 void DosboxSession::Install(const fs::path& file) {
@@ -174,6 +184,22 @@ std::optional<int> DosboxSession::ExitCode() const {
   }
   if (digits == 0) return std::nullopt;
   return level;
+}
+
+std::map<std::string, std::string> DosboxSession::Findings() const {
+  std::map<std::string, std::string> findings;
+  const std::optional<std::string> text = ReadFile("RESULT.TXT");
+  if (!text) return findings;
+  size_t start = 0;
+  while (start < text->size()) {
+    size_t end = text->find("\r\n", start);
+    if (end == std::string::npos) end = text->size();
+    const std::string line = text->substr(start, end - start);
+    const size_t equals = line.find('=');
+    if (equals != std::string::npos) findings[line.substr(0, equals)] = line.substr(equals + 1);
+    start = end + 2;
+  }
+  return findings;
 }
 
 }  // namespace board

@@ -6,6 +6,7 @@
 // the exit codes back.
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,11 +29,14 @@ inline constexpr std::string_view kDumpScreen = "SCRDUMP";
 // One scratch C: drive and the DOSBox runs on it, one at a time.
 class DosboxSession {
  public:
-  // A fresh drive holding SCRDUMP.COM and PROBE.COM, for the given machine.
+  // A fresh drive holding the test programs (SCRDUMP.COM, PROBE.COM, CONSOLE.COM,
+  // CLNMEM.EXE), for the given machine.
   explicit DosboxSession(DosMachine machine = DosMachine::kVga);
 
   // The host directory mounted as C:.
   [[nodiscard]] const std::filesystem::path& Drive() const { return drive_; }
+  // Copies MOKTAP.EXE and ZENDUP.EXE from the DOS build onto C:\.
+  void InstallBoardPrograms();
   // Copies a program or file onto C:\ under its own (upper-case) name.
   void Install(const std::filesystem::path& file);
   // Makes C:\name hold exactly `bytes`.
@@ -52,6 +56,9 @@ class DosboxSession {
   // Batch lines that run `command` and write the ERRORLEVEL it leaves to ERRLEVEL.TXT, with
   // one label per level (IF ERRORLEVEL n means "n or above"); one use per batch.
   [[nodiscard]] static std::vector<std::string> RecordingExitCode(std::string_view command);
+  // The "name=value" lines a test program wrote into C:\RESULT.TXT, as name -> value.
+  [[nodiscard]] std::map<std::string, std::string> Findings() const;
+
   // The level RecordingExitCode wrote in the last run.
   [[nodiscard]] std::optional<int> ExitCode() const;
 

@@ -20,11 +20,20 @@ inline constexpr uint16_t kScreenRows = 0x0084;
 // The low word of the timer tick count, which the timer interrupt advances 18.2 times a second.
 inline uint16_t TimerTicks() { return PeekWord(kBiosDataSegment, kTimerTicks); }
 
+// The whole tick count since midnight; read it with interrupts off.
+inline uint32_t TimerTicksLong() {
+  return PeekWord(kBiosDataSegment, kTimerTicks) |
+         uint32_t{PeekWord(kBiosDataSegment, kTimerTicks + 2)} << 16;
+}
+
 // The keyboard buffer's tail pointer: where the BIOS puts the next key.
 inline uint16_t KeyboardTail() { return PeekWord(kBiosDataSegment, kKeyboardTail); }
 
 // The keyboard buffer's head pointer: the next key to be read.
 inline uint16_t KeyboardHead() { return PeekWord(kBiosDataSegment, kKeyboardHead); }
+
+// Whether a key waits in the type-ahead buffer.
+inline bool KeyWaiting() { return KeyboardHead() != KeyboardTail(); }
 
 // Drops every typed key: both pointers back to the buffer's start, with interrupts off so the
 // keyboard interrupt never sees them half-written.

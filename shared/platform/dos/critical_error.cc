@@ -9,7 +9,8 @@ volatile uint16_t board_critical_error_extended;
 void board_critical_error_handler();
 }
 
-// The handler runs on DOS's stack with DS unknown, so it is plain 16-bit code that touches
+// The handler runs on DOS's stack with DS unknown (it takes the data segment from the word
+// the start-up left in the code segment), so it is plain 16-bit code that touches
 // only the four values above. Function 59h is one of the few DOS allows inside it; it
 // destroys DS and ES, which are saved around everything.
 asm(R"(
@@ -20,7 +21,7 @@ board_critical_error_handler:
   pushw %ds
   pushw %es
   pushal
-  movw %cs, %ax
+  movw %cs:board_dos_data_segment, %ax
   movw %ax, %ds
   movw %di, %ax
   movb %al, board_critical_error_code
@@ -30,7 +31,7 @@ board_critical_error_handler:
   movw $0x5900, %ax
   xorw %bx, %bx
   int $0x21
-  movw %cs, %bx
+  movw %cs:board_dos_data_segment, %bx
   movw %bx, %ds
   movw %ax, board_critical_error_extended
 1:
@@ -55,7 +56,7 @@ CriticalErrorFrame::CriticalErrorFrame() : saved_(GetVector(kCriticalErrorInterr
   board_critical_error_dos_major = ReadDosVersion().major;
   board_critical_error_mark = 0;
   SetVector(kCriticalErrorInterrupt,
-            {ProgramSegment(),
+            {CodeSegment(),
              static_cast<uint16_t>(reinterpret_cast<uintptr_t>(&board_critical_error_handler))});
 }
 

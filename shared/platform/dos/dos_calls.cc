@@ -1,5 +1,8 @@
 #include "dos_calls.h"
 
+// Set by the start-up from what DOS hands over.
+extern "C" uint16_t board_dos_prefix_segment;
+
 namespace board::dos {
 
 namespace {
@@ -169,12 +172,52 @@ int DirectConsoleInput() {
   return none ? -1 : (ax & 0xFF);
 }
 
+uint16_t LockRegion(uint16_t handle, uint32_t offset, uint32_t length) {
+  uint16_t ax = 0x5C00;
+  bool carry;
+  asm volatile("int $0x21"
+               : "=@ccc"(carry), "+a"(ax)
+               : "b"(handle), "c"(static_cast<uint16_t>(offset >> 16)),
+                 "d"(static_cast<uint16_t>(offset)), "S"(static_cast<uint16_t>(length >> 16)),
+                 "D"(static_cast<uint16_t>(length))
+               : "cc");
+  return ErrorOf(carry, ax);
+}
+
+FileTimeAnswer ReadFileTime(uint16_t handle) {
+  uint16_t ax = 0x5700;
+  uint16_t cx;
+  uint16_t dx;
+  bool carry;
+  asm volatile("int $0x21" : "=@ccc"(carry), "+a"(ax), "=c"(cx), "=d"(dx) : "b"(handle) : "cc");
+  if (carry) return {0, ax};
+  return {uint32_t{dx} << 16 | cx, 0};
+}
+
+uint16_t FullName(const char* name, char* out) {
+  uint16_t ax = 0x6000;
+  bool carry;
+  asm volatile("pushw %%es\n\tpushw %%ds\n\tpopw %%es\n\tint $0x21\n\tpopw %%es"
+               : "=@ccc"(carry), "+a"(ax)
+               : "S"(name), "D"(out)
+               : "cc", "memory");
+  return ErrorOf(carry, ax);
+}
+
+bool StandardInputWaiting() {
+  uint16_t ax = 0x4406;
+  asm volatile("int $0x21" : "+a"(ax) : "b"(uint16_t{0}) : "cc");
+  return (ax & 0xFF) != 0;
+}
+
 void ExitProcess(uint8_t exit_code) {
   asm volatile("int $0x21" : : "a"(static_cast<uint16_t>(0x4C00 | exit_code)));
   __builtin_unreachable();
 }
 
-uint16_t ProgramSegment() {
+uint16_t PrefixSegment() { return board_dos_prefix_segment; }
+
+uint16_t CodeSegment() {
   uint16_t segment;
   asm("movw %%cs, %0" : "=r"(segment));
   return segment;

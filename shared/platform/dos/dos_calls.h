@@ -38,6 +38,12 @@ struct SeekAnswer {
   uint16_t error;
 };
 
+// A file's last-written date and time as function 5700h gives them, or a DOS error number.
+struct FileTimeAnswer {
+  uint32_t date_and_time;  // the date in the high word, the time in the low word
+  uint16_t error;
+};
+
 // Where function 42h counts a seek from.
 enum class SeekOrigin : uint8_t { kStart = 0, kCurrent = 1, kEnd = 2 };
 
@@ -94,9 +100,22 @@ void SetVector(uint8_t interrupt, FarAddress handler);
 [[nodiscard]] uint16_t ResizeMemory(uint16_t segment, uint16_t paragraphs);
 // A waiting console character without echo or Ctrl-C check (06h); -1 when none waits.
 [[nodiscard]] int DirectConsoleInput();
+// Locks `length` bytes of a file from `offset` for this process (5C00h, DOS 3 with SHARE);
+// error 33 while another process holds a lock on them, 1 without SHARE.
+[[nodiscard]] uint16_t LockRegion(uint16_t handle, uint32_t offset, uint32_t length);
+// The last-written date and time of an open file (5700h).
+[[nodiscard]] FileTimeAnswer ReadFileTime(uint16_t handle);
+// The full name DOS makes of `name` (60h): drive, path from the root, upper case, into `out`
+// (128 bytes); 0 on success.
+[[nodiscard]] uint16_t FullName(const char* name, char* out);
+// Whether a character waits on standard input: a key typed, or a redirected file not at its
+// end (4406h on handle 0; unlike 0Bh it does not check for Ctrl-C).
+[[nodiscard]] bool StandardInputWaiting();
 // Ends the process with an exit code (4Ch).
 [[noreturn]] void ExitProcess(uint8_t exit_code);
-// The segment the program runs in (its PSP segment in the tiny model).
-[[nodiscard]] uint16_t ProgramSegment();
+// The segment of the program's PSP.
+[[nodiscard]] uint16_t PrefixSegment();
+// The segment of the program's code, where its interrupt handlers are.
+[[nodiscard]] uint16_t CodeSegment();
 
 }  // namespace board::dos

@@ -16,7 +16,7 @@ constexpr uint16_t kEnvironmentLimit = 0x8000;
 }  // namespace
 
 size_t ReadCommandTail(char* out, size_t capacity) {
-  const uint16_t segment = ProgramSegment();
+  const uint16_t segment = PrefixSegment();
   size_t length = PeekByte(segment, kTailLength);
   if (length > 127) length = 127;
   if (length > capacity) length = capacity;
@@ -26,7 +26,7 @@ size_t ReadCommandTail(char* out, size_t capacity) {
   return length;
 }
 
-uint16_t EnvironmentSegment() { return PeekWord(ProgramSegment(), kEnvironmentWord); }
+uint16_t EnvironmentSegment() { return PeekWord(PrefixSegment(), kEnvironmentWord); }
 
 int ReadEnvironmentValue(const char* name, char* out, size_t capacity) {
   const uint16_t segment = EnvironmentSegment();

@@ -239,7 +239,7 @@ void ExerciseCriticalError(Report& report) {
   const FarAddress before = GetVector(0x24);
   {
     CriticalErrorFrame frame;
-    report.Number("installed", GetVector(0x24).segment == ProgramSegment() ? 1 : 0);
+    report.Number("installed", GetVector(0x24).segment == CodeSegment() ? 1 : 0);
     CriticalError error{};
     report.Number("before", frame.TakeError(error) ? 1 : 0);
     // Enter the handler as DOS would, with the error code in DI ("drive not ready").

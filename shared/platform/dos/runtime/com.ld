@@ -7,6 +7,8 @@ ENTRY(com_entry)
 
 /* Bytes kept free for the stack between the end of bss and the top of the segment. */
 com_stack_reserve = 0x2000;
+/* Data lies in the code's segment. */
+__data_paragraph = 0;
 
 SECTIONS
 {

@@ -15,6 +15,8 @@ constexpr size_t RoundUp(size_t value, size_t granule) {
 
 void FreeListHeap::Reset(void* begin, size_t size) {
   first_free_ = nullptr;
+  in_use_ = 0;
+  peak_use_ = 0;
   const auto start = reinterpret_cast<uintptr_t>(begin);
   const uintptr_t aligned = RoundUp(start, kGranule);
   if (size < aligned - start) return;
@@ -38,6 +40,8 @@ void* FreeListHeap::Allocate(size_t size) {
     } else {
       *link = block->next;
     }
+    in_use_ += block->size;
+    if (in_use_ > peak_use_) peak_use_ = in_use_;
     return reinterpret_cast<char*>(block) + kGranule;
   }
   return nullptr;
@@ -46,6 +50,7 @@ void* FreeListHeap::Allocate(size_t size) {
 void FreeListHeap::Free(void* pointer) {
   if (pointer == nullptr) return;
   auto* block = reinterpret_cast<FreeBlock*>(static_cast<char*>(pointer) - kGranule);
+  in_use_ -= block->size;
   FreeBlock* before = nullptr;
   FreeBlock* after = first_free_;
   while (after != nullptr && after < block) {

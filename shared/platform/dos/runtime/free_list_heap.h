@@ -21,6 +21,8 @@ class FreeListHeap {
   [[nodiscard]] size_t FreeBytes() const;
   // The largest size that Allocate can give now.
   [[nodiscard]] size_t LargestAllocation() const;
+  // The most bytes that were allocated at one time since Reset, headers included.
+  [[nodiscard]] size_t PeakUse() const { return peak_use_; }
 
  private:
   struct FreeBlock {
@@ -29,6 +31,8 @@ class FreeListHeap {
   };
 
   FreeBlock* first_free_ = nullptr;
+  size_t in_use_ = 0;
+  size_t peak_use_ = 0;
 };
 
 }  // namespace board::dos

@@ -123,5 +123,19 @@ TEST_F(FreeListHeapTest, ChurnKeepsContentsAndEndsWhole) {
   EXPECT_EQ(heap_.LargestAllocation(), whole - kGranule);
 }
 
+TEST_F(FreeListHeapTest, PeakUseIsTheMostHeldAtOnce) {
+  void* a = heap_.Allocate(100);
+  void* b = heap_.Allocate(200);
+  const size_t both = area_.size() - heap_.FreeBytes();
+  heap_.Free(a);
+  void* c = heap_.Allocate(10);
+  heap_.Free(b);
+  heap_.Free(c);
+  EXPECT_EQ(heap_.PeakUse(), both);
+  EXPECT_EQ(heap_.FreeBytes(), area_.size());
+  heap_.Reset(area_.data(), area_.size());
+  EXPECT_EQ(heap_.PeakUse(), 0u);
+}
+
 }  // namespace
 }  // namespace board::dos

@@ -16,6 +16,10 @@ namespace board::dos {
 namespace {
 
 FreeListHeap heap;
+// The stack's room below the stack at start, painted so that its deepest use shows.
+constexpr unsigned char kStackPaint = 0x5A;
+uintptr_t stack_room_start = 0;
+uintptr_t stack_top = 0;
 
 void* AllocateOrFail(size_t size) {
   void* block = heap.Allocate(size);
@@ -40,6 +44,22 @@ void StartHeap() {
   const auto reserve = reinterpret_cast<uintptr_t>(com_stack_reserve);
   const uintptr_t end = stack > reserve ? stack - reserve : 0;
   heap.Reset(__heap_start, end > begin ? end - begin : 0);
+  // Painted up to a little below this frame, which the start-up's own frames lie above.
+  stack_room_start = end > begin ? end : begin;
+  stack_top = stack;
+  for (uintptr_t byte = stack_room_start; byte + 64 < stack; ++byte) {
+    *reinterpret_cast<volatile unsigned char*>(byte) = kStackPaint;
+  }
+}
+
+size_t HeapPeakUse() { return heap.PeakUse(); }
+
+size_t StackPeakUse() {
+  uintptr_t byte = stack_room_start;
+  while (byte < stack_top && *reinterpret_cast<volatile unsigned char*>(byte) == kStackPaint) {
+    ++byte;
+  }
+  return stack_top - byte;
 }
 
 size_t HeapFreeBytes() { return heap.FreeBytes(); }

@@ -6,6 +6,9 @@
 #include "../dos_calls.h"
 
 extern "C" {
+// The PSP's segment, set by the entry before anything else runs; in .data, so that clearing
+// bss keeps it.
+[[gnu::section(".data.board_dos_prefix_segment")]] uint16_t board_dos_prefix_segment = 0;
 extern char __bss_start[];
 extern char __bss_end[];
 extern void (*__init_array_start[])();
@@ -14,41 +17,60 @@ extern void (*__init_array_end[])();
 void exit(int status);
 }
 
-int main();
+// The program's main; DOS hands over no argument vector (the PSP holds the command tail).
+int main(int argc, char** argv);
 
 namespace board::dos {
 void StartHeap();
 }
 
-// -m16 code addresses the stack through ESP, so its high half must be 0.
+// DOS enters with ES on the PSP. In a .COM all segments are the PSP's; in the small-model
+// .EXE the data segment lies __data_paragraph paragraphs above CS and DOS has set SS to it.
+// DS and ES are the data segment from here on; the PSP's segment and the data segment are
+// kept (the latter in the code segment, for the critical-error handler). -m16 code
+// addresses the stack through ESP, so its high half must be 0.
 asm(R"(
   .section .text.com_entry, "ax", @progbits
   .code16
   .globl com_entry
+  .globl board_dos_data_segment
 com_entry:
   cld
+  movw %es, %bx
+  movw %cs, %ax
+  addw $__data_paragraph, %ax
+  movw %ax, %ds
+  movw %ax, %es
+  movw %ax, %cs:board_dos_data_segment
+  movw %bx, board_dos_prefix_segment
   movzwl %sp, %esp
   andl $-4, %esp
   calll RunComProgram
+board_dos_data_segment:
+  .word 0
   .code16gcc
 )");
 
 namespace {
 
-// The whole 64 KB segment belongs to the program; DOS gets everything beyond it back.
-constexpr uint16_t kProgramParagraphs = 0x1000;
+// The program keeps its data segment whole (64 KB) and all below it; DOS gets the rest back.
+constexpr uint16_t kDataSegmentParagraphs = 0x1000;
 
 }  // namespace
 
 extern "C" void RunComProgram() {
   for (char* byte = __bss_start; byte != __bss_end; ++byte) *byte = 0;
-  // The result does not matter: a smaller block than asked for cannot happen for a .COM
-  // that DOS loaded, as it got all free memory.
-  (void)board::dos::ResizeMemory(board::dos::ProgramSegment(), kProgramParagraphs);
+  const uint16_t prefix = board_dos_prefix_segment;
+  // The result does not matter: DOS loaded the program into a block that holds all of it.
+  uint16_t data_segment;
+  asm("movw %%ds, %0" : "=r"(data_segment));
+  (void)board::dos::ResizeMemory(
+      prefix, static_cast<uint16_t>(data_segment - prefix + kDataSegmentParagraphs));
   board::dos::StartHeap();
   for (auto* constructor = __init_array_start; constructor != __init_array_end; ++constructor) {
     (*constructor)();
   }
-  exit(main());
+  static char* no_arguments[] = {nullptr};
+  exit(main(0, no_arguments));
   __builtin_unreachable();
 }

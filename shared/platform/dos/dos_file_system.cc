@@ -1,0 +1,290 @@
+#include "dos_file_system.h"
+
+#include <algorithm>
+
+#include "critical_error.h"
+#include "dos_errors.h"
+#include "dos_replacement.h"
+#include "far_memory.h"
+#include "host_path.h"
+
+namespace board::dos {
+
+namespace {
+
+// The find-first mask of every file (read-only, hidden, system, archive) and directory.
+constexpr uint16_t kEntryMask = 0x37;
+constexpr uint8_t kDirectoryAttribute = 0x10;
+// The open-mode byte's access codes and the attribute of a plain created file.
+constexpr uint8_t kReadAccess = 0;
+constexpr uint8_t kWriteAccess = 1;
+constexpr uint8_t kReadWriteAccess = 2;
+constexpr uint16_t kArchiveAttribute = 0x20;
+// DOS reads and writes at most this much in one call.
+constexpr size_t kLargestTransfer = 0xFFF0;
+
+uint8_t AccessCode(Access access) {
+  switch (access) {
+    case Access::kRead:
+      return kReadAccess;
+    case Access::kWrite:
+      return kWriteAccess;
+    case Access::kReadWrite:
+      break;
+  }
+  return kReadWriteAccess;
+}
+
+// The name DOS makes of a path, for telling two spellings of one file apart.
+std::string FullNameOf(const std::string& path) {
+  char full[128];
+  if (FullName(path.c_str(), full) != 0) return path;
+  return std::string(full);
+}
+
+bool NamesRootOrCurrent(std::string_view path) {
+  if (path == "." || path == "\\" || path == "/") return true;
+  if (path.size() >= 2 && path[1] == ':') {
+    path.remove_prefix(2);
+    return path.empty() || path == "\\" || path == "/" || path == ".";
+  }
+  return false;
+}
+
+FileIdentity IdentityOf(const std::string& path, const FindBuffer& found) {
+  FileIdentity identity;
+  // The drive letter stands for the volume; DOS has no file index.
+  identity.volume = path.size() >= 2 && path[1] == ':' ? static_cast<uint8_t>(path[0] & 0xDF) : 0;
+  identity.size = found.size;
+  identity.modified_ns = int64_t{found.date} << 16 | found.time;
+  return identity;
+}
+
+}  // namespace
+
+uint16_t CriticalErrorNumber(uint8_t code, uint16_t extended_error) {
+  if (extended_error == kSharingViolation) return 31;
+  if (extended_error == kLockViolation) return 30;
+  // DOS numbers a device fault 19 + its code; 19 and 20 are the layer's own numbers.
+  if (code >= 2 && code <= 10) return static_cast<uint16_t>(19 + code);
+  return kDriveNotReady;
+}
+
+DosFileSystem::DosFileSystem() : version_(ReadDosVersion()) {}
+
+SysResult<int> DosFileSystem::Open(const std::string& path, Access access, Sharing sharing,
+                                   Creation creation) {
+  if (creation == Creation::kCreateNew) {
+    // DOS 2 has no create-new call: a look first, then a plain create (one program runs).
+    if (version_.major < 3 && GetAttributes(path.c_str()).error == 0) {
+      return {-1, kFileExists};
+    }
+    const DosAnswer created = version_.major < 3 ? CreateHandle(path.c_str(), kArchiveAttribute)
+                                                 : CreateNewHandle(path.c_str(), kArchiveAttribute);
+    if (created.error != 0) return {-1, created.error};
+    return {created.value, 0};
+  }
+  // DOS 2 knows no sharing field: a request for one is refused, as the layer always did.
+  if (sharing != Sharing::kCompatibility && version_.major < 3) return {-1, kInvalidFunction};
+  const auto mode = static_cast<uint8_t>(static_cast<uint8_t>(sharing) << 4 | AccessCode(access));
+  DosAnswer opened = OpenHandle(path.c_str(), mode);
+  if (opened.error == 0 && creation == Creation::kEmptyExisting) {
+    // A write of no bytes cuts the file at the position: at its start, it empties it.
+    const DosAnswer emptied = WriteHandle(opened.value, &mode, 0);
+    if (emptied.error != 0) {
+      (void)CloseHandle(opened.value);
+      return {-1, emptied.error};
+    }
+  }
+  if (opened.error == kFileNotFound && creation == Creation::kCreateIfMissing) {
+    const DosAnswer created = CreateHandle(path.c_str(), kArchiveAttribute);
+    if (created.error != 0) return {-1, created.error};
+    (void)CloseHandle(created.value);
+    opened = OpenHandle(path.c_str(), mode);
+  }
+  if (opened.error != 0) return {-1, opened.error};
+  return {opened.value, 0};
+}
+
+SysResult<size_t> DosFileSystem::Read(int handle, void* buffer, size_t size) {
+  const auto count = static_cast<uint16_t>(std::min(size, kLargestTransfer));
+  const DosAnswer read = ReadHandle(static_cast<uint16_t>(handle), buffer, count);
+  return {read.value, read.error};
+}
+
+SysResult<size_t> DosFileSystem::Write(int handle, const void* buffer, size_t size) {
+  // A write of 0 bytes would cut the file at its position.
+  if (size == 0) return {0, 0};
+  const auto count = static_cast<uint16_t>(std::min(size, kLargestTransfer));
+  const DosAnswer written = WriteHandle(static_cast<uint16_t>(handle), buffer, count);
+  return {written.value, written.error};
+}
+
+SysResult<int64_t> DosFileSystem::Seek(int handle, int64_t offset, SeekFrom from) {
+  const SeekOrigin origin = from == SeekFrom::kStart     ? SeekOrigin::kStart
+                            : from == SeekFrom::kCurrent ? SeekOrigin::kCurrent
+                                                         : SeekOrigin::kEnd;
+  const SeekAnswer moved =
+      SeekHandle(static_cast<uint16_t>(handle), origin, static_cast<int32_t>(offset));
+  return {int64_t{moved.position}, moved.error};
+}
+
+uint16_t DosFileSystem::Close(int handle) { return CloseHandle(static_cast<uint16_t>(handle)); }
+
+uint16_t DosFileSystem::Sync(int handle) {
+  if (version_.major < 3 || (version_.major == 3 && version_.minor < 30)) return 0;
+  return CommitHandle(static_cast<uint16_t>(handle));
+}
+
+SysResult<FileStatus> DosFileSystem::StatusOf(int handle) {
+  // DOS opens no directories, so an open handle is a file: its size and time from the handle.
+  const auto dos_handle = static_cast<uint16_t>(handle);
+  const SeekAnswer here = SeekHandle(dos_handle, SeekOrigin::kCurrent, 0);
+  if (here.error != 0) return {{}, here.error};
+  const SeekAnswer end = SeekHandle(dos_handle, SeekOrigin::kEnd, 0);
+  (void)SeekHandle(dos_handle, SeekOrigin::kStart, static_cast<int32_t>(here.position));
+  const FileTimeAnswer time = ReadFileTime(dos_handle);
+  FileStatus status;
+  status.kind = FileKind::kRegular;
+  status.identity.size = end.position;
+  status.identity.modified_ns = time.date_and_time;
+  return {status, end.error != 0 ? end.error : time.error};
+}
+
+SysResult<FileStatus> DosFileSystem::Status(const std::string& path, LinkHandling /*links*/) {
+  // Find-first finds no entry for a root or the current directory: they are there.
+  if (NamesRootOrCurrent(path)) return {{FileKind::kDirectory, {}}, 0};
+  uint16_t error = Find(path, kEntryMask);
+  // A name missing because a replacement stopped half-way is put back before it is judged.
+  if ((error == kFileNotFound || error == kNoMoreFiles) &&
+      FinishReplacementsOf(DosReplacementCalls(), path)) {
+    error = Find(path, kEntryMask);
+  }
+  if (error == kNoMoreFiles) error = kFileNotFound;
+  if (error != 0) return {{}, error};
+  FileStatus status;
+  status.kind =
+      (find_.attributes & kDirectoryAttribute) != 0 ? FileKind::kDirectory : FileKind::kRegular;
+  status.identity = IdentityOf(path, find_);
+  return {status, 0};
+}
+
+uint16_t DosFileSystem::Unlink(const std::string& path) {
+  return Checked(DeleteName(path.c_str()));
+}
+
+uint16_t DosFileSystem::Rename(const std::string& from, const std::string& to, RenameMode mode) {
+  uint16_t error = Checked(RenameName(from.c_str(), to.c_str()));
+  // DOS answers "access denied" both for a target that exists and for a refusal.
+  if (error == kAccessDenied && GetAttributes(to.c_str()).error == 0) {
+    if (mode == RenameMode::kNoReplace) return kRenameTarget;
+    if (const uint16_t refused = Checked(DeleteName(to.c_str()))) return refused;
+    error = Checked(RenameName(from.c_str(), to.c_str()));
+  }
+  return error;
+}
+
+SysResult<std::vector<std::string>> DosFileSystem::ListDirectory(const std::string& path) {
+  std::vector<std::string> names;
+  uint16_t error = Find(JoinPath(path, "*.*"), kEntryMask);
+  while (error == 0) {
+    const std::string_view name(find_.name);
+    if (name != "." && name != "..") names.emplace_back(name);
+    error = Checked(FindNext());
+  }
+  if (error != kNoMoreFiles && error != kFileNotFound) return {{}, error};
+  return {std::move(names), 0};
+}
+
+SysResult<std::string> DosFileSystem::RealPath(const std::string& path) {
+  char full[128];
+  if (const uint16_t error = FullName(path.c_str(), full)) return {{}, error};
+  return {std::string(full), 0};
+}
+
+TemporaryResult DosFileSystem::ReplaceByTemporary(const std::string& temporary,
+                                                  const std::string& target) {
+  CloseClaimOn(temporary);
+  return ReplaceFileByTemporary(DosReplacementCalls(), temporary, target);
+}
+
+ReplaceResult DosFileSystem::ReplaceListing(const SwapPaths& paths, const FileIdentity& scanned) {
+  CloseClaimOn(paths.copy);
+  return SwapListing(DosReplacementCalls(), paths, scanned);
+}
+
+SysResult<int> DosFileSystem::ClaimFile(const std::string& path, LockWait wait) {
+  while (true) {
+    const DosAnswer opened = OpenHandle(path.c_str(), kReadAccess);
+    if (opened.error == kFileNotFound) {
+      const SysResult<int> created =
+          Open(path, Access::kWrite, Sharing::kCompatibility, Creation::kCreateNew);
+      if (!created.ok() && created.error != kFileExists) return {-1, created.error};
+      if (created.ok()) (void)CloseHandle(static_cast<uint16_t>(created.value));
+      continue;
+    }
+    if (opened.error != 0) return {-1, opened.error};
+    const uint16_t locked = LockRegion(opened.value, 0, 1);
+    if (locked == 0 || locked == kInvalidFunction) {
+      claims_.push_back({opened.value, FullNameOf(path)});
+      return {opened.value, 0};
+    }
+    (void)CloseHandle(opened.value);
+    if (locked != kLockViolation && locked != kSharingViolation) return {-1, locked};
+    if (wait == LockWait::kNoWait) return {-1, kSharingViolation};
+    // Another node holds it: wait a tick and try again.
+    IdleUntilInterrupt();
+  }
+}
+
+void DosFileSystem::ReleaseLock(int lock) {
+  for (auto claim = claims_.begin(); claim != claims_.end(); ++claim) {
+    if (claim->handle != lock) continue;
+    (void)CloseHandle(static_cast<uint16_t>(lock));
+    claims_.erase(claim);
+    return;
+  }
+}
+
+void DosFileSystem::CloseClaimOn(const std::string& path) {
+  const std::string full_name = FullNameOf(path);
+  for (auto claim = claims_.begin(); claim != claims_.end(); ++claim) {
+    if (claim->full_name != full_name) continue;
+    (void)CloseHandle(static_cast<uint16_t>(claim->handle));
+    claims_.erase(claim);
+    return;
+  }
+}
+
+void DosFileSystem::EnterHelperCall() {
+  if (!helper_frame_) helper_frame_.emplace();
+}
+
+void DosFileSystem::LeaveHelperCall() { helper_frame_.reset(); }
+
+uint16_t DosFileSystem::Find(const std::string& path, uint16_t mask) {
+  SetTransferArea(&find_);
+  return Checked(FindFirst(path.c_str(), mask));
+}
+
+uint16_t DosFileSystem::Checked(uint16_t error) {
+  CriticalError critical{};
+  if (helper_frame_ && helper_frame_->TakeError(critical)) {
+    return CriticalErrorNumber(critical.code, critical.extended_error);
+  }
+  return error;
+}
+
+}  // namespace board::dos
+
+namespace board {
+
+FileSystem& RealFileSystem() {
+  static dos::DosFileSystem files;
+  return files;
+}
+
+// The longest name DOS takes: a drive, a path of 64 bytes from the root.
+size_t MaxPathLength() { return 64; }
+
+}  // namespace board

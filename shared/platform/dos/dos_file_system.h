@@ -1,0 +1,79 @@
+#pragma once
+
+// The layer's file system on DOS: INT 21h handles with the real open-mode byte, DOS error
+// numbers as DOS gives them, find-first in a transfer area of our own, names as DOS takes
+// them, and the two replacements in an order that survives a stop at any point.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "critical_error.h"
+#include "dos_calls.h"
+#include "file_system.h"
+
+namespace board::dos {
+
+// FileSystem over INT 21h. Sharing requests need DOS 3; under DOS 2 they are refused with
+// error 1, as DOS 2 has no sharing.
+class DosFileSystem final : public FileSystem {
+ public:
+  // Reads the DOS version once, for the sharing rule and the commit call.
+  DosFileSystem();
+
+  SysResult<int> Open(const std::string& path, Access access, Sharing sharing,
+                      Creation creation) override;
+  SysResult<size_t> Read(int handle, void* buffer, size_t size) override;
+  SysResult<size_t> Write(int handle, const void* buffer, size_t size) override;
+  SysResult<int64_t> Seek(int handle, int64_t offset, SeekFrom from) override;
+  uint16_t Close(int handle) override;
+  // Commits the file (68h, DOS 3.3); earlier versions write through on close.
+  uint16_t Sync(int handle) override;
+  SysResult<FileStatus> StatusOf(int handle) override;
+  // Find-first with directories included: the kind, size and time DOS keeps.
+  SysResult<FileStatus> Status(const std::string& path, LinkHandling links) override;
+  uint16_t Unlink(const std::string& path) override;
+  uint16_t Rename(const std::string& from, const std::string& to, RenameMode mode) override;
+  SysResult<std::vector<std::string>> ListDirectory(const std::string& path) override;
+  // The name DOS makes of it (60h).
+  SysResult<std::string> RealPath(const std::string& path) override;
+  TemporaryResult ReplaceByTemporary(const std::string& temporary,
+                                     const std::string& target) override;
+  ReplaceResult ReplaceListing(const SwapPaths& paths, const FileIdentity& scanned) override;
+  // The file opened (made when missing, never emptied) with its first byte locked (5Ch):
+  // SHARE refuses the lock while another process holds it; without SHARE (error 1) DOS runs
+  // one program at a time and there is nobody to wait for.
+  SysResult<int> ClaimFile(const std::string& path, LockWait wait) override;
+  // Closes the claim's handle, unless a replacement closed it already.
+  void ReleaseLock(int lock) override;
+  void EnterHelperCall() override;
+  void LeaveHelperCall() override;
+
+ private:
+  // A find-first of one name into our own transfer area.
+  uint16_t Find(const std::string& path, uint16_t mask);
+  // The error of a DOS call in a helper frame: a critical error noted meanwhile wins.
+  uint16_t Checked(uint16_t error);
+
+  DosVersion version_{};
+  FindBuffer find_{};
+  // The critical-error handler, in force only during a whole-file helper call.
+  std::optional<CriticalErrorFrame> helper_frame_;
+  // Closes the claim on the file `path` names, if this run holds one: SHARE refuses to rename
+  // a file while any handle is open on it, the holder's own included.
+  void CloseClaimOn(const std::string& path);
+
+  // The claims held: their handles and full names; a handle closed early is -1.
+  struct Claim {
+    int handle;
+    std::string full_name;
+  };
+  std::vector<Claim> claims_;
+};
+
+// The DOS error number for what the critical-error handler noted: sharing and lock
+// violations under DOS 3 as the layer's own numbers 31 and 30, every other device fault as
+// drive not ready (21) or write fault (29).
+[[nodiscard]] uint16_t CriticalErrorNumber(uint8_t code, uint16_t extended_error);
+
+}  // namespace board::dos

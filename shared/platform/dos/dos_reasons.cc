@@ -1,0 +1,9 @@
+// DOS's own error numbers are the seam's: there are no other words for them than the
+// layer's DosErrorText.
+#include "failure_causes.h"
+
+namespace board {
+
+std::string SystemReason(uint16_t /*dos_error*/) { return {}; }
+
+}  // namespace board

@@ -1,0 +1,83 @@
+// The replacements' calls on DOS itself.
+#include "dos_calls.h"
+#include "dos_errors.h"
+#include "dos_names.h"
+#include "dos_replacement.h"
+
+namespace board::dos {
+
+namespace {
+
+constexpr uint8_t kDenyAllRead = 0x10;
+constexpr uint16_t kArchive = 0x20;
+constexpr uint16_t kFileAttributes = 0x27;
+
+class RealReplacementCalls final : public ReplacementCalls {
+ public:
+  SysResult<uint16_t> Attributes(const std::string& name) override {
+    const DosAnswer answer = GetAttributes(name.c_str());
+    return {answer.value, answer.error};
+  }
+  uint16_t SetAttributes(const std::string& name, uint16_t attributes) override {
+    return dos::SetAttributes(name.c_str(), attributes);
+  }
+  uint16_t Delete(const std::string& name) override { return DeleteName(name.c_str()); }
+  uint16_t Rename(const std::string& from, const std::string& to) override {
+    return RenameName(from.c_str(), to.c_str());
+  }
+  uint16_t OpenExclusively(const std::string& name) override {
+    const DosAnswer opened = OpenHandle(name.c_str(), kDenyAllRead);
+    if (opened.error != 0) return opened.error;
+    return CloseHandle(opened.value);
+  }
+  SysResult<FileIdentity> Identity(const std::string& name) override {
+    // The identity exactly as the file system's Status gives it to the scan.
+    const SysResult<FileStatus> status = RealFileSystem().Status(name, LinkHandling::kFollow);
+    return {status.value.identity, status.error};
+  }
+  uint16_t WriteCommitted(const std::string& name, std::string_view bytes) override {
+    const DosAnswer created = CreateHandle(name.c_str(), kArchive);
+    if (created.error != 0) return created.error;
+    const DosAnswer written =
+        WriteHandle(created.value, bytes.data(), static_cast<uint16_t>(bytes.size()));
+    // Before DOS 3.3 there is no commit: the close writes DOS's buffers out.
+    (void)CommitHandle(created.value);
+    const uint16_t closed = CloseHandle(created.value);
+    if (written.error != 0) return written.error;
+    if (written.value != bytes.size()) return kDiskFull;
+    return closed;
+  }
+  SysResult<std::string> ReadSmall(const std::string& name) override {
+    const DosAnswer opened = OpenHandle(name.c_str(), 0);
+    if (opened.error != 0) return {{}, opened.error};
+    char bytes[512];
+    const DosAnswer read = ReadHandle(opened.value, bytes, sizeof bytes);
+    (void)CloseHandle(opened.value);
+    if (read.error != 0) return {{}, read.error};
+    return {std::string(bytes, read.value), 0};
+  }
+  std::vector<std::string> FindNames(const std::string& pattern) override {
+    std::vector<std::string> names;
+    FindBuffer found{};
+    SetTransferArea(&found);
+    for (uint16_t error = FindFirst(pattern.c_str(), kFileAttributes); error == 0;
+         error = FindNext()) {
+      names.emplace_back(found.name);
+    }
+    return names;
+  }
+  std::string FullName(const std::string& name) override {
+    char full[128];
+    if (dos::FullName(name.c_str(), full) != 0) return UpperAscii(name);
+    return std::string(full);
+  }
+};
+
+}  // namespace
+
+ReplacementCalls& DosReplacementCalls() {
+  static RealReplacementCalls calls;
+  return calls;
+}
+
+}  // namespace board::dos

@@ -1,0 +1,362 @@
+// MOKTAP.EXE and ZENDUP.EXE in headless DOSBox against the Linux build, on one table of cases
+// each: the bytes they leave in the board's files, the screens they leave (cell by cell
+// against the screen model of the same run on Linux, on a colour, a CGA and a Hercules
+// adapter), and an upload batch as a board runs it.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cleaner.h"
+#include "dosbox_session.h"
+#include "fake_clock.h"
+#include "file_contents.h"
+#include "layer.h"
+#include "model_display.h"
+#include "platform.h"
+#include "program_run.h"
+#include "scratch_directory.h"
+#include "stamper.h"
+
+namespace board {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::IsEmpty;
+
+const std::string kStamp = " \xF0 WARNING: NEW UPLOAD HAS NOT BEEN SCANNED \xF0";
+const std::string kIndent(31, ' ');
+const std::string kEntry = "FILENAME.ZIP     1234  12-01-26  A description of the upload";
+const std::string kStamped = kEntry.substr(0, 32) + kStamp;
+const std::string kContinuation = kIndent + "| A description of the upload";
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// One file the program reads and rewrites, by its DOS name and its Linux name.
+struct FileCase {
+  const char* what;
+  std::string dos_name;    // as the DOS program is given it (and as the batch line names it)
+  std::string linux_name;  // the same file in the Linux run's directory
+  std::string bytes;
+};
+
+// Upload descriptions, one per node, for the stamper.
+std::vector<FileCase> DescriptionCases() {
+  const std::string long_text(3000, 'd');
+  return {
+      {"a first line with text past column 33", "UPDESC.1", "UPDESC.1",
+       Lines({kEntry, kContinuation})},
+      {"a first line of exactly 32", "UPDESC.2", "UPDESC.2", Lines({kEntry.substr(0, 32), "next"})},
+      {"a short first line", "UPDESC.3", "UPDESC.3", Lines({"short", "next"})},
+      {"an empty description", "UPDESC.4", "UPDESC.4", ""},
+      {"no line end, then Ctrl-Z", "UPDESC.5", "UPDESC.5", kEntry + "\x1A" + "after"},
+      {"lines longer than a DOS channel buffer", "UPDESC.6", "UPDESC.6",
+       Lines({kEntry + long_text, long_text}) + long_text},
+  };
+}
+
+// Listings for the cleaner; the last one is named with a drive letter and backslashes.
+std::vector<FileCase> ListingCases() {
+  const std::string long_text(3000, 'l');
+  return {
+      {"stamped entries", "DIR1", "DIR1",
+       Lines({"", "   Demo Board", kStamped, kContinuation, kEntry, kStamped, kContinuation})},
+      {"the continuation mend", "DIR2", "DIR2",
+       Lines({kStamped, kEntry, kStamped, "abc", kStamped, kIndent + "|", "end"})},
+      {"Ctrl-Z ends the data", "DIR3", "DIR3",
+       Lines({kStamped, kContinuation}) + "\x1A" + Lines({kStamped, kContinuation})},
+      {"no stamps", "DIR4", "DIR4", Lines({kEntry, kEntry, "end"})},
+      // A stamped line longer than a channel's buffer is kept as it is (the stamper writes
+      // none): with 1 KB on DOS and 1 MB on Linux, that is the one length where they part.
+      {"lines longer than a DOS channel buffer", "DIR5", "DIR5",
+       Lines({kStamped, kIndent + "|" + long_text, long_text, kStamped, kContinuation})},
+      {"a path with a drive letter and backslashes", "C:\\PCB\\GEN\\DIR15", "C:\\PCB\\GEN\\DIR15",
+       Lines({"header", kStamped, kContinuation, "end"})},
+  };
+}
+
+// The host file behind a DOS name on the session's drive.
+fs::path DrivePath(const DosboxSession& session, std::string_view dos_name) {
+  std::string name(dos_name);
+  if (name.rfind("C:\\", 0) == 0) name.erase(0, 3);
+  std::replace(name.begin(), name.end(), '\\', '/');
+  return session.Drive() / name;
+}
+
+// The bytes of a file on the drive by its DOS name; nullopt when there is none.
+std::optional<std::string> ReadDrive(const DosboxSession& session, std::string_view dos_name) {
+  const fs::path path = DrivePath(session, dos_name);
+  if (!fs::exists(path)) return std::nullopt;
+  return ReadAll(path);
+}
+
+// Writes a case's file onto the drive, making its directories.
+void PutOnDrive(const DosboxSession& session, const FileCase& file) {
+  const fs::path path = DrivePath(session, file.dos_name);
+  fs::create_directories(path.parent_path());
+  WriteAll(path, file.bytes);
+}
+
+// Every regular file below a directory, by its path relative to it, upper-cased as DOS
+// shows names.
+std::set<std::string> FilesBelow(const fs::path& directory) {
+  std::set<std::string> names;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(directory)) {
+    if (!entry.is_regular_file()) continue;
+    std::string name = fs::relative(entry.path(), directory).string();
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
+    names.insert(name);
+  }
+  return names;
+}
+
+// A run of the Linux build's program in a directory of its own.
+class LinuxRun {
+ public:
+  explicit LinuxRun(const std::vector<FileCase>& files) {
+    for (const FileCase& file : files) WriteAll(Path(file.linux_name), file.bytes);
+  }
+  int Run(const std::string& program, const std::vector<std::string>& arguments,
+          const std::vector<std::string>& environment) const {
+    ProgramLaunch launch;
+    launch.argv = {program};
+    launch.argv.insert(launch.argv.end(), arguments.begin(), arguments.end());
+    launch.environment = environment;
+    launch.directory = scratch_.Path().string();
+    return RunProgram(launch);
+  }
+  [[nodiscard]] fs::path Path(std::string_view name) const { return scratch_.Path() / name; }
+  [[nodiscard]] std::optional<std::string> Bytes(std::string_view name) const {
+    if (!fs::exists(Path(name))) return std::nullopt;
+    return ReadAll(Path(name));
+  }
+
+ private:
+  ScratchDirectory scratch_{"dos-programs-linux"};
+};
+
+// The screen the portable program leaves on Linux, on a model that starts blank as after
+// CLS, in a directory holding `files`.
+template <typename Program>
+TextScreen LinuxScreen(const std::vector<FileCase>& files, Program program) {
+  ScratchDirectory scratch("dos-programs-screen");
+  for (const FileCase& file : files) WriteAll(scratch.Path() / file.linux_name, file.bytes);
+  const fs::path previous = fs::current_path();
+  fs::current_path(scratch.Path());
+  ModelDisplay display;
+  FakeClock clock;
+  Layer layer(RealFileSystem(), display, clock);
+  program(layer);
+  fs::current_path(previous);
+  return layer.screen;
+}
+
+TEST(DosProgramsDosboxTest, TheStamperWritesWhatTheLinuxBuildWritesOnEveryNode) {
+  const std::vector<FileCase> cases = DescriptionCases();
+  DosboxSession session;
+  session.InstallBoardPrograms();
+  std::vector<std::string> batch;
+  const LinuxRun linux_run(cases);
+  // Node 9 has no description: nothing may be made for it.
+  for (const int node : {1, 2, 3, 4, 5, 6, 9}) {
+    batch.push_back("SET PCBNODE=" + std::to_string(node));
+    batch.push_back("MOKTAP");
+    (void)linux_run.Run(MOKTAP_PATH, {}, {"PCBNODE=" + std::to_string(node)});
+  }
+  for (const FileCase& file : cases) PutOnDrive(session, file);
+  const std::set<std::string> before = FilesBelow(session.Drive());
+  ASSERT_EQ(session.RunBatch(batch, std::chrono::seconds(60)), DosboxEnd::kExited) << session.Log();
+  for (const FileCase& file : cases) {
+    SCOPED_TRACE(file.what);
+    const std::optional<std::string> dos_bytes = session.ReadFile(file.dos_name);
+    ASSERT_TRUE(dos_bytes.has_value());
+    EXPECT_EQ(dos_bytes, linux_run.Bytes(file.linux_name));
+    EXPECT_NE(*dos_bytes, file.bytes) << "stamped";
+  }
+  // No temporary, journal, lock or file for the missing node stays behind.
+  std::set<std::string> after = FilesBelow(session.Drive());
+  after.erase("RUN.BAT");
+  EXPECT_EQ(after, before);
+}
+
+TEST(DosProgramsDosboxTest, TheCleanerWritesWhatTheLinuxBuildWritesForEveryListing) {
+  const std::vector<FileCase> cases = ListingCases();
+  DosboxSession session;
+  session.InstallBoardPrograms();
+  const LinuxRun linux_run(cases);
+  std::vector<std::string> batch;
+  for (const FileCase& file : cases) {
+    PutOnDrive(session, file);
+    batch.push_back("ZENDUP " + file.dos_name);
+    (void)linux_run.Run(ZENDUP_PATH, {file.linux_name}, {});
+  }
+  ASSERT_EQ(session.RunBatch(batch, std::chrono::seconds(60)), DosboxEnd::kExited) << session.Log();
+  for (const FileCase& file : cases) {
+    SCOPED_TRACE(file.what);
+    EXPECT_EQ(ReadDrive(session, file.dos_name), linux_run.Bytes(file.linux_name));
+    EXPECT_EQ(ReadDrive(session, file.dos_name + ".BAK"),
+              linux_run.Bytes(file.linux_name + ".BAK"));
+    EXPECT_FALSE(fs::exists(DrivePath(session, file.dos_name + ".###")));
+    EXPECT_FALSE(fs::exists(DrivePath(session, file.dos_name + ".JRN")));
+  }
+  // The one without stamps was left alone and got no backup.
+  EXPECT_EQ(session.ReadFile("DIR4"), cases[3].bytes);
+  EXPECT_FALSE(session.ReadFile("DIR4.BAK").has_value());
+}
+
+TEST(DosProgramsDosboxTest, ScreensEqualTheLinuxScreensCellByCellOnEveryAdapter) {
+  const FileCase description = DescriptionCases()[0];
+  const FileCase listing = ListingCases()[0];
+  const FileCase no_stamps = ListingCases()[3];
+  struct Case {
+    const char* what;
+    std::vector<FileCase> files;
+    std::vector<std::string> batch;  // after CLS
+    TextScreen expected;
+  };
+  const Case cases[] = {
+      {"the stamper's banner and status line",
+       {description},
+       {"SET PCBNODE=1", "MOKTAP"},
+       LinuxScreen({description},
+                   [](Layer& layer) { (void)RunStamper(layer, {"PCBNODE=1"}, {}); })},
+      {"the stamper's missing-file screen",
+       {},
+       {"SET PCBNODE=7", "MOKTAP"},
+       LinuxScreen({}, [](Layer& layer) { (void)RunStamper(layer, {"PCBNODE=7"}, {}); })},
+      {"the cleaner's banner, status lines and counters",
+       {listing},
+       {"ZENDUP DIR1"},
+       LinuxScreen({listing}, [](Layer& layer) { (void)RunCleaner(layer, {"DIR1"}); })},
+      {"the cleaner's no-stamps line",
+       {no_stamps},
+       {"ZENDUP  dir4"},
+       LinuxScreen({no_stamps}, [](Layer& layer) { (void)RunCleaner(layer, {"dir4"}); })},
+      {"the cleaner's missing-file screen",
+       {},
+       {"ZENDUP DIR9"},
+       LinuxScreen({}, [](Layer& layer) { (void)RunCleaner(layer, {"DIR9"}); })},
+  };
+  struct Machine {
+    const char* name;
+    DosMachine machine;
+  };
+  for (const Machine& machine : {Machine{"vga", DosMachine::kVga}, Machine{"cga", DosMachine::kCga},
+                                 Machine{"hercules", DosMachine::kHercules}}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(machine.name) + ": " + c.what);
+      DosboxSession session(machine.machine);
+      session.InstallBoardPrograms();
+      for (const FileCase& file : c.files) PutOnDrive(session, file);
+      std::vector<std::string> batch = {"CLS"};
+      batch.insert(batch.end(), c.batch.begin(), c.batch.end());
+      batch.emplace_back(kDumpScreen);
+      ASSERT_EQ(session.RunBatch(batch), DosboxEnd::kExited) << session.Log();
+      const std::optional<ScreenDump> dump = session.Screen();
+      ASSERT_TRUE(dump.has_value());
+      EXPECT_THAT(Differences(*dump, c.expected), IsEmpty());
+    }
+  }
+}
+
+TEST(DosProgramsDosboxTest, AnUploadBatchSetsTheNodeCallsMoktapAndSeesItsExitCode) {
+  const FileCase description = DescriptionCases()[0];
+  struct Case {
+    const char* what;
+    std::string node;
+    bool temporary_blocked;  // a directory in the way of moktap.### makes the run fail
+  };
+  for (const Case& c :
+       {Case{"a description to stamp", "1", false}, Case{"no description for the node", "8", false},
+        Case{"no temporary file can be made", "1", true}}) {
+    SCOPED_TRACE(c.what);
+    const LinuxRun linux_run({description});
+    if (c.temporary_blocked) fs::create_directory(linux_run.Path("moktap.###"));
+    const int linux_exit_code = linux_run.Run(MOKTAP_PATH, {}, {"PCBNODE=" + c.node});
+    EXPECT_EQ(linux_exit_code != 0, c.temporary_blocked);
+
+    DosboxSession session;
+    session.InstallBoardPrograms();
+    PutOnDrive(session, description);
+    if (c.temporary_blocked) fs::create_directory(session.Drive() / "MOKTAP.###");
+    std::vector<std::string> batch = {"SET PCBNODE=" + c.node};
+    const std::vector<std::string> recorded = DosboxSession::RecordingExitCode("MOKTAP");
+    batch.insert(batch.end(), recorded.begin(), recorded.end());
+    ASSERT_EQ(session.RunBatch(batch), DosboxEnd::kExited) << session.Log();
+    EXPECT_EQ(session.ExitCode(), linux_exit_code);
+    EXPECT_EQ(session.ReadFile("UPDESC.1"), linux_run.Bytes("UPDESC.1"));
+  }
+}
+
+// The cleaner streams: the heap and stack it needs do not grow with the listing, and both
+// stay well inside the data segment.
+TEST(DosProgramsDosboxTest, TheCleanersMemoryDoesNotGrowWithTheListing) {
+  std::string small_listing;
+  while (small_listing.size() < 16 * 1024)
+    small_listing += Lines({kStamped, kContinuation, kEntry});
+  std::string big_listing;
+  while (big_listing.size() < 2 * 1024 * 1024) big_listing += small_listing;
+  std::vector<std::map<std::string, std::string>> findings;
+  for (const std::string* listing : {&small_listing, &big_listing}) {
+    DosboxSession session;
+    const FileCase file{"a listing", "DIR15", "DIR15", *listing};
+    PutOnDrive(session, file);
+    const LinuxRun linux_run({file});
+    (void)linux_run.Run(ZENDUP_PATH, {"DIR15"}, {});
+    ASSERT_EQ(session.RunBatch({"CLNMEM DIR15"}), DosboxEnd::kExited) << session.Log();
+    EXPECT_EQ(session.ReadFile("DIR15"), linux_run.Bytes("DIR15"));
+    findings.push_back(session.Findings());
+  }
+  const auto number = [](const std::map<std::string, std::string>& found, const char* name) {
+    return std::stoi(found.at(name));
+  };
+  ASSERT_EQ(findings.size(), 2u);
+  EXPECT_EQ(number(findings[0], "heap"), number(findings[1], "heap"));
+  for (const auto& found : findings) {
+    EXPECT_LT(number(found, "heap"), 16 * 1024);
+    // The stack's room in the data segment is 16 KB.
+    EXPECT_LT(number(found, "stack"), 12 * 1024);
+  }
+}
+
+// A machine stopped between the two renames of a replacement: the next run's first look at
+// the file finds the journal and finishes (the complete copy takes the name) or rolls back
+// (the kept original does), then goes on as usual.
+TEST(DosProgramsDosboxTest, TheNextRunFinishesAReplacementAStoppedMachineLeftHalfDone) {
+  const FileCase listing = ListingCases()[0];
+  const FileCase description = DescriptionCases()[0];
+  DosboxSession session;
+  session.InstallBoardPrograms();
+  const LinuxRun linux_run({listing, description});
+  (void)linux_run.Run(ZENDUP_PATH, {"DIR1"}, {});
+  (void)linux_run.Run(MOKTAP_PATH, {}, {"PCBNODE=1"});
+  // The listing renamed to its backup, the cleaned copy not yet renamed.
+  session.WriteFile("DIR1.BAK", listing.bytes);
+  session.WriteFile("DIR1.###", *linux_run.Bytes("DIR1"));
+  session.WriteFile("DIR1.JRN", "C:\\DIR1\r\nC:\\DIR1.###\r\nC:\\DIR1.BAK\r\nK\r\n");
+  // The description renamed aside, and no stamped copy left: it goes back, then is stamped.
+  session.WriteFile("MOKTAP.OLD", description.bytes);
+  session.WriteFile("MOKTAP.JRN", "UPDESC.1\r\nmoktap.###\r\nmoktap.OLD\r\nD\r\n");
+  ASSERT_EQ(session.RunBatch({"ZENDUP DIR1", "SET PCBNODE=1", "MOKTAP"}), DosboxEnd::kExited)
+      << session.Log();
+  EXPECT_EQ(session.ReadFile("DIR1"), linux_run.Bytes("DIR1"));
+  EXPECT_EQ(session.ReadFile("DIR1.BAK"), listing.bytes);
+  EXPECT_EQ(session.ReadFile("UPDESC.1"), linux_run.Bytes("UPDESC.1"));
+  for (const char* leftover : {"DIR1.###", "DIR1.JRN", "MOKTAP.OLD", "MOKTAP.JRN", "MOKTAP.###"}) {
+    EXPECT_FALSE(session.ReadFile(leftover).has_value()) << leftover;
+  }
+}
+
+}  // namespace
+}  // namespace board
