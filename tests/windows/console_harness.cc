@@ -142,16 +142,16 @@ int Inject(const char* keys) {
                   nullptr, OPEN_EXISTING, 0, nullptr);
   if (console == INVALID_HANDLE_VALUE) return Fail("opening CONIN$");
   std::vector<INPUT_RECORD> records;
-  const std::string spec = keys;
+  const std::string key_list = keys;
   size_t start = 0;
-  while (start < spec.size()) {
-    size_t end = spec.find(',', start);
-    if (end == std::string::npos) end = spec.size();
+  while (start < key_list.size()) {
+    size_t end = key_list.find(',', start);
+    if (end == std::string::npos) end = key_list.size();
     unsigned key = 0, character = 0, state = 0;
-    if (std::sscanf(spec.substr(start, end - start).c_str(), "%x:%x:%x", &key, &character,
+    if (std::sscanf(key_list.substr(start, end - start).c_str(), "%x:%x:%x", &key, &character,
                     &state) != 3) {
       std::fprintf(stderr, "console_harness: bad key %s\n",
-                   spec.substr(start, end - start).c_str());
+                   key_list.substr(start, end - start).c_str());
       return kHarnessFailed;
     }
     INPUT_RECORD record{};
