@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What `cmake --install` puts in place, and the Debian package cpack builds from it.
 set(BOARD_PACKAGE_NAME board-tools)
 set(BOARD_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/${BOARD_PACKAGE_NAME})

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Cleans a generated 1,000,000-line listing (about 69 MB, one entry in ten stamped) and
 # compares, side by side in one run:
 # - on tmpfs: zendup without a terminal, `cat listing > copy`, and bench/tight_restore.cc,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Cleans a generated listing of about 53 MB (one entry in ten stamped) while a scripted node
 # appends an entry to it every 50 ms for as long as the run lasts; reports the run's time, its
 # exit code and whether every appended entry is in the listing afterwards.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs both programs on a line of 300 MB (a listing whose stamped entry has a 300 MB
 # continuation line, and a description whose first line is 300 MB long), checks that the
 # results are exact, and reports each program's peak memory (target: 16 MB at most).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Stamps a 10 MB description on tmpfs and compares the time with cp of the same file; then
 # times whole runs on a two-line description (what an upload batch does) against cat of it,
 # a batch of runs at a time, since one run is over in about a millisecond. Prints min,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The yardstick of the listing benchmark: the same restore and the same file dance as zendup
 // (a new copy beside the listing, flushed, the listing leased, a hard-link backup, the copy
 // renamed over the listing, the directory flushed), written as tightly as we can: memchr over

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cleaner_end.h"
 
 #include "run_log.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cleaner.h"
 
 #include <gtest/gtest.h>

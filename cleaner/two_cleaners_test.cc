@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Two cleaners of one listing: a second run starts while the first one scans. The race is made
 // deterministic through the file system seam: just before the first run flushes its copy, the
 // second run does what it does first (remove a copy it finds, create its own) and then waits,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Fails when a program imports a DLL or a function outside a list, so that a change that needs
 # a newer Windows is noticed: cmake -DOBJDUMP=... -DPROGRAM=... -DALLOWED=... -P this file.
 cmake_minimum_required(VERSION 3.20)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The DOS programs, built as a project of their own with the DOS toolchain when the host's
 # g++ can compile 16-bit freestanding code (it needs the 32-bit library headers of
 # g++-multilib). A separate project keeps the host's sanitizer and warning flags out.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Tiny-model DOS .COM programs from the host's g++ in -m16 mode: freestanding, no libraries,
 # linked by ld with our own script and cut to a flat binary by objcopy.
 set(CMAKE_SYSTEM_NAME Generic)

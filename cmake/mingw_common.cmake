@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What both Windows cross builds share; the including file sets mingw_triple first.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_C_COMPILER /usr/bin/${mingw_triple}-gcc-posix)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build of the 32-bit Windows console programs with mingw-w64 (POSIX threads runtime).
 set(mingw_triple i686-w64-mingw32)
 include(${CMAKE_CURRENT_LIST_DIR}/mingw_common.cmake)

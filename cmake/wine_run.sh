@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Runs one Windows program under wine for the build and the tests:
 #   wine_run.sh PREFIX PROGRAM.exe ARGUMENTS...
 # The wine server is started to outlive single runs, and it and wine's start-up services are

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks what a sysop gets: the manual pages, the release build the README installs, that
 # install, and the Debian package built from the same tree. Prints the installed sizes.
 set -euo pipefail

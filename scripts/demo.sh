@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Sets up, builds and runs the programs on the bundled demo board in a scratch directory:
 # the stamper marks node 1's upload description, the board files it into the listing
 # (here: appended, as PCBoard does), and the cleaner restores the listing, keeping the old

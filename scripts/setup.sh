@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages a task needs, when they are missing: `build` for the
 # programs alone (the demo, an install), `test` (the default) for everything the test
 # command builds and checks.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Sets up, builds and runs every test: under AddressSanitizer and UndefinedBehaviorSanitizer,
 # then again optimised by GCC and by clang (warnings are errors in all three), and checks the
 # release build, its install, the manual pages and the Debian package.

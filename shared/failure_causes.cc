@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "failure_causes.h"
 
 #include "dos_errors.h"

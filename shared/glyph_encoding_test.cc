@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "glyph_encoding.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "log_display.h"
 
 #include <string>

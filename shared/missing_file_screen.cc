@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "missing_file_screen.h"
 
 namespace board {

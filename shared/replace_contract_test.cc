@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The contracts of FileSystem::ReplaceListing and FileSystem::ClaimFile, each one table of
 // cases run against every backend that can run here.
 #include <gtest/gtest.h>

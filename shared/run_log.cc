@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "run_log.h"
 
 #include "dos_names.h"

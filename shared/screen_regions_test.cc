@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Region clearing and framed boxes written straight into the screen's cells.
 #include <gtest/gtest.h>
 

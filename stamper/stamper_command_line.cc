@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "stamper_command_line.h"
 
 namespace board {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real programs' command lines without a terminal: what each prints where, its exit code,
 // and that only a run touches the files.
 #include <gtest/gtest.h>

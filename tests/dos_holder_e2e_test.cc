@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real cleaner against a listing held open by a DOS program inside a headless DOSBox, as
 // a board node holds it: the retry notice shows until the emulator ends, then the listing is
 // replaced and backed up.

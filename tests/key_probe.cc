@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A test program for the keyboard on a real terminal: shows a line, pauses one second, then
 // shows the next key (as hex) and how long the pause took. With "linger" it then sleeps a
 // while, so that a test can interrupt it.

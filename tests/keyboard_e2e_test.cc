@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyboard on a real terminal: the key probe in a pseudo-terminal pauses one second and
 // shows the next key and how long the pause took.
 #include <gtest/gtest.h>

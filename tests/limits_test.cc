@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real programs under the limits of the machine (file size, open files, path length)
 // and under hostile input: each run ends in a message that names the cause, with nothing of
 // the board's files lost and nothing of ours left behind.

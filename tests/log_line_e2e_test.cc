@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real programs without a terminal, as cron runs them: one line on standard error for
 // each outcome, naming the real path and the reason, and the exit code a script can act on.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pseudo-terminal harness itself, on /bin/sh, so that the program tests stand on a
 // harness known to read screens, colours and the cursor right.
 #include "pty_harness.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real cleaner replacing a listing in a pseudo-terminal: free, held open by another
 // process of each kind (the retry notice and countdown), aborted by a key, and with nothing
 // to remove. The countdown steps of the binary used here are shortened.

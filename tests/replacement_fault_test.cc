@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real cleaner killed at each step of the replacement, and the listing looked up by
 // another process throughout many runs: the listing is never missing or shortened.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real stamper in a pseudo-terminal, its screen read by a terminal emulator.
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real stamper under faults: a full disk, an unreadable description, a killed run, and
 // several nodes stamping in one directory at once.
 #include <gtest/gtest.h>

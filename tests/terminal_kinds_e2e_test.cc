@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real programs on terminals that are not UTF-8 ANSI screens: a dumb terminal gets the log
 // line and no escape sequence, a Latin-1 one its own bytes and ASCII stand-ins.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Two real cleaners on one listing: the first waits on a node that holds the listing open,
 // with its copy written; a second one started meanwhile says that another cleaner is at work,
 // leaves the listing, the backup and the first one's copy alone and exits 75. The first one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Nodes stamping at once in a directory that their user may write and search but not list
 // (mode 0333), where the directory itself cannot be opened for a lock. Each description must
 // be stamped once with its own text, or be left as it was with the light-red line and exit 1:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zendup with a one-second retry countdown, for the end-to-end tests of the retry notice.
 #include "cleaner.h"
 #include "layer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fault_injecting_file_system.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The layer's console, keyboard and clock on the DOS display, keys and BIOS ticks, through
 // CONSOLE.COM in headless DOSBox: the screen it leaves equals the screen model's for the
 // same operations on every adapter, and the waits and keys behave as DOS's.

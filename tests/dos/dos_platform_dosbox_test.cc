@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The DOS runtime and primitives in headless DOSBox, through PROBE.COM: screens read back by
 // SCRDUMP.COM, exit codes seen by a batch, files and the probe's findings read back.
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // MOKTAP.EXE and ZENDUP.EXE in headless DOSBox against the Linux build, on one table of cases
 // each: the bytes they leave in the board's files, the screens they leave (cell by cell
 // against the screen model of the same run on Linux, on a colour, a CGA and a Hercules

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Headless DOSBox runs on a scratch C: drive for the DOS tests. A test puts programs and files

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The screen a DOS program left, as SCRDUMP.COM saved it: page 0 of video memory, the cursor,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a console program on an 80x25 pseudoconsole and writes what its console shows to a file,
 // so that a test can compare the cells with no terminal at all:
 //

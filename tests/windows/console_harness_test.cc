@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console backend on a real (wine) console: the probe program run on the harness's
 // pseudoconsole, its cells, colours, cursor and keys read back.
 #include <windows.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A test program for the console backend: leaves a line on the console as an earlier program
 // would, starts the display and the text screen from the console, draws cells in colours,
 // places the cursor, sounds the bell, then waits for a key and shows what it read as hex.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "harness_run.h"
 
 #include <windows.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real moktap.exe and zendup.exe on the harness's pseudoconsole under wine: the screens the
 // Linux screen tests expect, the files the Linux build writes, a listing held by another
 // process, a key that aborts and a run that is killed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Prints the word size it was built for, so that a test sees the right program ran.
 #include <cstdio>
 

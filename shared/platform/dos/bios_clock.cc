@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bios_clock.h"
 
 #include "bios_data.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The clock of the DOS programs: the BIOS timer ticks, about 18.2 a second.

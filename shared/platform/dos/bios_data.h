@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The BIOS data area at segment 0040h: the timer tick count, the keyboard type-ahead buffer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The BIOS video services (INT 10h) the layer uses, on display page 0. Rows and columns are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "critical_error.h"
 
 // Written by the handler, which runs inside DOS; read by the frame after the call returns.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The critical-error (INT 24h) handler and the frame that keeps it in force: DOS calls the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "direct_video.h"
 
 #include "bios_data.h"

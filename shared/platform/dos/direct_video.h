@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Cell writes straight into text-mode video memory, page 0, after the one-time detection.

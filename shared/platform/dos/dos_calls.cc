@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dos_calls.h"
 
 // Set by the start-up from what DOS hands over.

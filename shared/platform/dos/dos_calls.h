@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The DOS services (INT 21h) the layer uses, one thin function each. Names are ASCIIZ texts

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dos_display.h"
 
 #include "bios_data.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The screen of the DOS programs: every operation of the screen model performed on the real

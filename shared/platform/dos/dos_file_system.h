@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The layer's file system on DOS: INT 21h handles with the real open-mode byte, DOS error

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Host paths as DOS writes them: backslashes (slashes too, as DOS takes both) and a drive
 // letter with its colon.
 #include "host_path.h"

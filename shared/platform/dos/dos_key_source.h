@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The keyboard of the DOS programs: the BIOS type-ahead buffer for Pause, DOS direct

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS resolves names itself, without regard to case: a DOS name is looked up as it is.
 #include <string>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The DOS programs' platform: INT 21h files, the BIOS tick clock, the screen through the BIOS
 // and video memory as the last program left it, keys from the BIOS and DOS, and what DOS put
 // into the program segment prefix.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The two replacements on DOS, which cannot rename over a file. Each writes a journal beside

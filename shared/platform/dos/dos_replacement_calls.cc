@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The replacements' calls on DOS itself.
 #include "dos_calls.h"
 #include "dos_errors.h"

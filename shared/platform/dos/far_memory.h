@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Memory outside the program's segment (video memory, the BIOS data area, the environment),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "program_prefix.h"
 
 #include "dos_calls.h"

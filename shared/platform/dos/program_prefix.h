@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // What DOS hands a program in its program segment prefix: the command tail and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The BIOS tick count made into a count that only grows: the BIOS sets it back to 0 at

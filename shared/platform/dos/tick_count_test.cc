@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tick_count.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Which video memory the direct cell writes use, and whether they wait for the retrace.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "video_adapter.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "locale_glyphs.h"
 
 #include <gtest/gtest.h>

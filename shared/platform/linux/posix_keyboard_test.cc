@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "posix_keyboard.h"
 
 #include <fcntl.h>

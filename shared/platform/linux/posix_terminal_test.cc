@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "posix_terminal.h"
 #include "pty_reading.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "console_cell_display.h"
 
 #include <gtest/gtest.h>

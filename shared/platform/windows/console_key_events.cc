@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "console_key_events.h"
 
 #include <algorithm>

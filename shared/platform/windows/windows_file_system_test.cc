@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "windows_file_system.h"
 
 #include <windows.h>

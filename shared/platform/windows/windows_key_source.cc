@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "windows_key_source.h"
 
 #include <windows.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows XP has no GetTickCount64, which the posix-thread runtime of the compilers imports. This
 // definition of the runtime's import slot is linked into each program in its place, so that the
 // programs start on XP: it calls GetTickCount64 where the system has it, and counts GetTickCount's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CLNMEM.EXE: the cleaner as ZENDUP.EXE runs it, then the most heap and stack it used as
 // "name=value" lines in RESULT.TXT.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CONSOLE.COM: the layer's console over the DOS display, keyboard and clock, for the DOSBox
 // tests. The first word of the command tail names the exercise; KEYS writes its findings as
 // "name=value" lines into RESULT.TXT.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The console operations that CONSOLE.COM performs on the DOS display and the host test

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PROBE.COM: exercises the DOS runtime and primitives for the DOSBox tests. The first word of
 // the command tail names the exercise; most write their findings as "name=value" lines into
 // RESULT.TXT, which the host test reads back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SCRDUMP.COM: saves what the previous program of the session left on the screen into
 // SCREEN.DMP in the current directory: the 4000 bytes of page 0 (B000h on a monochrome
 // adapter, B800h otherwise), then the cursor row and column, the video mode, the column

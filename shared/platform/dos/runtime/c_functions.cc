@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The C library functions that compiled C++ calls by name (the compiler emits memcpy and
 // memset for copies and clears; the library headers use the others).
 #include <cstddef>

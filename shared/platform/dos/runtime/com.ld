@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Tiny-model .COM image: one segment, loaded by DOS at offset 100h behind the PSP.
    Code, constants, static constructors and data are in the file; bss, heap and stack follow
    in memory up to FFFEh. */

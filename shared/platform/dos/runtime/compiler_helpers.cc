@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The helper functions GCC calls for 64-bit division and population counts on i386; libgcc's
 // own are 32-bit code and cannot run in a 16-bit code segment.
 #include <cstdint>

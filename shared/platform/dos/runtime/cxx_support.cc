@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the C++ language and the header-only library need at run time without exceptions:
 // exit handlers, the end of the program, and the reports for what would have thrown.
 #include <bits/functexcept.h>

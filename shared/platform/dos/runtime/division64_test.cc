@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "division64.h"
 
 #include <gtest/gtest.h>

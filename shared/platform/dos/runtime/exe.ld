@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Small-model MZ .EXE image: code in one segment, constants, data, bss, heap and stack in
    another (DS = SS = ES), each up to 64 KB. The header is written here; the image needs no
    relocations, since the start-up finds the data segment from CS. */

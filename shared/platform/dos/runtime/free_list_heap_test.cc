@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "free_list_heap.h"
 
 #include <gtest/gtest.h>

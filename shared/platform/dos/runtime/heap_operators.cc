@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's heap, the free-list heap over the memory between bss and the stack, behind
 // every form of operator new and delete.
 #include <cstdint>

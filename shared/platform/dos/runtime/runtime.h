@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // What the freestanding .COM runtime offers the program beyond the C++ it links.

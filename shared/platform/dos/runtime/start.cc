@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up of a tiny-model .COM program: DOS enters at offset 100h with CS = DS = ES = SS, the
 // stack at the top of the segment. The entry makes the stack usable for 32-bit addressing
 // and calls RunComProgram, which prepares C++ and runs main.

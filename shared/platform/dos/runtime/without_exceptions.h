@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Forced into the program sources that catch a failed allocation. The DOS runtime has no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fault_injecting_linux_calls.h"
 
 #include <algorithm>
