@@ -66,21 +66,26 @@ void ShowStatusLines(Console& console, std::string_view listing) {
   console.PrintLine("Warnings Removed: ");
 }
 
-// Two rows below the status lines, one line in light red, and the program's colour back. The
-// cause behind `error`, where one is named, follows the message.
-void ReportFailure(Console& console, std::string_view what, std::string_view path,
-                   uint16_t error = 0) {
-  const std::string_view cause = FailureCause(error);
-  const std::string ending = cause.empty() ? std::string() : " - " + std::string(cause);
-  const bool copy = path.ends_with(kCopySuffix);
-  const std::string message =
-      FittingText(std::string(what) + " " + std::string(path) + ending,
-                  std::string(what) + (copy ? " the Listing's Copy" : " the Listing") + ending);
+// Two rows below the status lines, one line in light red, and the program's colour back.
+void ShowBelowStatusLines(Console& console, const std::string& message) {
   console.PrintLine("");
   console.PrintLine("");
   console.SetColor(colour::kLightRed, colour::kBlack);
   console.CenterLine(message);
   console.SetColor(colour::kLightGrey, colour::kBlack);
+}
+
+// A failure below the status lines. The cause behind `error`, where one is named, follows
+// the message.
+void ReportFailure(Console& console, std::string_view what, std::string_view path,
+                   uint16_t error = 0) {
+  const std::string_view cause = FailureCause(error);
+  const std::string ending = cause.empty() ? std::string() : " - " + std::string(cause);
+  const bool copy = path.ends_with(kCopySuffix);
+  ShowBelowStatusLines(
+      console,
+      FittingText(std::string(what) + " " + std::string(path) + ending,
+                  std::string(what) + (copy ? " the Listing's Copy" : " the Listing") + ending));
 }
 
 enum class ScanEnd { kScanned, kFailed };
@@ -155,14 +160,9 @@ void ShowRescanNotice(Console& console, int scan, int scans) {
 // Below the status lines, in light red: the listing changed during every scan allowed.
 void ReportStillChanging(Layer& layer, const SwapPaths& paths, std::string_view listing) {
   layer.helpers.DeleteFile(paths.copy);
-  const std::string message = FittingText(std::string(listing) + " Kept Changing - Left As It Was",
-                                          "The Listing Kept Changing - Left As It Was");
-  Console& console = layer.console;
-  console.PrintLine("");
-  console.PrintLine("");
-  console.SetColor(colour::kLightRed, colour::kBlack);
-  console.CenterLine(message);
-  console.SetColor(colour::kLightGrey, colour::kBlack);
+  ShowBelowStatusLines(layer.console,
+                       FittingText(std::string(listing) + " Kept Changing - Left As It Was",
+                                   "The Listing Kept Changing - Left As It Was"));
 }
 
 // The file name at the end of a host path.
@@ -231,14 +231,10 @@ int EndRun(Layer& layer, std::string_view logged_path, const CleanerEnd& end) {
 
 // Below the status lines, in light red: another cleaner is at work on the listing.
 void ReportAnotherCleaner(Console& console, std::string_view listing) {
-  const std::string message =
+  ShowBelowStatusLines(
+      console,
       FittingText("Another Cleaner Is at Work on " + std::string(listing) + " - Try Again Later",
-                  "Another Cleaner Is at Work on the Listing - Try Again Later");
-  console.PrintLine("");
-  console.PrintLine("");
-  console.SetColor(colour::kLightRed, colour::kBlack);
-  console.CenterLine(message);
-  console.SetColor(colour::kLightGrey, colour::kBlack);
+                  "Another Cleaner Is at Work on the Listing - Try Again Later"));
 }
 
 // Cleans under the claim on the listing's copy, telling `end` how it went. Cleaners of one
