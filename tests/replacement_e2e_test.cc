@@ -13,6 +13,7 @@
 #include <iterator>
 #include <string>
 
+#include "board_files.h"
 #include "file_contents.h"
 #include "file_holder.h"
 #include "pty_harness.h"
@@ -25,10 +26,9 @@ namespace fs = std::filesystem;
 
 using namespace palette;
 
-const std::string kOriginal = "FILENAME.ZIP     1234  12-01-26  Abcdefg";
-const std::string kStamped =
-    kOriginal.substr(0, 32) + " \xF0 WARNING: NEW UPLOAD HAS NOT BEEN SCANNED \xF0";
-const std::string kContinuation = std::string(31, ' ') + "| Abcdefg";
+using board_files::kContinuation;
+using board_files::kOriginal;
+using board_files::kStamped;
 const std::string kStampedListing =
     "header\r\n" + kStamped + "\r\n" + kContinuation + "\r\nend\r\n";
 const std::string kCleanListing = "header\r\n" + kOriginal + "\r\nend\r\n";

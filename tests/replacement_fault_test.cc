@@ -13,6 +13,7 @@
 #include <iterator>
 #include <string>
 
+#include "board_files.h"
 #include "file_contents.h"
 #include "program_run.h"
 #include "scratch_directory.h"
@@ -22,10 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kOriginal = "FILENAME.ZIP     1234  12-01-26  Abcdefg";
-const std::string kStamped =
-    kOriginal.substr(0, 32) + " \xF0 WARNING: NEW UPLOAD HAS NOT BEEN SCANNED \xF0";
-const std::string kContinuation = std::string(31, ' ') + "| Abcdefg";
+using board_files::kContinuation;
+using board_files::kOriginal;
+using board_files::kStamped;
 
 std::string Listing(bool stamped) {
   std::string text = "header\r\n";

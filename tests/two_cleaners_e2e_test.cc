@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "board_files.h"
 #include "file_contents.h"
 #include "file_holder.h"
 #include "program_run.h"
@@ -19,9 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kOriginal = "FILENAME.ZIP     1234  12-01-26  Abcdefg";
-const std::string kStamped =
-    kOriginal.substr(0, 32) + " \xF0 WARNING: NEW UPLOAD HAS NOT BEEN SCANNED \xF0";
+using board_files::kOriginal;
+using board_files::kStamped;
 const std::string kStampedListing =
     "header\r\n" + kStamped + "\r\n" + std::string(31, ' ') + "| Abcdefg\r\nend\r\n";
 const std::string kCleanListing = "header\r\n" + kOriginal + "\r\nend\r\n";
