@@ -16,6 +16,7 @@
 # Usage: bash bench/clean_bench.sh [runs]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/timing.sh
 runs=${1:-7}
 bash scripts/setup.sh
 if [ ! -x /usr/bin/time ] && [ "$(id -u)" -eq 0 ]; then apt-get install -y -qq time >/dev/null; fi
@@ -54,16 +55,6 @@ make_listing 100000 > "$memory/short"
 cp "$memory/listing" "$disk/listing"
 size=$(stat -c %s "$memory/listing")
 
-now() { date +%s%N; }
-# Runs a command and appends its time in ns to the named array.
-timed() {
-  local -n into=$1
-  shift
-  local start
-  start=$(now)
-  "$@"
-  into+=($(( $(now) - start )))
-}
 # Without a terminal: a session of its own, as from cron.
 no_terminal() { setsid -w "$@" 2>/dev/null; }
 # An 80x25 terminal: script's pseudo-terminal, its output kept.
@@ -112,21 +103,6 @@ long_bytes=$(stat -c %s tty.out)
 cp short LISTING; on_terminal short.out "$zendup" LISTING
 short_bytes=$(stat -c %s short.out)
 
-stats() {  # prints "min median max" in ms of the given ns values
-  printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END {
-    printf "%.0f %.0f %.0f", v[1] / 1e6, v[int((NR + 1) / 2)] / 1e6, v[NR] / 1e6 }'
-}
-median() { stats "$@" | awk '{ print $2 }'; }
-row() {  # label values...
-  local label=$1
-  shift
-  read -r lo mid hi <<< "$(stats "$@")"
-  printf '%-31s min %6s ms  median %6s ms  max %6s ms\n' "$label" "$lo" "$mid" "$hi"
-}
-ratio() {  # what, numerator median, denominator median, target
-  awk -v a="$2" -v b="$3" -v t="$4" -v w="$1" 'BEGIN {
-    r = a / b; printf "%-44s %.2f  (target <= %.2f: %s)\n", w, r, t, r <= t ? "met" : "MISSED" }'
-}
 echo "listing: $size bytes, 1,000,000 lines; $runs runs each, interleaved"
 row "cat (tmpfs)" "${cat_t[@]}"
 row "dd bs=1M (tmpfs)" "${dd_t[@]}"

@@ -8,6 +8,7 @@
 # Usage: bash bench/stamp_bench.sh [runs]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/timing.sh
 runs=${1:-7}
 batch=200
 bash scripts/setup.sh
@@ -27,15 +28,6 @@ awk 'BEGIN {
 printf 'SMALL.ZIP        12345  12-23-26  A small upload\r\n                               | and its second line\r\n' > small
 size=$(stat -c %s original)
 
-now() { date +%s%N; }
-timed() {
-  local -n into=$1
-  shift
-  local start
-  start=$(now)
-  "$@"
-  into+=($(( $(now) - start )))
-}
 stamp_large() { cp original UPDESC.1; PCBNODE=1 setsid -w "$moktap" 2>/dev/null; }
 copy_large() { rm -f copy; cp original copy; }
 # A batch stamps one fresh description per node, made before the clock starts.
@@ -58,21 +50,6 @@ for _ in $(seq "$runs"); do
   kb=$(cat memory); [ "$kb" -gt "$peak" ] && peak=$kb
 done
 
-stats() {
-  printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END {
-    printf "%.1f %.1f %.1f", v[1] / 1e6, v[int((NR + 1) / 2)] / 1e6, v[NR] / 1e6 }'
-}
-median() { stats "$@" | awk '{ print $2 }'; }
-row() {
-  local label=$1
-  shift
-  read -r lo mid hi <<< "$(stats "$@")"
-  printf '%-34s min %7s ms  median %7s ms  max %7s ms\n' "$label" "$lo" "$mid" "$hi"
-}
-ratio() {
-  awk -v a="$2" -v b="$3" -v t="$4" -v w="$1" 'BEGIN {
-    r = a / b; printf "%-36s %.2f  (target <= %.2f: %s)\n", w, r, t, r <= t ? "met" : "MISSED" }'
-}
 echo "description: $size bytes; $runs runs each; small runs in batches of $batch"
 row "cp (10 MB)" "${cp_t[@]}"
 row "moktap (10 MB)" "${stamp_t[@]}"
