@@ -23,20 +23,23 @@ mkdir -p "$prefix"
   # sent away, rather than as children of the program.
   wine wineboot </dev/null >/dev/null 2>&1 9>&-
 ) 9>"$prefix.lock"
-# Under load wine now and then fails to start the program at all ("ShellExecuteEx failed");
-# the program never ran then, so it is started again. Its own failures pass through as they
-# are. Standard error is held back until the run ends, to look for that message.
+# Under load wine now and then fails to start the program at all ("ShellExecuteEx failed",
+# said on standard output); the program never ran then, so it is started again. Its own
+# failures pass through as they are. Its output is held back until the run ends, to look for
+# that message.
+output=$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX")
 errors=$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX")
-trap 'rm -f "$errors"' EXIT
+trap 'rm -f "$output" "$errors"' EXIT
 attempt=1
 while :; do
   status=0
-  timeout -k 5 "${WINE_RUN_TIMEOUT:-50}" wine "$@" 2>"$errors" || status=$?
-  if [ "$attempt" -lt 3 ] && grep -q "ShellExecuteEx failed" "$errors"; then
+  timeout -k 5 "${WINE_RUN_TIMEOUT:-50}" wine "$@" >"$output" 2>"$errors" || status=$?
+  if [ "$attempt" -lt 3 ] && grep -q "ShellExecuteEx failed" "$output" "$errors"; then
     attempt=$((attempt + 1))
     sleep 1
     continue
   fi
+  cat "$output"
   cat "$errors" >&2
   exit "$status"
 done

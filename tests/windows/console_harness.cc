@@ -35,6 +35,8 @@ constexpr int kHarnessFailed = 125;
 constexpr int kTimedOut = 124;
 constexpr DWORD kHelperTimeout = 10000;
 constexpr DWORD kTextPollInterval = 50;
+constexpr int kPseudoconsoleAttempts = 5;
+constexpr DWORD kPseudoconsoleRetryPause = 200;
 constexpr DWORD_PTR kPseudoconsoleAttribute = 0x00020016;  // PROC_THREAD_ATTRIBUTE_PSEUDOCONSOLE
 
 using CreatePseudoConsoleFunction = HRESULT(WINAPI*)(COORD, HANDLE, HANDLE, DWORD, void**);
@@ -326,9 +328,15 @@ int main(int argc, char** argv) {
       CreatePipe(&output_read, &output_write, nullptr, 0) == 0) {
     return Fail("CreatePipe");
   }
+  // Under load wine now and then fails to start the pseudoconsole's host: nothing has run yet
+  // then, so it is asked again.
   void* pseudoconsole = nullptr;
-  if (FAILED(create(COORD{kColumns, kRows}, input_read, output_write, 0, &pseudoconsole))) {
-    return Fail("CreatePseudoConsole");
+  for (int attempt = 1;; ++attempt) {
+    if (SUCCEEDED(create(COORD{kColumns, kRows}, input_read, output_write, 0, &pseudoconsole))) {
+      break;
+    }
+    if (attempt == kPseudoconsoleAttempts) return Fail("CreatePseudoConsole");
+    Sleep(kPseudoconsoleRetryPause);
   }
   CloseHandle(input_read);
   CloseHandle(output_write);
