@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "cp437.h"
 #include "file_contents.h"
@@ -378,6 +382,83 @@ TEST_F(HeldListingTest, WithoutAConsoleARunLeavesOneLogLineAndGivesUpAtTheWait) 
   std::ofstream(directory_ / "UPDESC.3", std::ios::binary) << "x\r\n";
   EXPECT_EQ(RunWithoutConsole(MOKTAP_PATH, L"", logged), 0);
   EXPECT_EQ(logged, "moktap: " + real + "UPDESC.3: stamped\n");
+}
+
+// A node appending an upload's entry now and then while zendup cleans: open by name for
+// appending (sharing everything, as the worst of them do), one line, close; refused opens
+// are tried again, as a node tries again on a sharing violation.
+class AppendingNode {
+ public:
+  explicit AppendingNode(fs::path listing) : listing_(std::move(listing)) {
+    thread_ = std::thread([this] { Run(); });
+  }
+  AppendingNode(const AppendingNode&) = delete;
+  AppendingNode& operator=(const AppendingNode&) = delete;
+  ~AppendingNode() { Stop(); }
+
+  // Ends the appends; answers the lines appended.
+  const std::vector<std::string>& Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    return appended_;
+  }
+
+ private:
+  void Run() {
+    for (int n = 0; !stop_; ++n) {
+      const std::string line = "NODE" + std::to_string(n) + ".ZIP  1  12-24-26  appended\r\n";
+      for (;;) {
+        const HANDLE file = CreateFileW(listing_.c_str(), FILE_APPEND_DATA,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+          DWORD written = 0;
+          WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+          CloseHandle(file);
+          appended_.push_back(line);
+          break;
+        }
+        if (stop_) return;
+        Sleep(1);
+      }
+      Sleep(30);
+    }
+  }
+
+  fs::path listing_;
+  std::atomic<bool> stop_{false};
+  std::vector<std::string> appended_;
+  std::thread thread_;
+};
+
+// Every line a node appended before the swap is in the new listing, and every one after
+// goes to it: none is left in the backup only.
+TEST_F(HeldListingTest, NoAppendIsLostInTheSwap) {
+  std::string listing = "header\r\n";
+  while (listing.size() < 60'000) listing += kStampedListing.substr(8);
+  int lost = 0;
+  int swapped = 0;
+  for (int round = 0; round < 25; ++round) {
+    std::ofstream(listing_, std::ios::binary | std::ios::trunc) << listing;
+    AppendingNode node(listing_);
+    std::string logged;
+    const int exit_code = RunWithoutConsole(ZENDUP_QUICK_PATH, Quoted(kShortListing), logged);
+    const std::vector<std::string>& appended = node.Stop();
+    const std::string now = ReadAll(listing_);
+    for (const std::string& line : appended) {
+      if (now.find(line) == std::string::npos) ++lost;
+    }
+    // A listing that kept growing while it was read is left as it was, which loses nothing
+    // either; under load that may be every round's end.
+    if (exit_code == 0) {
+      ++swapped;
+      EXPECT_EQ(now.find("WARNING"), std::string::npos) << round;
+    } else {
+      EXPECT_NE(logged.find("kept changing while read"), std::string::npos) << logged;
+    }
+  }
+  EXPECT_EQ(lost, 0);
+  EXPECT_GT(swapped, 0);
 }
 
 TEST_F(HeldListingTest, ASecondCleanerLeavesTheFirstOnesWorkAlone) {

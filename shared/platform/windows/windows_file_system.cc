@@ -9,6 +9,7 @@
 #include "dos_errors.h"
 #include "host_path.h"
 #include "windows_errors.h"
+#include "windows_swap.h"
 #include "windows_text.h"
 
 namespace board {
@@ -16,11 +17,6 @@ namespace board {
 namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-// The attributes a file passes on to the file that takes its place.
-constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
-                                  FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
-// FILETIME counts 100 ns from 1601; the layer's times count from 1970.
-constexpr int64_t kTicksFrom1601To1970 = 116444736000000000;
 
 // The seam's handles are ints; kernel handles keep their meaning in 32 bits.
 int HandleNumber(HANDLE handle) { return static_cast<int>(HandleToLong(handle)); }
@@ -64,29 +60,9 @@ HANDLE OpenForStatus(const std::wstring& path, LinkHandling links) {
 }
 
 SysResult<FileStatus> StatusOfHandle(HANDLE handle) {
-  BY_HANDLE_FILE_INFORMATION information{};
-  if (!GetFileInformationByHandle(handle, &information)) return {{}, LastError()};
-  FileStatus status;
-  if (GetFileType(handle) != FILE_TYPE_DISK) {
-    status.kind = FileKind::kOther;
-  } else if (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-    status.kind = FileKind::kSymlink;
-  } else if (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-    status.kind = FileKind::kDirectory;
-  } else {
-    status.kind = FileKind::kRegular;
-  }
-  const auto join = [](DWORD high, DWORD low) {
-    return (static_cast<uint64_t>(high) << 32) | static_cast<uint64_t>(low);
-  };
-  status.identity.volume = information.dwVolumeSerialNumber;
-  status.identity.file_index = join(information.nFileIndexHigh, information.nFileIndexLow);
-  status.identity.size =
-      static_cast<int64_t>(join(information.nFileSizeHigh, information.nFileSizeLow));
-  const int64_t ticks = static_cast<int64_t>(
-      join(information.ftLastWriteTime.dwHighDateTime, information.ftLastWriteTime.dwLowDateTime));
-  status.identity.modified_ns = (ticks - kTicksFrom1601To1970) * 100;
-  return {status, 0};
+  const WindowsResult<WindowsStatus> status = RealWindowsCalls().StatusOf(handle);
+  if (!status.ok()) return {{}, DosErrorFromWin32(status.error)};
+  return {{status.value.kind, status.value.identity}, 0};
 }
 
 DWORD ShareModeOf(Sharing sharing) {
@@ -152,30 +128,6 @@ bool SetAttributes(const std::wstring& path, DWORD attributes) {
          0;
 }
 
-// Whether another opener holds the file: it refuses an open that lets others only delete.
-bool HeldByAnotherOpener(const std::wstring& path) {
-  const OwnedHandle probe(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_DELETE, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  return !probe.Valid() && GetLastError() == ERROR_SHARING_VIOLATION;
-}
-
-// Errors of CreateHardLinkW that mean the volume makes no second names (FAT).
-bool LinksRefused(DWORD error) {
-  return error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED;
-}
-
-// How the old listing keeps the backup's name.
-enum class Backup { kLinked, kRenamed };
-
-// A failed step's outcome: an opener that came in meanwhile makes it a held listing.
-ReplaceResult Refused(SwapOutcome outcome, DWORD error, const std::wstring& listing) {
-  if ((error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) &&
-      HeldByAnotherOpener(listing)) {
-    return {SwapOutcome::kHeldOpen, DosErrorFromWin32(error)};
-  }
-  return {outcome, DosErrorFromWin32(error)};
-}
-
 // The full path of an open file through any links: GetFinalPathNameByHandleW where the
 // system has it (Vista on), looked up so that the program still starts on XP.
 std::wstring FinalPathOf(HANDLE handle) {
@@ -197,19 +149,6 @@ std::wstring FinalPathOf(HANDLE handle) {
   if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) return L"\\\\" + path.substr(8);
   if (path.rfind(L"\\\\?\\", 0) == 0) return path.substr(4);
   return path;
-}
-
-std::wstring FullPathOf(const std::wstring& path) {
-  std::wstring full(MAX_PATH, L'\0');
-  DWORD length =
-      GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-  if (length >= full.size()) {
-    full.resize(length + 1);
-    length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-  }
-  if (length == 0 || length >= full.size()) return {};
-  full.resize(length);
-  return full;
 }
 
 }  // namespace
@@ -372,84 +311,7 @@ TemporaryResult WindowsFileSystem::ReplaceByTemporary(const std::string& tempora
 
 ReplaceResult WindowsFileSystem::ReplaceListing(const SwapPaths& paths,
                                                 const FileIdentity& scanned) {
-  const std::wstring listing = WideFromBytes(paths.listing);
-  const std::wstring copy = WideFromBytes(paths.copy);
-  const std::wstring backup = WideFromBytes(paths.backup);
-
-  // Open letting others only delete: any other opener of the listing refuses it.
-  OwnedHandle probe(CreateFileW(listing.c_str(), GENERIC_READ, FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!probe.Valid()) {
-    const DWORD error = GetLastError();
-    if (error == ERROR_SHARING_VIOLATION) return {SwapOutcome::kHeldOpen, LastError()};
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
-      return {SwapOutcome::kListingChanged, DosErrorFromWin32(error)};
-    }
-    return {SwapOutcome::kBackupRefused, DosErrorFromWin32(error)};
-  }
-  const SysResult<FileStatus> status = StatusOfHandle(probe.Get());
-  if (!status.ok()) return {SwapOutcome::kReplaceFailed, status.error};
-  if (status.value.kind != FileKind::kRegular || status.value.identity != scanned) {
-    return {SwapOutcome::kListingChanged, 0};
-  }
-  const DWORD attributes = GetFileAttributesW(listing.c_str());
-  const DWORD kept = attributes == INVALID_FILE_ATTRIBUTES ? 0 : attributes & kKeptAttributes;
-  // A rename over a file that this process holds open is refused, whatever its share mode.
-  probe.Close();
-
-  // The copy under its name must be the file this run claimed and wrote: a run that took no
-  // claim may have put its own there, and that one is never renamed over the listing.
-  if (paths.copy_claim >= 0) {
-    const SysResult<FileStatus> claimed = StatusOfHandle(HandleOf(paths.copy_claim));
-    if (!claimed.ok()) return {SwapOutcome::kReplaceFailed, claimed.error};
-    const OwnedHandle named(OpenForStatus(copy, LinkHandling::kNoFollow));
-    if (!named.Valid()) return {SwapOutcome::kReplaceFailed, LastError()};
-    const SysResult<FileStatus> at_name = StatusOfHandle(named.Get());
-    if (!at_name.ok()) return {SwapOutcome::kReplaceFailed, at_name.error};
-    if (at_name.value.identity.volume != claimed.value.identity.volume ||
-        at_name.value.identity.file_index != claimed.value.identity.file_index) {
-      return {SwapOutcome::kReplaceFailed, dos::kSharingViolation};
-    }
-  }
-  FlushFile(copy);
-  if (!SetAttributes(copy, kept & ~FILE_ATTRIBUTE_READONLY)) {
-    return {SwapOutcome::kReplaceFailed, LastError()};
-  }
-
-  // The backup first, so that the old listing is kept whatever the swap does.
-  SetAttributes(backup, 0);
-  if (!DeleteFileW(backup.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
-    return {SwapOutcome::kBackupRefused, LastError()};
-  }
-  Backup made = Backup::kLinked;
-  if (!CreateHardLinkW(backup.c_str(), listing.c_str(), nullptr)) {
-    const DWORD error = GetLastError();
-    if (!LinksRefused(error)) return {SwapOutcome::kBackupRefused, DosErrorFromWin32(error)};
-    // No second names on this volume: the listing takes the backup's name until the copy
-    // takes its own.
-    if (!Move(listing, backup, RenameMode::kNoReplace)) {
-      return Refused(SwapOutcome::kBackupRefused, GetLastError(), listing);
-    }
-    made = Backup::kRenamed;
-  }
-  const std::wstring& old_listing = made == Backup::kLinked ? listing : backup;
-  if (kept & FILE_ATTRIBUTE_READONLY) SetAttributes(old_listing, kept & ~FILE_ATTRIBUTE_READONLY);
-
-  if (!Move(copy, listing, RenameMode::kReplace)) {
-    const DWORD error = GetLastError();
-    if (made == Backup::kLinked) {
-      DeleteFileW(backup.c_str());
-    } else {
-      Move(backup, listing, RenameMode::kNoReplace);
-    }
-    if (kept & FILE_ATTRIBUTE_READONLY) SetAttributes(listing, kept);
-    return Refused(SwapOutcome::kReplaceFailed, error, listing);
-  }
-  if (kept & FILE_ATTRIBUTE_READONLY) {
-    SetAttributes(backup, kept);
-    SetAttributes(listing, kept);
-  }
-  return {SwapOutcome::kReplaced, 0};
+  return SwapInCopy(RealWindowsCalls(), paths, scanned);
 }
 
 SysResult<int> WindowsFileSystem::ClaimFile(const std::string& path, LockWait wait) {

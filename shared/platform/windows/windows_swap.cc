@@ -1,0 +1,226 @@
+// SPDX-License-Identifier: MIT
+#include "windows_swap.h"
+
+#include "dos_errors.h"
+#include "windows_errors.h"
+#include "windows_text.h"
+
+namespace board {
+
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// A handle from the calls, closed when it goes.
+class CallHandle {
+ public:
+  CallHandle(WindowsCalls& calls, HANDLE handle) : calls_(calls), handle_(handle) {}
+  CallHandle(const CallHandle&) = delete;
+  CallHandle& operator=(const CallHandle&) = delete;
+  ~CallHandle() { Close(); }
+
+  [[nodiscard]] HANDLE Get() const { return handle_; }
+  void Close() {
+    if (handle_ != INVALID_HANDLE_VALUE) (void)calls_.Close(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+  }
+
+ private:
+  WindowsCalls& calls_;
+  HANDLE handle_;
+};
+
+ReplaceResult End(SwapOutcome outcome, DWORD error = 0) {
+  return {outcome, error == 0 ? uint16_t{0} : DosErrorFromWin32(error)};
+}
+
+// Whether another opener holds the file: it refuses an open that lets others only delete.
+bool HeldByAnotherOpener(WindowsCalls& calls, const std::wstring& path) {
+  const WindowsResult<HANDLE> probe =
+      calls.Open(path, GENERIC_READ, FILE_SHARE_DELETE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+  if (probe.ok()) (void)calls.Close(probe.value);
+  return probe.error == ERROR_SHARING_VIOLATION;
+}
+
+// Whether the hold had the right to delete the listing: a rename over it refused for want of
+// access then means an opener that came in meanwhile, even one gone again.
+enum class DeleteRight { kHeld, kNotHeld };
+
+// A failed step's outcome: an opener that came in meanwhile makes it a held listing.
+ReplaceResult Refused(WindowsCalls& calls, SwapOutcome outcome, DWORD error,
+                      const std::wstring& listing, DeleteRight right) {
+  if ((error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) &&
+      (right == DeleteRight::kHeld || HeldByAnotherOpener(calls, listing))) {
+    return End(SwapOutcome::kHeldOpen, error);
+  }
+  return End(outcome, error);
+}
+
+// Errors of CreateHardLinkW that mean the volume makes no second names (FAT).
+bool LinksRefused(DWORD error) {
+  return error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED;
+}
+
+// The status of the file a name holds, without following a link; opening for the status
+// only, no one's share mode refuses it.
+WindowsResult<WindowsStatus> StatusAt(WindowsCalls& calls, const std::wstring& path) {
+  const WindowsResult<HANDLE> opened =
+      calls.Open(path, FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING,
+                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
+  if (!opened.ok()) return {{}, opened.error};
+  const CallHandle file(calls, opened.value);
+  return calls.StatusOf(file.Get());
+}
+
+bool SameFile(const FileIdentity& a, const FileIdentity& b) {
+  return a.volume == b.volume && a.file_index == b.file_index;
+}
+
+// Whether the old listing, now under the backup's name, was written after its hold ended:
+// by a node that opened it by name before the copy took the name.
+bool WrittenSinceHeld(WindowsCalls& calls, const std::wstring& backup, const FileIdentity& held) {
+  const WindowsResult<WindowsStatus> now = StatusAt(calls, backup);
+  return now.ok() && SameFile(now.value.identity, held) && now.value.identity != held;
+}
+
+// Undoes a swap: the old listing under its name again, the copy under its own. False when
+// the swap had to stand.
+bool PutBack(WindowsCalls& calls, const std::wstring& listing, const std::wstring& copy,
+             const std::wstring& backup) {
+  if (calls.Move(listing, copy, RenameMode::kNoReplace) != 0) return false;
+  if (calls.Move(backup, listing, RenameMode::kNoReplace) == 0) return true;
+  (void)calls.Move(copy, listing, RenameMode::kNoReplace);
+  return false;
+}
+
+}  // namespace
+
+ReplaceResult SwapInCopy(WindowsCalls& calls, const SwapPaths& paths, const FileIdentity& scanned) {
+  const std::wstring listing = WideFromBytes(paths.listing);
+  const std::wstring copy = WideFromBytes(paths.copy);
+  const std::wstring backup = WideFromBytes(paths.backup);
+
+  // The hold: others may only delete the listing, so any other opener refuses it, and no one
+  // writes to it while it lasts. Delete access lets the hold rename the listing itself.
+  WindowsResult<HANDLE> opened = calls.Open(listing, GENERIC_READ | DELETE, FILE_SHARE_DELETE,
+                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+  DeleteRight right = DeleteRight::kHeld;
+  if (opened.error == ERROR_ACCESS_DENIED) {
+    right = DeleteRight::kNotHeld;
+    opened =
+        calls.Open(listing, GENERIC_READ, FILE_SHARE_DELETE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+  }
+  if (!opened.ok()) {
+    if (opened.error == ERROR_SHARING_VIOLATION) return End(SwapOutcome::kHeldOpen, opened.error);
+    if (opened.error == ERROR_FILE_NOT_FOUND || opened.error == ERROR_PATH_NOT_FOUND) {
+      return End(SwapOutcome::kListingChanged, opened.error);
+    }
+    return End(SwapOutcome::kBackupRefused, opened.error);
+  }
+  CallHandle hold(calls, opened.value);
+  const WindowsResult<WindowsStatus> status = calls.StatusOf(hold.Get());
+  if (!status.ok()) return End(SwapOutcome::kReplaceFailed, status.error);
+  if (status.value.kind != FileKind::kRegular || status.value.identity != scanned) {
+    return End(SwapOutcome::kListingChanged);
+  }
+  const DWORD kept = status.value.attributes & kKeptAttributes;
+
+  // The copy, opened to flush it and to rename it through its handle. Under its name it must
+  // be the file this run claimed and wrote: a run that took no claim may have put its own
+  // there, and that one is never renamed over the listing.
+  const WindowsResult<HANDLE> copy_opened = calls.Open(copy, GENERIC_WRITE | DELETE, kShareAll,
+                                                       OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
+  if (!copy_opened.ok()) return End(SwapOutcome::kReplaceFailed, copy_opened.error);
+  CallHandle copy_file(calls, copy_opened.value);
+  const WindowsResult<WindowsStatus> at_name = calls.StatusOf(copy_file.Get());
+  if (!at_name.ok()) return End(SwapOutcome::kReplaceFailed, at_name.error);
+  if (at_name.value.kind != FileKind::kRegular) {
+    return End(SwapOutcome::kReplaceFailed, ERROR_ACCESS_DENIED);
+  }
+  if (paths.copy_claim >= 0) {
+    const WindowsResult<WindowsStatus> claimed = calls.StatusOf(LongToHandle(paths.copy_claim));
+    if (!claimed.ok()) return End(SwapOutcome::kReplaceFailed, claimed.error);
+    if (!SameFile(at_name.value.identity, claimed.value.identity)) {
+      return End(SwapOutcome::kReplaceFailed, ERROR_SHARING_VIOLATION);
+    }
+  }
+  (void)calls.Flush(copy_file.Get());
+  if (const DWORD error = calls.SetAttributes(copy, kept & ~FILE_ATTRIBUTE_READONLY)) {
+    return End(SwapOutcome::kReplaceFailed, error);
+  }
+  // A read-only file cannot be replaced: writable for the step, read-only again after.
+  const auto keep_attributes = [&](const std::wstring& path) {
+    if (kept & FILE_ATTRIBUTE_READONLY) (void)calls.SetAttributes(path, kept);
+  };
+
+  // The backup first, so that the old listing is kept whatever the swap does.
+  (void)calls.SetAttributes(backup, 0);
+  if (const DWORD error = calls.Delete(backup); error != 0 && error != ERROR_FILE_NOT_FOUND) {
+    return End(SwapOutcome::kBackupRefused, error);
+  }
+  const DWORD linked = calls.HardLink(backup, listing);
+  if (linked == 0) {
+    if (kept & FILE_ATTRIBUTE_READONLY) {
+      (void)calls.SetAttributes(listing, kept & ~FILE_ATTRIBUTE_READONLY);
+    }
+    // Where the system can, the copy takes the listing's name while the hold lasts.
+    if (calls.RenameOpenFile(copy_file.Get(), listing, HandleRename::kReplaceEvenIfOpen) == 0) {
+      keep_attributes(backup);
+      keep_attributes(listing);
+      return End(SwapOutcome::kReplaced);
+    }
+    // A rename over a file that this process holds open is refused, whatever its share mode.
+    copy_file.Close();
+    hold.Close();
+    if (const DWORD error = calls.Move(copy, listing, RenameMode::kReplace)) {
+      (void)calls.Delete(backup);
+      keep_attributes(listing);
+      return Refused(calls, SwapOutcome::kReplaceFailed, error, listing, right);
+    }
+  } else if (LinksRefused(linked)) {
+    // No second names on this volume: the listing takes the backup's name until the copy
+    // takes its own, through the hold where it can.
+    if (calls.RenameOpenFile(hold.Get(), backup, HandleRename::kNoReplace) == 0) {
+      if (kept & FILE_ATTRIBUTE_READONLY) {
+        (void)calls.SetAttributes(backup, kept & ~FILE_ATTRIBUTE_READONLY);
+      }
+      copy_file.Close();
+      if (const DWORD error = calls.Move(copy, listing, RenameMode::kNoReplace)) {
+        (void)calls.RenameOpenFile(hold.Get(), listing, HandleRename::kNoReplace);
+        keep_attributes(listing);
+        return End(SwapOutcome::kReplaceFailed, error);
+      }
+      keep_attributes(backup);
+      keep_attributes(listing);
+      return End(SwapOutcome::kReplaced);
+    }
+    copy_file.Close();
+    hold.Close();
+    if (const DWORD error = calls.Move(listing, backup, RenameMode::kNoReplace)) {
+      return Refused(calls, SwapOutcome::kBackupRefused, error, listing, right);
+    }
+    if (kept & FILE_ATTRIBUTE_READONLY) {
+      (void)calls.SetAttributes(backup, kept & ~FILE_ATTRIBUTE_READONLY);
+    }
+    if (const DWORD error = calls.Move(copy, listing, RenameMode::kReplace)) {
+      (void)calls.Move(backup, listing, RenameMode::kNoReplace);
+      keep_attributes(listing);
+      return Refused(calls, SwapOutcome::kReplaceFailed, error, listing, right);
+    }
+  } else {
+    return End(SwapOutcome::kBackupRefused, linked);
+  }
+
+  // The hold ended before the copy took the name: a node that opened the old listing in
+  // between and wrote to it must find its write in the listing.
+  if (WrittenSinceHeld(calls, backup, status.value.identity) &&
+      PutBack(calls, listing, copy, backup)) {
+    keep_attributes(listing);
+    return End(SwapOutcome::kListingChanged);
+  }
+  keep_attributes(backup);
+  keep_attributes(listing);
+  return End(SwapOutcome::kReplaced);
+}
+
+}  // namespace board
