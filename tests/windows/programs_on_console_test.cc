@@ -362,6 +362,95 @@ int RunWithoutConsole(const std::string& program, const std::wstring& arguments,
   return code;
 }
 
+// Started with standard output and standard error into one pipe, no console; answers the
+// exit code and the bytes the pipe got.
+int RunIntoPipe(const std::string& program, const std::wstring& arguments, std::string& output) {
+  SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE reading = nullptr;
+  HANDLE writing = nullptr;
+  if (!CreatePipe(&reading, &writing, &inherited, 1 << 16)) return -1;
+  SetHandleInformation(reading, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = nullptr;
+  startup.hStdOutput = writing;
+  startup.hStdError = writing;
+  PROCESS_INFORMATION process{};
+  std::wstring line = L"\"" + WindowsPath(program) + L"\"" + arguments;
+  int code = -1;
+  if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr,
+                     nullptr, &startup, &process) != 0) {
+    CloseHandle(writing);
+    writing = nullptr;
+    char buffer[4096];
+    DWORD got = 0;
+    output.clear();
+    while (ReadFile(reading, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+      output.append(buffer, got);
+    }
+    WaitForSingleObject(process.hProcess, 30000);
+    DWORD exit_code = 0;
+    GetExitCodeProcess(process.hProcess, &exit_code);
+    code = static_cast<int>(exit_code);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+  }
+  if (writing != nullptr) CloseHandle(writing);
+  CloseHandle(reading);
+  return code;
+}
+
+// Whether every line feed of a text comes after a carriage return.
+bool EveryLineEndsInCrLf(const std::string& text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) return false;
+  }
+  return !text.empty() && text.back() == '\n';
+}
+
+// --help, --version and usage errors reach the standard handles, into a file or a pipe, as
+// Windows text.
+TEST_F(ProgramsOnConsoleTest, HelpVersionAndUsageErrorsReachTheStandardHandles) {
+  struct Case {
+    const char* program;
+    const wchar_t* arguments;
+    int exit_code;
+    std::string starts;
+  };
+  const Case cases[] = {
+      {MOKTAP_PATH, L" --help", 0, "Usage: moktap [OPTION]...\r\n"},
+      {ZENDUP_PATH, L" --help", 0, "Usage: zendup [OPTION]... LISTING\r\n"},
+      {MOKTAP_PATH, L" --version", 0, "moktap "},
+      {ZENDUP_PATH, L" DIR1 --version", 0, "zendup "},
+      {ZENDUP_PATH, L" --bogus", 64,
+       "zendup: unrecognized option '--bogus'\r\nTry 'zendup --help' for more information.\r\n"},
+      {MOKTAP_PATH, L" --wait", 64, "moktap: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " " +
+                 std::string(c.arguments, c.arguments + wcslen(c.arguments)));
+    for (const bool pipe : {false, true}) {
+      std::string output;
+      const int exit_code = pipe ? RunIntoPipe(c.program, c.arguments, output)
+                                 : RunWithoutConsole(c.program, c.arguments, output);
+      EXPECT_EQ(exit_code, c.exit_code) << output;
+      EXPECT_EQ(output.rfind(c.starts, 0), 0u) << output;
+      EXPECT_TRUE(EveryLineEndsInCrLf(output)) << output;
+      if (std::wstring(c.arguments).find(L"--version") != std::wstring::npos) {
+        EXPECT_NE(output.find("\r\nCopyright 2026 The moktap and zendup developers\r\n"
+                              "Licensed under the MIT License.\r\n"),
+                  std::string::npos)
+            << output;
+      }
+    }
+  }
+  // On a console, the text is on the screen.
+  const Screen screen(RunOnHarness(MOKTAP_PATH, L" --version", L""));
+  EXPECT_NE(screen.Text().find("Licensed under the MIT License."), std::string::npos)
+      << screen.Text();
+}
+
 TEST_F(HeldListingTest, WithoutAConsoleARunLeavesOneLogLineAndGivesUpAtTheWait) {
   const std::string real = fs::canonical(directory_).string() + "\\";
   std::string logged;

@@ -9,6 +9,7 @@
 #include "dos_errors.h"
 #include "host_path.h"
 #include "windows_errors.h"
+#include "windows_standard_streams.h"
 #include "windows_swap.h"
 #include "windows_text.h"
 
@@ -18,9 +19,23 @@ namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// The seam's handles are ints; kernel handles keep their meaning in 32 bits.
+// The seam's handles are ints; kernel handles keep their meaning in 32 bits and are multiples
+// of four, which leaves 0, 1 and 2 to name the standard handles, as under DOS.
+constexpr int kStandardOutput = 1;
+constexpr int kStandardError = 2;
 int HandleNumber(HANDLE handle) { return static_cast<int>(HandleToLong(handle)); }
-HANDLE HandleOf(int number) { return LongToHandle(number); }
+HANDLE HandleOf(int number) {
+  switch (number) {
+    case 0:
+      return GetStdHandle(STD_INPUT_HANDLE);
+    case kStandardOutput:
+      return GetStdHandle(STD_OUTPUT_HANDLE);
+    case kStandardError:
+      return GetStdHandle(STD_ERROR_HANDLE);
+    default:
+      return LongToHandle(number);
+  }
+}
 
 uint16_t LastError() { return DosErrorFromWin32(GetLastError()); }
 
@@ -193,6 +208,14 @@ SysResult<size_t> WindowsFileSystem::Read(int handle, void* buffer, size_t size)
 }
 
 SysResult<size_t> WindowsFileSystem::Write(int handle, const void* buffer, size_t size) {
+  if (handle == kStandardOutput || handle == kStandardError) {
+    // Messages for the console or a log, as Windows text.
+    if (!WriteStandardText(HandleOf(handle), {static_cast<const char*>(buffer), size},
+                           LineEnds::kCrLf)) {
+      return {0, dos::kInvalidHandle};
+    }
+    return {size, 0};
+  }
   const DWORD wanted = static_cast<DWORD>(std::min<size_t>(size, 1u << 30));
   DWORD written = 0;
   if (!WriteFile(HandleOf(handle), buffer, wanted, &written, nullptr)) {

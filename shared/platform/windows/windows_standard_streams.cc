@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: MIT
+#include "windows_standard_streams.h"
+
+#include <string>
+
+namespace board {
+
+namespace {
+
+std::wstring WideOf(std::string_view text, UINT code_page) {
+  const int size = static_cast<int>(text.size());
+  const int length = MultiByteToWideChar(code_page, 0, text.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<size_t>(length), L'\0');
+  MultiByteToWideChar(code_page, 0, text.data(), size, wide.data(), length);
+  return wide;
+}
+
+std::string BytesOf(std::wstring_view wide, UINT code_page) {
+  const int size = static_cast<int>(wide.size());
+  const int length =
+      WideCharToMultiByte(code_page, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string bytes(static_cast<size_t>(length), '\0');
+  WideCharToMultiByte(code_page, 0, wide.data(), size, bytes.data(), length, nullptr, nullptr);
+  return bytes;
+}
+
+std::string WithLineEnds(std::string_view text, LineEnds ends) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (ends == LineEnds::kCrLf && text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) {
+      out += '\r';
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+bool WriteStandardText(HANDLE handle, std::string_view text, LineEnds ends) {
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
+  if (text.empty()) return true;
+  const std::string lines = WithLineEnds(text, ends);
+  DWORD mode = 0;
+  if (GetConsoleMode(handle, &mode)) {
+    std::wstring_view wide_left;
+    const std::wstring wide = WideOf(lines, CP_OEMCP);
+    wide_left = wide;
+    while (!wide_left.empty()) {
+      DWORD written = 0;
+      if (!WriteConsoleW(handle, wide_left.data(), static_cast<DWORD>(wide_left.size()), &written,
+                         nullptr) ||
+          written == 0) {
+        return false;
+      }
+      wide_left.remove_prefix(written);
+    }
+    return true;
+  }
+  // Without a console GetConsoleOutputCP answers 0.
+  const UINT console_page = GetConsoleOutputCP();
+  const std::string bytes = console_page == 0 || console_page == GetOEMCP()
+                                ? lines
+                                : BytesOf(WideOf(lines, CP_OEMCP), console_page);
+  std::string_view left = bytes;
+  while (!left.empty()) {
+    DWORD written = 0;
+    if (!WriteFile(handle, left.data(), static_cast<DWORD>(left.size()), &written, nullptr) ||
+        written == 0) {
+      return false;
+    }
+    left.remove_prefix(written);
+  }
+  return true;
+}
+
+}  // namespace board
