@@ -114,7 +114,7 @@ ScanResult ScanIntoCopy(Layer& layer, const SwapPaths& paths, const std::string&
   ShowStatusLines(console, shown_path);
   if (create_error != 0) {
     layer.helpers.DeleteFile(paths.copy);
-    ReportFailure(console, "Unable to Create", paths.copy, create_error);
+    ReportFailure(console, "Unable to Create", ShownName(paths.copy), create_error);
     result.failure = CleanerOutcome::kCopyRefused;
     result.error = create_error;
     return result;
@@ -141,7 +141,7 @@ ScanResult ScanIntoCopy(Layer& layer, const SwapPaths& paths, const std::string&
     result.error = channels.ChannelFault(read_failed ? kListingChannel : kCopyChannel);
     result.failure = read_failed ? CleanerOutcome::kUnreadable : CleanerOutcome::kCopyUnwritten;
     ReportFailure(console, read_failed ? "Unable to Read" : "Unable to Write",
-                  read_failed ? shown_path : paths.copy, result.error);
+                  read_failed ? shown_path : ShownName(paths.copy), result.error);
     return result;
   }
   result.end = ScanEnd::kScanned;
@@ -252,7 +252,7 @@ void CleanClaimedListing(Layer& layer, const SwapPaths& paths, const std::string
       end.outcome = CleanerOutcome::kAnotherCleaner;
       return;
     }
-    ReportFailure(layer.console, "Unable to Create", paths.copy, claim.Error());
+    ReportFailure(layer.console, "Unable to Create", ShownName(paths.copy), claim.Error());
     end.outcome = CleanerOutcome::kCopyRefused;
     end.reason = FailureReason(claim.Error());
     return;
@@ -283,6 +283,8 @@ int RunCleaner(Layer& layer, const std::vector<std::string>& arguments, const Co
   console.ClearScreen();
   std::string listing = CommandTail(command_line.options.operands);
   UpperCase(listing);
+  // The listing as the screen shows it; the file cleaned is always the one named.
+  const std::string shown = ShownName(listing);
   CleanerEnd end;
   const FilePresence presence = RequireFile(layer, listing);
   if (presence == FilePresence::kMissing) {
@@ -293,23 +295,23 @@ int RunCleaner(Layer& layer, const std::vector<std::string>& arguments, const Co
   ShowBanner(console);
   if (presence == FilePresence::kRefused) {
     const uint16_t cause = NamedCauseOfHelperError(layer.helpers.DosError());
-    ShowStatusLines(console, listing.substr(0, kShownPathLength));
-    ReportFailure(console, "Unable to Read", listing, cause);
+    ShowStatusLines(console, shown.substr(0, kShownPathLength));
+    ReportFailure(console, "Unable to Read", shown, cause);
     end.outcome = CleanerOutcome::kUnreadable;
     end.reason = FailureReason(cause);
     return EndRun(layer, LoggedPath(layer.files, listing), end);
   }
   const SysResult<SwapPaths> paths = SwapPathsFor(layer.files, listing, kCopySuffix, kBackupSuffix);
   if (!paths.ok()) {
-    ShowStatusLines(console, listing);
-    ReportFailure(console, "Unable to Read", listing);
+    ShowStatusLines(console, shown);
+    ReportFailure(console, "Unable to Read", shown);
     end.outcome = CleanerOutcome::kUnreadable;
     end.reason = FailureReason(paths.error);
     return EndRun(layer, LoggedPath(layer.files, listing), end);
   }
   end.copy_name = FileNameOf(paths.value.copy);
   end.backup_name = FileNameOf(paths.value.backup);
-  CleanClaimedListing(layer, paths.value, listing, pace,
+  CleanClaimedListing(layer, paths.value, shown, pace,
                       RetryWait(layer.terminal, command_line.wait_seconds), end);
   return EndRun(layer, paths.value.listing, end);
 }

@@ -20,4 +20,9 @@ namespace board {
 // True when `text` holds a separator or other syntax that could lead to another directory.
 [[nodiscard]] bool HoldsPathSyntax(std::string_view text);
 
+// A host name or path as the screen shows it, in code page 437. Only for the eye: the files
+// are always reached by the name itself. Where names are bytes (Linux, DOS) they are shown as
+// they are; where they are characters (Windows), one the code page lacks is shown as "?".
+[[nodiscard]] std::string ShownName(std::string_view name);
+
 }  // namespace board

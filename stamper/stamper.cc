@@ -284,7 +284,7 @@ int RunStamper(Layer& layer, const EnvironmentBlock& environment,
                                                NamedCauseOfHelperError(layer.helpers.DosError())}
                                  : StampDescription(layer, description);
   if (result.outcome != StampOutcome::kStamped) {
-    ReportUnstamped(console, description, result);
+    ReportUnstamped(console, ShownName(description), result);
     return EndRun(layer, logged_path, "left unstamped: " + LoggedReason(result), 1);
   }
   return EndRun(layer, logged_path, "stamped", 0);

@@ -550,6 +550,55 @@ TEST_F(HeldListingTest, NoAppendIsLostInTheSwap) {
   EXPECT_GT(swapped, 0);
 }
 
+// A name the console's code page lacks names its own file, never one that looks alike; the
+// log shows a stand-in for what the code page lacks.
+TEST_F(ProgramsOnConsoleTest, ANameOutsideTheCodePageNamesItsOwnFile) {
+  struct Case {
+    const wchar_t* name;
+    const wchar_t* look_alike;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {L"\u00D8re", L"ORE", "?re"},
+      {L"\u20ACuro", L"EURO", "?uro"},
+      {L"\u65E5\u672C", L"JP", "??"},
+  };
+  const std::string real = fs::canonical(directory_).string() + "\\";
+  // Where the code page is another one, the stand-ins may be other characters.
+  const bool stand_ins_known = GetOEMCP() == 437;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    for (const fs::path& board : {directory_ / c.name, directory_ / c.look_alike}) {
+      fs::create_directories(board / "GEN");
+      std::ofstream(board / "GEN" / "DIR15", std::ios::binary) << kStampedListing;
+      std::ofstream(board / "UPDESC.3", std::ios::binary) << "x\r\n";
+    }
+    const fs::path board = directory_ / c.name;
+    const fs::path other = directory_ / c.look_alike;
+    std::string logged;
+    EXPECT_EQ(RunWithoutConsole(ZENDUP_PATH, Quoted(board / "GEN" / "DIR15"), logged), 0) << logged;
+    EXPECT_EQ(ReadAll(board / "GEN" / "DIR15"), kCleanListing);
+    EXPECT_EQ(ReadAll(board / "GEN" / "DIR15.BAK"), kStampedListing);
+    EXPECT_EQ(ReadAll(other / "GEN" / "DIR15"), kStampedListing);
+    EXPECT_FALSE(fs::exists(other / "GEN" / "DIR15.BAK"));
+    if (stand_ins_known) {
+      EXPECT_EQ(logged, "zendup: " + real + c.shown +
+                            "\\GEN\\DIR15: 1 warning removed in 4 lines, old listing kept as "
+                            "DIR15.BAK\n");
+    }
+
+    // moktap in the node's directory of that name.
+    SetCurrentDirectoryW(board.wstring().c_str());
+    EXPECT_EQ(RunWithoutConsole(MOKTAP_PATH, L"", logged), 0) << logged;
+    SetCurrentDirectoryW(directory_.wstring().c_str());
+    EXPECT_NE(ReadAll(board / "UPDESC.3").find("WARNING"), std::string::npos);
+    EXPECT_EQ(ReadAll(other / "UPDESC.3"), "x\r\n");
+    if (stand_ins_known) {
+      EXPECT_EQ(logged, "moktap: " + real + c.shown + "\\UPDESC.3: stamped\n");
+    }
+  }
+}
+
 TEST_F(HeldListingTest, ASecondCleanerLeavesTheFirstOnesWorkAlone) {
   // This process is the first cleaner: it holds the claim on the copy and has written it.
   const std::string copy = listing_.string() + ".###";

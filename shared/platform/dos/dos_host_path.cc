@@ -53,4 +53,6 @@ bool HoldsPathSyntax(std::string_view text) {
   return text.find_first_of("\\/:") != std::string_view::npos;
 }
 
+std::string ShownName(std::string_view name) { return std::string(name); }
+
 }  // namespace board

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <optional>
@@ -211,19 +212,38 @@ TEST_F(WindowsFileSystemTest, AWaitingClaimIsGrantedOnlyOnceTheHolderLetsGo) {
   files_.ReleaseLock(second.value);
 }
 
-TEST_F(WindowsFileSystemTest, NamesAreBytesOfTheOemCodePage) {
-  if (GetOEMCP() != 437) GTEST_SKIP() << "the OEM code page here is " << GetOEMCP();
-  // "\x80" is C with cedilla in code page 437, as a DOS node names the file.
-  WriteAll(scratch_.Path() / L"\u00C7A.ZIP", "x");
-  // Joined by hand: std::filesystem would read the byte in another code page.
-  const std::string cedilla_name =
-      "\x80"
-      "A.ZIP";
-  EXPECT_TRUE(
-      files_.Status(scratch_.Path().string() + "\\" + cedilla_name, LinkHandling::kFollow).ok());
-  const SysResult<std::vector<std::string>> names = files_.ListDirectory(scratch_.Path().string());
+// Names are their characters, whatever the code pages hold: a name outside them reaches its
+// own file, never one whose name looks alike; a byte of code page 437 that begins no UTF-8
+// sequence still reaches the file a DOS node named with it.
+TEST_F(WindowsFileSystemTest, NamesAreTheirCharacters) {
+  WriteAll(scratch_.Path() / L"\u00C7A.ZIP", "cedilla");
+  WriteAll(scratch_.Path() / L"\u00D8RE.ZIP", "slashed");
+  WriteAll(scratch_.Path() / L"ORE.ZIP", "plain");
+  const std::string directory = scratch_.Path().string() + "\\";
+  const auto contents = [&](const std::string& name) {
+    const SysResult<int> opened =
+        files_.Open(directory + name, Access::kRead, Sharing::kDenyNone, Creation::kExistingOnly);
+    if (!opened.ok()) return std::string("error ") + std::to_string(opened.error);
+    char buffer[16];
+    const SysResult<size_t> read = files_.Read(opened.value, buffer, sizeof buffer);
+    (void)files_.Close(opened.value);
+    return std::string(buffer, read.value);
+  };
+  EXPECT_EQ(contents("\xC3\x98RE.ZIP"), "slashed");
+  EXPECT_EQ(contents("ORE.ZIP"), "plain");
+  EXPECT_EQ(contents("\xC3\x87"
+                     "A.ZIP"),
+            "cedilla");
+  EXPECT_EQ(contents("\x80"
+                     "A.ZIP"),
+            "cedilla");
+  SysResult<std::vector<std::string>> names = files_.ListDirectory(scratch_.Path().string());
   ASSERT_TRUE(names.ok());
-  EXPECT_EQ(names.value, std::vector<std::string>{cedilla_name});
+  std::sort(names.value.begin(), names.value.end());
+  EXPECT_EQ(names.value, (std::vector<std::string>{"ORE.ZIP",
+                                                   "\xC3\x87"
+                                                   "A.ZIP",
+                                                   "\xC3\x98RE.ZIP"}));
 }
 
 TEST_F(WindowsFileSystemTest, TheRealPathIsFullAndTheListingIsTheDirectorysNames) {

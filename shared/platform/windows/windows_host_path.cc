@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "host_path.h"
 
+#include "windows_text.h"
+
 namespace board {
 
 namespace {
@@ -61,5 +63,7 @@ size_t FileNameStart(std::string_view path) {
 bool HoldsPathSyntax(std::string_view text) {
   return text.find_first_of("/\\:") != std::string_view::npos;
 }
+
+std::string ShownName(std::string_view name) { return Cp437FromBytes(name); }
 
 }  // namespace board

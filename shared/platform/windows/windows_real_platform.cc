@@ -9,6 +9,7 @@
 #include "windows_command_line.h"
 #include "windows_console.h"
 #include "windows_key_source.h"
+#include "windows_standard_streams.h"
 #include "windows_text.h"
 
 namespace board {
@@ -19,15 +20,7 @@ namespace {
 class StandardErrorSink : public ByteSink {
  public:
   void Write(std::string_view bytes) override {
-    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-    while (!bytes.empty() && error != nullptr && error != INVALID_HANDLE_VALUE) {
-      DWORD written = 0;
-      if (!WriteFile(error, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
-          written == 0) {
-        return;
-      }
-      bytes.remove_prefix(written);
-    }
+    (void)WriteStandardText(GetStdHandle(STD_ERROR_HANDLE), bytes, LineEnds::kAsGiven);
   }
 };
 

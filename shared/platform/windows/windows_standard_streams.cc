@@ -3,24 +3,24 @@
 
 #include <string>
 
+#include "windows_text.h"
+
 namespace board {
 
 namespace {
 
-std::wstring WideOf(std::string_view text, UINT code_page) {
-  const int size = static_cast<int>(text.size());
-  const int length = MultiByteToWideChar(code_page, 0, text.data(), size, nullptr, 0);
-  std::wstring wide(static_cast<size_t>(length), L'\0');
-  MultiByteToWideChar(code_page, 0, text.data(), size, wide.data(), length);
-  return wide;
-}
-
+// UTF-16 in a code page; a character it lacks is "?", never a look-alike that reads as
+// another name.
 std::string BytesOf(std::wstring_view wide, UINT code_page) {
   const int size = static_cast<int>(wide.size());
+  // UTF-8 and UTF-7 take no stand-in, and have every character.
+  const bool stand_in = code_page != CP_UTF8 && code_page != CP_UTF7;
+  const DWORD flags = stand_in ? WC_NO_BEST_FIT_CHARS : 0;
+  const char* question = stand_in ? "?" : nullptr;
   const int length =
-      WideCharToMultiByte(code_page, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+      WideCharToMultiByte(code_page, flags, wide.data(), size, nullptr, 0, question, nullptr);
   std::string bytes(static_cast<size_t>(length), '\0');
-  WideCharToMultiByte(code_page, 0, wide.data(), size, bytes.data(), length, nullptr, nullptr);
+  WideCharToMultiByte(code_page, flags, wide.data(), size, bytes.data(), length, question, nullptr);
   return bytes;
 }
 
@@ -45,7 +45,7 @@ bool WriteStandardText(HANDLE handle, std::string_view text, LineEnds ends) {
   DWORD mode = 0;
   if (GetConsoleMode(handle, &mode)) {
     std::wstring_view wide_left;
-    const std::wstring wide = WideOf(lines, CP_OEMCP);
+    const std::wstring wide = WideFromBytes(lines);
     wide_left = wide;
     while (!wide_left.empty()) {
       DWORD written = 0;
@@ -60,9 +60,8 @@ bool WriteStandardText(HANDLE handle, std::string_view text, LineEnds ends) {
   }
   // Without a console GetConsoleOutputCP answers 0.
   const UINT console_page = GetConsoleOutputCP();
-  const std::string bytes = console_page == 0 || console_page == GetOEMCP()
-                                ? lines
-                                : BytesOf(WideOf(lines, CP_OEMCP), console_page);
+  const std::string bytes =
+      BytesOf(WideFromBytes(lines), console_page == 0 ? GetOEMCP() : console_page);
   std::string_view left = bytes;
   while (!left.empty()) {
     DWORD written = 0;

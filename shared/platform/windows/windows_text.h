@@ -6,14 +6,19 @@
 
 namespace board {
 
-// The layer's bytes are the board's code page, as under DOS: names, arguments and the
-// environment pass through the console's OEM code page, which maps a name NTVDM or a DOS
-// emulator made back to the same bytes.
+// Names, arguments and the environment are UTF-16 on Windows. The layer holds them as WTF-8
+// (UTF-8 that also carries an unpaired surrogate), so that a name reaches the file calls as
+// the user gave it; only what is shown or logged goes through a code page. A byte that
+// begins no UTF-8 sequence is read as code page 437, as the board's own files are.
 
-// Bytes of the OEM code page as UTF-16 for the wide Win32 calls.
+// The layer's bytes as UTF-16 for the wide Win32 calls.
 [[nodiscard]] std::wstring WideFromBytes(std::string_view bytes);
 
-// UTF-16 from a wide Win32 call as bytes of the OEM code page.
+// UTF-16 from a wide Win32 call as the layer's bytes.
 [[nodiscard]] std::string BytesFromWide(std::wstring_view wide);
+
+// The layer's bytes as code page 437 for the screen: a character the code page lacks is
+// shown as "?".
+[[nodiscard]] std::string Cp437FromBytes(std::string_view bytes);
 
 }  // namespace board
