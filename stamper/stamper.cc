@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "stamper.h"
 
+#include <chrono>
+
 #include <algorithm>
 #include <new>
 #include <optional>
@@ -115,6 +117,27 @@ void WriteStampedCopy(ChannelTable& channels) {
   }
 }
 
+// How long a replacement refused while another program has the description open is tried
+// again: virus scanners and indexers open a new file for a moment.
+constexpr std::chrono::seconds kReplaceRetryTime{3};
+constexpr std::chrono::milliseconds kReplaceRetryPause{50};
+
+// Puts the temporary file in the description's place; a refusal such as a reader's (a
+// sharing violation, or access denied where a rename over an open file is refused) is tried
+// again for a few seconds.
+TemporaryEnd ReplaceRetryingReaders(Layer& layer, std::string_view description) {
+  const std::chrono::nanoseconds deadline = layer.clock.Now() + kReplaceRetryTime;
+  for (;;) {
+    const TemporaryEnd end = layer.channels.ReplaceFile(kTemporaryName, description);
+    const uint16_t error = layer.channels.ErrCode();
+    const bool by_a_reader = error == dos::kSharingViolation || error == dos::kAccessDenied;
+    if (end != TemporaryEnd::kRenameRefused || !by_a_reader || layer.clock.Now() >= deadline) {
+      return end;
+    }
+    layer.clock.SleepFor(kReplaceRetryPause);
+  }
+}
+
 // Writes the complete stamped text to the temporary file, flushed to disk with the
 // description's mode and owner, and only then renames it over the description in one step.
 // The caller holds the claim on the temporary file and removes it after a failure.
@@ -141,7 +164,7 @@ StampResult StampUnderLock(Layer& layer, std::string_view description) {
     result = {StampOutcome::kTemporaryWriteFailed, write_fault};
   } else {
     // The temporary takes the description's mode and owner, then its place.
-    switch (channels.ReplaceFile(kTemporaryName, description)) {
+    switch (ReplaceRetryingReaders(layer, description)) {
       case TemporaryEnd::kReplaced:
         break;
       case TemporaryEnd::kAttributesRefused:

@@ -238,7 +238,7 @@ TEST_F(StamperTest, AnyFailureLeavesTheDescriptionAsItWas) {
        "unable to write moktap.###"},
       {"the flush to disk", Operation::kSync, 1, dos::kDataError, "Writing moktap.### Failed",
        "unable to write moktap.###"},
-      {"the replacement", Operation::kReplaceByTemporary, 1, dos::kAccessDenied,
+      {"the replacement", Operation::kReplaceByTemporary, 1, dos::kWriteFault,
        "Description Could Not Be Replaced", "unable to replace it"},
       // The cause, not an unreadable description or a refused temporary file.
       {"no file handle for the description", Operation::kOpen, 1, dos::kTooManyOpenFiles,
@@ -261,6 +261,42 @@ TEST_F(StamperTest, AnyFailureLeavesTheDescriptionAsItWas) {
         "moktap: " + (directory_ / "UPDESC.3").string() + ": left unstamped: " + c.step + ": ";
     EXPECT_TRUE(log_line_.starts_with(head)) << c.name << ": " << log_line_;
     EXPECT_GT(log_line_.size(), head.size()) << c.name << ": the reason is missing";
+  }
+}
+
+// A program that has the description open for a moment (a virus scanner, an indexer) delays
+// the stamp rather than refusing it; one that keeps it open is given a few seconds.
+TEST_F(StamperTest, AReplacementRefusedByAReaderIsTriedAgainForAFewSeconds) {
+  using Operation = FaultInjectingFileSystem::Operation;
+  const std::string original = "FILENAME.ZIP     1234  12-01-26  Text\r\n";
+  const struct {
+    const char* name;
+    int refusals;
+    uint16_t error;
+    int exit_code;
+  } cases[] = {
+      {"a moment's sharing violation", 3, dos::kSharingViolation, 0},
+      {"a rename over an open file refused", 20, dos::kAccessDenied, 0},
+      {"a reader that stays", 1000, dos::kSharingViolation, 1},
+  };
+  for (const auto& c : cases) {
+    WriteAll("UPDESC.3", original);
+    FaultInjectingFileSystem files(RealFileSystem());
+    for (int nth = 1; nth <= c.refusals; ++nth) {
+      files.FailCall(Operation::kReplaceByTemporary, nth, c.error);
+    }
+    EXPECT_EQ(Run(files), c.exit_code) << c.name;
+    EXPECT_FALSE(Leftovers()) << c.name;
+    if (c.exit_code == 0) {
+      EXPECT_NE(ReadAll("UPDESC.3").find(kStamp), std::string::npos) << c.name;
+      EXPECT_EQ(files.Calls(Operation::kReplaceByTemporary), c.refusals + 1) << c.name;
+    } else {
+      EXPECT_EQ(ReadAll("UPDESC.3"), original) << c.name;
+      // Three seconds of pauses of 50 ms, and the first try.
+      EXPECT_EQ(files.Calls(Operation::kReplaceByTemporary), 61) << c.name;
+      EXPECT_NE(log_line_.find("left unstamped: unable to replace it"), std::string::npos)
+          << log_line_;
+    }
   }
 }
 

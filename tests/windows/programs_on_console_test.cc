@@ -649,6 +649,29 @@ TEST_F(HeldListingTest, WildcardsCleanEveryMatchingListingAndLeaveTheBackupsAlon
   EXPECT_NE(lines[3].find("NONE*: not found"), std::string::npos) << lines[3];
 }
 
+// A reader that has the description open for a moment as moktap renames over it (a virus
+// scanner, an indexer) delays the stamp; it does not leave the description unstamped.
+TEST_F(ProgramsOnConsoleTest, MoktapWaitsOutAMomentsReaderOfTheDescription) {
+  const std::string real = fs::canonical(directory_).string() + "\\";
+  for (const DWORD share : {DWORD{FILE_SHARE_READ}, DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE}}) {
+    SCOPED_TRACE(share);
+    std::ofstream(directory_ / "UPDESC.3", std::ios::binary | std::ios::trunc) << "x\r\n";
+    const HANDLE reader = CreateFileW((directory_ / "UPDESC.3").c_str(), GENERIC_READ, share,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    std::thread letting_go([reader] {
+      Sleep(800);
+      CloseHandle(reader);
+    });
+    std::string logged;
+    EXPECT_EQ(RunWithoutConsole(MOKTAP_PATH, L"", logged), 0) << logged;
+    letting_go.join();
+    EXPECT_EQ(logged, "moktap: " + real + "UPDESC.3: stamped\n");
+    EXPECT_NE(ReadAll(directory_ / "UPDESC.3").find("WARNING"), std::string::npos);
+    EXPECT_FALSE(fs::exists(directory_ / "moktap.###"));
+  }
+}
+
 TEST_F(HeldListingTest, ASecondCleanerLeavesTheFirstOnesWorkAlone) {
   // This process is the first cleaner: it holds the claim on the copy and has written it.
   const std::string copy = listing_.string() + ".###";
