@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cleaner.h"
 
+#include <chrono>
 #include <new>
 #include <optional>
 #include <string>
@@ -90,7 +91,11 @@ void ReportFailure(Console& console, std::string_view what, std::string_view pat
                   std::string(what) + (copy ? " the Listing's Copy" : " the Listing") + ending));
 }
 
-enum class ScanEnd { kScanned, kFailed };
+enum class ScanEnd {
+  kScanned,
+  kFailed,
+  kHeld,  // another process's hold lets no one read the listing: wait for it, as for any
+};
 
 // How a scan into a copy ended, what it counted and which file it read.
 struct ScanResult {
@@ -126,6 +131,12 @@ ScanResult ScanIntoCopy(Layer& layer, const SwapPaths& paths, const std::string&
   if (const uint16_t error = channels.ErrCode()) {
     // A listing that cannot be read must not pass for one without stamps.
     channels.CloseAll();
+    if (error == dos::kSharingViolation) {
+      // A node's open that shares no reading: held as any holder holds it.
+      result.end = ScanEnd::kHeld;
+      result.error = error;
+      return result;
+    }
     layer.helpers.DeleteFile(paths.copy);
     ReportFailure(console, "Unable to Read", shown_path, error);
     result.failure = CleanerOutcome::kUnreadable;
@@ -176,6 +187,8 @@ std::string FileNameOf(std::string_view path) {
 // `end` comes with the copy's and the backup's names and receives how the run ended.
 void CleanListing(Layer& layer, const SwapPaths& paths, const std::string& listing,
                   const CountdownPace& pace, std::optional<int> wait_seconds, CleanerEnd& end) {
+  // The wait counts from the first refusal, of a read or of a replacement.
+  std::optional<std::chrono::nanoseconds> deadline;
   for (int scan = 1;; ++scan) {
     const ScanResult result = ScanIntoCopy(layer, paths, listing);
     end.scans = scan;
@@ -186,8 +199,26 @@ void CleanListing(Layer& layer, const SwapPaths& paths, const std::string& listi
       end.reason = FailureReason(result.error);
       return;
     }
+    if (result.end == ScanEnd::kHeld) {
+      ++end.refusals;
+      end.refusal = SwapOutcome::kHeldOpen;
+      end.reason = FailureReason(result.error);
+      switch (WaitForHolder(layer, paths, listing, pace, wait_seconds, deadline)) {
+        case HolderWait::kRetry:
+          // A read no one could make is no scan of the listing.
+          --scan;
+          continue;
+        case HolderWait::kGaveUp:
+          end.outcome = CleanerOutcome::kGaveUp;
+          end.wait_seconds = wait_seconds.value_or(0);
+          return;
+        case HolderWait::kAborted:
+          end.outcome = CleanerOutcome::kAborted;
+          return;
+      }
+    }
     const Replacement replacement = ReplaceListing(layer, paths, listing, result.counts.removed,
-                                                   result.scanned, pace, wait_seconds);
+                                                   result.scanned, pace, wait_seconds, deadline);
     end.refusals += replacement.refusals;
     end.refusal = replacement.last.outcome;
     end.openers = replacement.openers;

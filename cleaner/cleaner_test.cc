@@ -259,6 +259,36 @@ TEST_F(CleanerTest, ACopyThatCannotBeWrittenIsRemovedAndSaidSo) {
   }
 }
 
+// A node whose open of the listing shares no reading keeps the scan out: the listing is held,
+// waited for as any holder is, within the wait.
+TEST_F(CleanerTest, AListingNoOneMayReadIsHeldAndWaitedFor) {
+  using Operation = FaultInjectingFileSystem::Operation;
+  const std::string before = ReadAll(listing_);
+  {
+    // Each scan opens the copy, then the listing.
+    FaultInjectingFileSystem files(RealFileSystem());
+    files.FailCall(Operation::kOpen, 2, dos::kSharingViolation);
+    files.FailCall(Operation::kOpen, 4, dos::kSharingViolation);
+    EXPECT_EQ(Run(files, {"--wait=60", listing_.string()}), 0) << log_line_;
+    EXPECT_EQ(ReadAll(backup_), before);
+    EXPECT_EQ(log_line_,
+              "zendup: " + listing_.string() +
+                  ": 1 warning removed in 3 lines, replaced after 2 retries, old listing kept as "
+                  "dir15.BAK");
+  }
+  fs::remove(backup_);
+  std::ofstream(listing_, std::ios::binary | std::ios::trunc) << before;
+  FaultInjectingFileSystem files(RealFileSystem());
+  files.FailCall(Operation::kOpen, 2, dos::kSharingViolation);
+  EXPECT_EQ(Run(files, {"--wait=0", listing_.string()}), 75);
+  EXPECT_EQ(ReadAll(listing_), before);
+  EXPECT_FALSE(fs::exists(copy_));
+  EXPECT_FALSE(fs::exists(backup_));
+  EXPECT_NE(log_line_.find(": held open by another process, gave up after 0 s, left as it was"),
+            std::string::npos)
+      << log_line_;
+}
+
 // A disk that takes the copy's bytes without room for them (DOS reports a full disk as a write
 // done) leaves the copy short: once closed it is found short and never takes the place.
 TEST_F(CleanerTest, ACopyFoundShortOnceClosedIsAFullDisk) {

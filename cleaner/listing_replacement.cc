@@ -105,17 +105,38 @@ std::optional<int> RetryWait(TerminalPresence terminal, std::optional<int> asked
   return std::nullopt;
 }
 
+HolderWait WaitForHolder(Layer& layer, const SwapPaths& paths, const std::string& shown_path,
+                         const CountdownPace& pace, std::optional<int> wait_seconds,
+                         std::optional<nanoseconds>& deadline) {
+  if (wait_seconds && !deadline) deadline = layer.clock.Now() + std::chrono::seconds(*wait_seconds);
+  if (deadline && layer.clock.Now() >= *deadline) {
+    ShowGaveUp(layer, paths, shown_path);
+    return HolderWait::kGaveUp;
+  }
+  ShowRetryNotice(layer.console, shown_path);
+  if (RunCountdown(layer, pace, deadline) == CountdownEnd::kAbort) {
+    ShowAbort(layer, paths, shown_path);
+    return HolderWait::kAborted;
+  }
+  return HolderWait::kRetry;
+}
+
 Replacement ReplaceListing(Layer& layer, const SwapPaths& paths, const std::string& shown_path,
                            int64_t removed, const FileIdentity& scanned, const CountdownPace& pace,
                            std::optional<int> wait_seconds) {
+  std::optional<nanoseconds> deadline;
+  return ReplaceListing(layer, paths, shown_path, removed, scanned, pace, wait_seconds, deadline);
+}
+
+Replacement ReplaceListing(Layer& layer, const SwapPaths& paths, const std::string& shown_path,
+                           int64_t removed, const FileIdentity& scanned, const CountdownPace& pace,
+                           std::optional<int> wait_seconds, std::optional<nanoseconds>& deadline) {
   layer.channels.CloseAll();
   Replacement replacement;
   if (removed == 0) {
     ShowNoStamps(layer, paths);
     return replacement;
   }
-  // The wait counts from the first refusal.
-  std::optional<nanoseconds> deadline;
   while (true) {
     // No descriptor of ours may stay open on the listing: it would count as a holder.
     layer.channels.CloseAll();
@@ -140,19 +161,15 @@ Replacement ReplaceListing(Layer& layer, const SwapPaths& paths, const std::stri
     }
     ++replacement.refusals;
     replacement.last = result;
-    if (wait_seconds && !deadline) {
-      deadline = layer.clock.Now() + std::chrono::seconds(*wait_seconds);
-    }
-    if (deadline && layer.clock.Now() >= *deadline) {
-      ShowGaveUp(layer, paths, shown_path);
-      replacement.end = ReplacementEnd::kGaveUp;
-      return replacement;
-    }
-    ShowRetryNotice(layer.console, shown_path);
-    if (RunCountdown(layer, pace, deadline) == CountdownEnd::kAbort) {
-      ShowAbort(layer, paths, shown_path);
-      replacement.end = ReplacementEnd::kAborted;
-      return replacement;
+    switch (WaitForHolder(layer, paths, shown_path, pace, wait_seconds, deadline)) {
+      case HolderWait::kRetry:
+        continue;
+      case HolderWait::kGaveUp:
+        replacement.end = ReplacementEnd::kGaveUp;
+        return replacement;
+      case HolderWait::kAborted:
+        replacement.end = ReplacementEnd::kAborted;
+        return replacement;
     }
   }
 }

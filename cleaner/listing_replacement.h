@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -55,5 +56,28 @@ struct Replacement {
                                          const std::string& shown_path, int64_t removed,
                                          const FileIdentity& scanned, const CountdownPace& pace,
                                          std::optional<int> wait_seconds = std::nullopt);
+
+// As above, the wait counted from `deadline`'s start: set at the first refusal, of this
+// replacement or of an earlier wait of the same run (WaitForHolder).
+[[nodiscard]] Replacement ReplaceListing(Layer& layer, const SwapPaths& paths,
+                                         const std::string& shown_path, int64_t removed,
+                                         const FileIdentity& scanned, const CountdownPace& pace,
+                                         std::optional<int> wait_seconds,
+                                         std::optional<std::chrono::nanoseconds>& deadline);
+
+// How a wait for another process to let go of the listing ended.
+enum class HolderWait {
+  kRetry,    // try again now
+  kGaveUp,   // the wait is over: shown, the copy gone
+  kAborted,  // a key during the countdown: shown, the copy gone
+};
+
+// After an attempt that another process's hold on the listing refused: the framed countdown
+// notice, within `wait_seconds` (when given) of the first refusal; `deadline` is set at the
+// first call and kept by the caller for the calls after.
+[[nodiscard]] HolderWait WaitForHolder(Layer& layer, const SwapPaths& paths,
+                                       const std::string& shown_path, const CountdownPace& pace,
+                                       std::optional<int> wait_seconds,
+                                       std::optional<std::chrono::nanoseconds>& deadline);
 
 }  // namespace board

@@ -672,6 +672,48 @@ TEST_F(ProgramsOnConsoleTest, MoktapWaitsOutAMomentsReaderOfTheDescription) {
   }
 }
 
+// A holder that shares no reading (or only deleting) keeps even the scan out: the listing is
+// held, retried as for any holder within the wait.
+TEST_F(HeldListingTest, AHolderThatSharesNoReadingIsWaitedFor) {
+  const std::string real = fs::canonical(directory_).string() + "\\";
+  for (const DWORD share : {DWORD{0}, DWORD{FILE_SHARE_DELETE}}) {
+    SCOPED_TRACE(share);
+    std::ofstream(listing_, std::ios::binary | std::ios::trunc) << kStampedListing;
+    fs::remove(listing_.string() + ".BAK");
+    const auto hold = [&] {
+      return CreateFileW(listing_.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    std::string logged;
+    {
+      const HANDLE holder = hold();
+      ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+      EXPECT_EQ(RunWithoutConsole(ZENDUP_QUICK_PATH, L" --wait=0" + Quoted(kShortListing), logged),
+                75);
+      CloseHandle(holder);
+      EXPECT_EQ(logged, "zendup: " + real +
+                            "gen\\DIR15: held open by another process, gave up after 0 s, left "
+                            "as it was\n");
+      EXPECT_EQ(ReadAll(listing_), kStampedListing);
+      EXPECT_FALSE(fs::exists(listing_.string() + ".###"));
+    }
+    const HANDLE holder = hold();
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    std::thread letting_go([holder] {
+      Sleep(1500);
+      CloseHandle(holder);
+    });
+    EXPECT_EQ(RunWithoutConsole(ZENDUP_QUICK_PATH, L" --wait=15" + Quoted(kShortListing), logged),
+              0)
+        << logged;
+    letting_go.join();
+    EXPECT_EQ(ReadAll(listing_), kCleanListing);
+    EXPECT_EQ(ReadAll(listing_.string() + ".BAK"), kStampedListing);
+    EXPECT_NE(logged.find("1 warning removed in 4 lines, replaced after "), std::string::npos)
+        << logged;
+  }
+}
+
 TEST_F(HeldListingTest, ASecondCleanerLeavesTheFirstOnesWorkAlone) {
   // This process is the first cleaner: it holds the claim on the copy and has written it.
   const std::string copy = listing_.string() + ".###";
