@@ -27,4 +27,11 @@ void LogDisplay::Finish(const TextScreen& screen) {
   if (!text.empty()) sink_.Write(text);
 }
 
+void ScreenAndLogDisplay::Finish(const TextScreen& screen) {
+  if (finished_) return;
+  finished_ = true;
+  shown_->Finish(screen);
+  if (!lines_.empty()) sink_->Write(lines_);
+}
+
 }  // namespace board

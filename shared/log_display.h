@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "display.h"
 #include "glyph_encoding.h"
@@ -42,6 +44,36 @@ class LogDisplay : public Display {
  private:
   ByteSink& sink_;
   const GlyphEncoding& glyphs_;
+  std::string lines_;
+  bool finished_ = false;
+};
+
+// The display of a run whose screen is shown while standard error goes elsewhere (a file, a
+// pipe): the screen through another display, and at the end the run's log lines on the sink,
+// so that a log holds its line whether or not a screen was shown.
+class ScreenAndLogDisplay : public Display {
+ public:
+  ScreenAndLogDisplay(std::unique_ptr<Display> shown, std::unique_ptr<ByteSink> sink)
+      : shown_(std::move(shown)), sink_(std::move(sink)) {}
+
+  void OnGlyph(uint8_t character, uint8_t attribute) override {
+    shown_->OnGlyph(character, attribute);
+  }
+  void OnControl(uint8_t byte) override { shown_->OnControl(byte); }
+  void Changed(const TextScreen& screen) override { shown_->Changed(screen); }
+  void Flush(const TextScreen& screen) override { shown_->Flush(screen); }
+  ScreenOperations* Operations() override { return shown_->Operations(); }
+  // The screen's last frame first, then the lines.
+  void Finish(const TextScreen& screen) override;
+  void Log(std::string_view line) override {
+    shown_->Log(line);
+    lines_ += line;
+    lines_ += '\n';
+  }
+
+ private:
+  std::unique_ptr<Display> shown_;
+  std::unique_ptr<ByteSink> sink_;
   std::string lines_;
   bool finished_ = false;
 };

@@ -108,6 +108,7 @@ PtySession::PtySession(PtyOptions options)
   window.ws_col = static_cast<unsigned short>(options_.columns);
   const std::string* stdin_path = options_.stdin_path ? &*options_.stdin_path : nullptr;
   const std::string* stdout_path = options_.stdout_path ? &*options_.stdout_path : nullptr;
+  const std::string* stderr_path = options_.stderr_path ? &*options_.stderr_path : nullptr;
 
   pid_ = forkpty(&master_, nullptr, nullptr, &window);
   if (pid_ < 0) {
@@ -125,6 +126,7 @@ PtySession::PtySession(PtyOptions options)
     if (chdir(options_.working_directory.c_str()) != 0) ChildFails("chdir");
     ChildRedirect(stdin_path, STDIN_FILENO, O_RDONLY);
     ChildRedirect(stdout_path, STDOUT_FILENO, O_WRONLY | O_CREAT | O_TRUNC);
+    ChildRedirect(stderr_path, STDERR_FILENO, O_WRONLY | O_CREAT | O_TRUNC);
     execve(argv[0], argv.data(), environment.data());
     ChildFails(argv[0]);
   }

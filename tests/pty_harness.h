@@ -33,6 +33,7 @@ struct PtyOptions {
   std::vector<std::string> environment;  // the complete environment, "NAME=value" each
   std::string working_directory = ".";
   std::optional<std::string> stdout_path;  // standard output to this file (created, emptied)
+  std::optional<std::string> stderr_path;  // standard error to this file (created, emptied)
   std::optional<std::string> stdin_path;   // standard input from this file (or /dev/null)
   int rows = 25;
   int columns = 80;

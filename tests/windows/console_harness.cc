@@ -2,14 +2,15 @@
 // Runs a console program on an 80x25 pseudoconsole and writes what its console shows to a file,
 // so that a test can compare the cells with no terminal at all:
 //
-//   console_harness [--keys KEYS] [--when TEXT [--mark FILE]] [--timeout MS] OUTPUT -- PROGRAM
-//                   [ARGUMENTS...]
+//   console_harness [--keys KEYS] [--when TEXT [--mark FILE]] [--timeout MS] [--stderr FILE]
+//                   OUTPUT -- PROGRAM [ARGUMENTS...]
 //
 // KEYS are key events to put into the console's input: VK:CHARACTER:STATE in hex (virtual key,
 // UTF-16 character, control-key state), separated by commas; each is pressed and released. They
 // go in right after the start, or once TEXT shows on the screen (looked at every 50 ms). With
 // --mark, the screen as it was when TEXT showed is written to FILE, in OUTPUT's form, so that a
 // test can see the screen and act (let go of a file) while the program runs on.
+// With --stderr, the program's standard error goes to FILE (made anew) instead of the console.
 // The program is ended after MS milliseconds (20000 when not given). OUTPUT then holds the 25
 // rows as UTF-8, the 25 rows of attributes as two hex digits a cell, "cursor ROW COLUMN" and
 // "input mode HHHH" (the console input mode the program left, in hex).
@@ -180,8 +181,9 @@ int Inject(const char* keys) {
 }
 
 // --run: the program started with the console as its standard input, output and error, as a
-// command prompt starts it; answers its exit code.
-int RunOnThisConsole(std::wstring command_line) {
+// command prompt starts it (standard error into `error_path` when given); answers its exit
+// code.
+int RunOnThisConsole(std::wstring command_line, const char* error_path) {
   SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE input =
       CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -197,6 +199,11 @@ int RunOnThisConsole(std::wstring command_line) {
   startup.hStdInput = input;
   startup.hStdOutput = output;
   startup.hStdError = output;
+  if (error_path != nullptr) {
+    startup.hStdError = CreateFileW(Widen(error_path).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                    &inherited, CREATE_ALWAYS, 0, nullptr);
+    if (startup.hStdError == INVALID_HANDLE_VALUE) return Fail("creating the error file");
+  }
   PROCESS_INFORMATION process{};
   if (CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                      &startup, &process) == 0) {
@@ -276,17 +283,24 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--dump") return Dump(argv[2]);
   if (argc == 3 && std::string(argv[1]) == "--inject") return Inject(argv[2]);
   if (argc >= 3 && std::string(argv[1]) == "--run") {
+    int first = 2;
+    const char* error_path = nullptr;
+    if (argc >= 5 && std::string(argv[2]) == "--stderr") {
+      error_path = argv[3];
+      first = 4;
+    }
     std::wstring program_line;
-    for (int argument = 2; argument < argc; ++argument) {
+    for (int argument = first; argument < argc; ++argument) {
       if (!program_line.empty()) program_line += L' ';
       program_line += Quoted(Widen(argv[argument]));
     }
-    return RunOnThisConsole(program_line);
+    return RunOnThisConsole(program_line, error_path);
   }
 
   const char* keys = nullptr;
   const char* when = nullptr;
   const char* mark = nullptr;
+  const char* error_path = nullptr;
   DWORD timeout = 20000;
   const char* output = nullptr;
   int i = 1;
@@ -298,6 +312,8 @@ int main(int argc, char** argv) {
       when = argv[++i];
     } else if (option == "--mark" && i + 1 < argc) {
       mark = argv[++i];
+    } else if (option == "--stderr" && i + 1 < argc) {
+      error_path = argv[++i];
     } else if (option == "--timeout" && i + 1 < argc) {
       timeout = static_cast<DWORD>(std::strtoul(argv[++i], nullptr, 10));
     } else if (output == nullptr) {
@@ -307,7 +323,7 @@ int main(int argc, char** argv) {
   if (output == nullptr || i + 1 >= argc) {
     std::fprintf(stderr,
                  "usage: console_harness [--keys KEYS] [--when TEXT [--mark FILE]] [--timeout MS] "
-                 "OUTPUT -- PROGRAM [ARGUMENTS...]\n");
+                 "[--stderr FILE] OUTPUT -- PROGRAM [ARGUMENTS...]\n");
     return kHarnessFailed;
   }
   std::wstring command_line;
@@ -357,7 +373,9 @@ int main(int argc, char** argv) {
   limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
   (void)SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
   HANDLE launcher_thread = nullptr;
-  HANDLE program = StartOn(pseudoconsole, Quoted(ThisProgram()) + L" --run " + command_line,
+  const std::wstring run =
+      error_path == nullptr ? L" --run " : L" --run --stderr " + Quoted(Widen(error_path)) + L" ";
+  HANDLE program = StartOn(pseudoconsole, Quoted(ThisProgram()) + run + command_line,
                            Start::kSuspended, &launcher_thread);
   if (program == INVALID_HANDLE_VALUE) return Fail("starting the program");
   (void)AssignProcessToJobObject(job, program);

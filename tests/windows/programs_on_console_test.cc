@@ -714,6 +714,36 @@ TEST_F(HeldListingTest, AHolderThatSharesNoReadingIsWaitedFor) {
   }
 }
 
+// A console with standard error sent to a file, as `zendup DIR15 2>>CLEAN.LOG` in a batch run
+// from a console: the screen on the console, and the run's line in the file.
+TEST_F(ProgramsOnConsoleTest, StandardErrorSentAwayFromTheConsoleGetsTheLogLine) {
+  const std::string real = fs::canonical(directory_).string() + "\\";
+  std::ofstream(listing_, std::ios::binary) << kStampedListing;
+  std::ofstream(directory_ / "UPDESC.3", std::ios::binary) << "x\r\n";
+  const std::wstring log = (directory_ / "CLEAN.LOG").wstring();
+  const struct {
+    const char* program;
+    std::wstring arguments;
+    std::string on_screen;
+    std::string line;
+  } cases[] = {
+      {ZENDUP_PATH, Quoted(kShortListing), "ZENDUP Version",
+       "gen\\DIR15: 1 warning removed in 4 lines, old listing kept as DIR15.BAK\n"},
+      {MOKTAP_PATH, L"", "Stamping Warning", "UPDESC.3: stamped\n"},
+  };
+  for (const auto& c : cases) {
+    const Screen screen(RunOnHarness(c.program, c.arguments, L"--stderr \"" + log + L"\""));
+    EXPECT_NE(screen.Text().find(c.on_screen), std::string::npos) << screen.Text();
+    const std::string name =
+        std::string(c.program).find("zendup") != std::string::npos ? "zendup: " : "moktap: ";
+    EXPECT_EQ(ReadAll(directory_ / "CLEAN.LOG"), name + real + c.line);
+  }
+  // Standard error on the console itself: the screen only.
+  std::ofstream(listing_, std::ios::binary | std::ios::trunc) << kStampedListing;
+  const Screen screen(RunOnHarness(ZENDUP_PATH, Quoted(kShortListing), L""));
+  EXPECT_EQ(screen.Text().find("zendup: "), std::string::npos) << screen.Text();
+}
+
 TEST_F(HeldListingTest, ASecondCleanerLeavesTheFirstOnesWorkAlone) {
   // This process is the first cleaner: it holds the claim on the copy and has written it.
   const std::string copy = listing_.string() + ".###";

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -68,6 +69,12 @@ Platform MakeRealPlatform(int argc, char** argv) {
   if (terminal) {
     // The terminal is shared with the keys.
     display = std::make_unique<DisplayOn<PosixTerminal, AnsiDisplay>>(terminal, clock, glyphs);
+    // A standard error sent away from the terminal (a file, a pipe) is a log: it gets the
+    // run's line too.
+    if (!isatty(2) && fcntl(2, F_GETFD) != -1) {
+      display = std::make_unique<ScreenAndLogDisplay>(std::move(display),
+                                                      std::make_unique<StandardErrorSink>());
+    }
   } else {
     display = std::make_unique<DisplayOn<StandardErrorSink, LogDisplay>>(
         std::make_shared<StandardErrorSink>(), glyphs);

@@ -56,6 +56,14 @@ Platform MakeRealPlatform(int /*argc*/, char** /*argv*/) {
     // The console's cells and cursor, so that the output goes on where it was.
     screen_at_start = std::make_unique<ScreenContents>(console->Starting());
     display = std::move(console);
+    // A standard error sent away from the console (a file, a pipe) is a log: it gets the
+    // run's line too.
+    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    if (error != nullptr && error != INVALID_HANDLE_VALUE && !GetConsoleMode(error, &mode)) {
+      display = std::make_unique<ScreenAndLogDisplay>(std::move(display),
+                                                      std::make_unique<StandardErrorSink>());
+    }
   } else {
     display = std::make_unique<StandardErrorLog>();
   }
