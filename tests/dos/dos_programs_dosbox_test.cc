@@ -300,6 +300,46 @@ TEST(DosProgramsDosboxTest, AnUploadBatchSetsTheNodeCallsMoktapAndSeesItsExitCod
   }
 }
 
+// A wildcard cleans every matching listing in turn and leaves the cleaner's own backups,
+// copies and journals alone, as do further names on the command tail; the exit code is the
+// most serious one of the run.
+TEST(DosProgramsDosboxTest, AWildcardCleansEveryListingAndLeavesTheBackupsAlone) {
+  const std::vector<FileCase> cases = ListingCases();
+  const std::vector<FileCase> files = {
+      {"stamped", "C:\\PCB\\GEN\\DIR1", "DIR1", cases[0].bytes},
+      {"stamped too", "C:\\PCB\\GEN\\DIR15", "DIR15", cases[1].bytes},
+      {"no stamps", "C:\\PCB\\GEN\\DIR4", "DIR4", cases[3].bytes},
+      {"an old backup", "C:\\PCB\\GEN\\DIR4.BAK", "DIR4.BAK", cases[0].bytes},
+      {"a leftover journal", "C:\\PCB\\GEN\\DIR9.JRN", "DIR9.JRN", "C:\\X\r\n"},
+      {"not matched", "C:\\PCB\\GEN\\OTHER", "OTHER", cases[0].bytes},
+  };
+  const LinuxRun linux_run(files);
+  EXPECT_EQ(linux_run.Run(ZENDUP_PATH, {"DIR1", "DIR15", "DIR4", "DIR4.BAK", "DIR9.JRN"}, {}), 0);
+  DosboxSession session;
+  session.InstallBoardPrograms();
+  for (const FileCase& file : files) PutOnDrive(session, file);
+  fs::create_directory(DrivePath(session, "C:\\PCB\\GEN\\DIRS"));
+  std::vector<std::string> batch = DosboxSession::RecordingExitCode("ZENDUP C:\\PCB\\GEN\\DIR*");
+  ASSERT_EQ(session.RunBatch(batch, std::chrono::seconds(60)), DosboxEnd::kExited) << session.Log();
+  EXPECT_EQ(session.ExitCode(), 0);
+  for (const FileCase& file : files) {
+    SCOPED_TRACE(file.what);
+    EXPECT_EQ(ReadDrive(session, file.dos_name), linux_run.Bytes(file.linux_name));
+  }
+  EXPECT_EQ(ReadDrive(session, "C:\\PCB\\GEN\\DIR1.BAK"), cases[0].bytes);
+  EXPECT_EQ(ReadDrive(session, "C:\\PCB\\GEN\\DIR15.BAK"), cases[1].bytes);
+  EXPECT_EQ(FilesBelow(DrivePath(session, "C:\\PCB\\GEN")),
+            (std::set<std::string>{"DIR1", "DIR1.BAK", "DIR15", "DIR15.BAK", "DIR4", "DIR4.BAK",
+                                   "DIR9.JRN", "OTHER"}));
+
+  // Two names on the command tail, one held by a directory: each one in turn, exit code 1.
+  WriteAll(DrivePath(session, "C:\\PCB\\GEN\\DIR1"), cases[0].bytes);
+  batch = DosboxSession::RecordingExitCode("ZENDUP C:\\PCB\\GEN\\DIRS C:\\PCB\\GEN\\DIR1");
+  ASSERT_EQ(session.RunBatch(batch, std::chrono::seconds(60)), DosboxEnd::kExited) << session.Log();
+  EXPECT_EQ(session.ExitCode(), 1);
+  EXPECT_EQ(ReadDrive(session, "C:\\PCB\\GEN\\DIR1"), linux_run.Bytes("DIR1"));
+}
+
 // The cleaner streams: the heap and stack it needs do not grow with the listing, and both
 // stay well inside the data segment.
 TEST(DosProgramsDosboxTest, TheCleanersMemoryDoesNotGrowWithTheListing) {
@@ -356,6 +396,24 @@ TEST(DosProgramsDosboxTest, TheNextRunFinishesAReplacementAStoppedMachineLeftHal
   EXPECT_EQ(session.ReadFile("UPDESC.1"), linux_run.Bytes("UPDESC.1"));
   for (const char* leftover : {"DIR1.###", "DIR1.JRN", "MOKTAP.OLD", "MOKTAP.JRN", "MOKTAP.###"}) {
     EXPECT_FALSE(session.ReadFile(leftover).has_value()) << leftover;
+  }
+}
+
+// The programs' data segment holds no object at offset 0: an object there would have the
+// null pointer's address, and the library skips copying a constant from it (the journals of
+// long names came out with bytes missing). The segment starts SS paragraphs (header word 7)
+// into the image behind the 32-byte header.
+TEST(DosProgramsDosboxTest, NoObjectOfTheProgramsLiesAtTheNullAddress) {
+  DosboxSession session;
+  session.InstallBoardPrograms();
+  for (const char* program : {"MOKTAP.EXE", "ZENDUP.EXE"}) {
+    const std::optional<std::string> image = session.ReadFile(program);
+    ASSERT_TRUE(image.has_value() && image->size() > 32) << program;
+    const auto byte = [&image](size_t at) { return static_cast<unsigned char>((*image)[at]); };
+    const size_t header = 16 * (byte(8) | size_t{byte(9)} << 8);
+    const size_t data = header + 16 * (byte(14) | size_t{byte(15)} << 8);
+    ASSERT_GE(image->size(), data + 16) << program;
+    EXPECT_EQ(image->substr(data, 16), std::string(16, '\0')) << program;
   }
 }
 
