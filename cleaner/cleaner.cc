@@ -39,9 +39,7 @@ enum class FilePresence { kPresent, kMissing, kRefused };
 FilePresence RequireFile(Layer& layer, std::string_view listing) {
   if (layer.helpers.FileExists(listing)) return FilePresence::kPresent;
   // A look that failed for a reason of its own is no missing file.
-  if (!listing.empty() && NamedCauseOfHelperError(layer.helpers.DosError()) != 0) {
-    return FilePresence::kRefused;
-  }
+  if (!listing.empty() && layer.helpers.LookFailed()) return FilePresence::kRefused;
   ShowMissingFileScreen(layer.console, "Example Usage: ZENDUP C:\\PCB\\GEN\\DIR15");
   return FilePresence::kMissing;
 }
@@ -204,7 +202,9 @@ void CleanListing(Layer& layer, const SwapPaths& paths, const std::string& listi
         ShowRescanNotice(layer.console, scan + 1, kMaxScans);
         continue;
       case ReplacementEnd::kFailed:
-        end.outcome = CleanerOutcome::kReplaceFailed;
+        end.outcome = replacement.last.outcome == SwapOutcome::kAttributesRefused
+                          ? CleanerOutcome::kOwnerRefused
+                          : CleanerOutcome::kReplaceFailed;
         return;
       case ReplacementEnd::kGaveUp:
         end.outcome = CleanerOutcome::kGaveUp;
@@ -292,7 +292,7 @@ int RunCleaner(Layer& layer, const std::vector<std::string>& arguments, const Co
 
   ShowBanner(console);
   if (presence == FilePresence::kRefused) {
-    const uint16_t cause = NamedCauseOfHelperError(layer.helpers.DosError());
+    const uint16_t cause = layer.helpers.ErrorNumber();
     ShowStatusLines(console, listing.substr(0, kShownPathLength));
     ReportFailure(console, "Unable to Read", listing, cause);
     end.outcome = CleanerOutcome::kUnreadable;

@@ -52,6 +52,9 @@ std::string WhatHappened(const CleanerEnd& end) {
       return "unable to write the copy " + end.copy_name + ": " + end.reason;
     case CleanerOutcome::kReplaceFailed:
       return "unable to replace: " + end.reason;
+    case CleanerOutcome::kOwnerRefused:
+      return "unable to give the copy the listing's owner and group: " + end.reason +
+             ", left as it was";
     case CleanerOutcome::kKeptChanging:
       return "kept changing while read " + Counted(end.scans, "time", "times") + ", left as it was";
     case CleanerOutcome::kOutOfMemory:
@@ -79,6 +82,7 @@ int ExitCodeOf(CleanerOutcome outcome) {
     case CleanerOutcome::kCopyRefused:
     case CleanerOutcome::kCopyUnwritten:
     case CleanerOutcome::kReplaceFailed:
+    case CleanerOutcome::kOwnerRefused:
     case CleanerOutcome::kKeptChanging:
     case CleanerOutcome::kOutOfMemory:
       break;

@@ -21,6 +21,7 @@ enum class CleanerOutcome {
   kCopyRefused,     // the copy could not be created
   kCopyUnwritten,   // the copy could not be written
   kReplaceFailed,   // the copy could not take the listing's place
+  kOwnerRefused,    // the copy could not be given the listing's owner, group or mode
   kKeptChanging,    // the listing changed during every scan allowed
   kOutOfMemory,     // an allocation failed: the copy is gone
   kAnotherCleaner,  // another cleaner is at work on the listing: left to it

@@ -86,6 +86,8 @@ enum class SwapOutcome {
   kBackupRefused,   // the backup could not be made: nothing changed, try again
   kListingChanged,  // the listing is not the file the scan read: scan it again
   kReplaceFailed,   // the copy could not take its place: the listing is as it was
+  // the copy could not be given the listing's owner, group or mode: the listing is as it was
+  kAttributesRefused,
 };
 
 // Whether an attempt could see every other opener of the listing.
