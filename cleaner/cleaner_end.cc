@@ -55,6 +55,9 @@ std::string WhatHappened(const CleanerEnd& end) {
     case CleanerOutcome::kOwnerRefused:
       return "unable to give the copy the listing's owner and group: " + end.reason +
              ", left as it was";
+    case CleanerOutcome::kListingReplaced:
+      return "replaced by a link, a special file or another user's file during the run, left "
+             "alone";
     case CleanerOutcome::kKeptChanging:
       return "kept changing while read " + Counted(end.scans, "time", "times") + ", left as it was";
     case CleanerOutcome::kOutOfMemory:
@@ -84,6 +87,7 @@ int ExitCodeOf(CleanerOutcome outcome) {
     case CleanerOutcome::kReplaceFailed:
     case CleanerOutcome::kOwnerRefused:
     case CleanerOutcome::kKeptChanging:
+    case CleanerOutcome::kListingReplaced:
     case CleanerOutcome::kOutOfMemory:
       break;
   }

@@ -32,6 +32,7 @@ struct FileIdentity {
 struct FileStatus {
   FileKind kind = FileKind::kOther;
   FileIdentity identity;
+  uint32_t owner = 0;  // the owning user's number where files have owners, else 0
 };
 
 // The identity that a status shows.

@@ -18,7 +18,9 @@ SysResult<T> Mapped(LinuxResult<T> result) {
   return {std::move(result.value), DosErrorNumber(result.error)};
 }
 
-FileStatus PortableStatus(const LinuxStatus& status) { return {status.kind, IdentityOf(status)}; }
+FileStatus PortableStatus(const LinuxStatus& status) {
+  return {status.kind, IdentityOf(status), status.owner};
+}
 
 SysResult<FileStatus> Mapped(const LinuxResult<LinuxStatus>& result) {
   return {PortableStatus(result.value), DosErrorNumber(result.error)};
@@ -45,14 +47,14 @@ int LinuxFileSystem::ClaimedDescriptor(const std::string& path) const {
 SysResult<int> LinuxFileSystem::Open(const std::string& path, Access access, Sharing /*sharing*/,
                                      Creation creation) {
   const int claimed = ClaimedDescriptor(path);
-  if (claimed < 0 || creation != Creation::kEmptyExisting) {
+  if (claimed < 0 || creation == Creation::kCreateNew) {
     return Mapped(calls_.Open(path, access, creation));
   }
   // The claimed file itself, whatever its name holds by now: a name can be swapped under us
   // between two calls, the descriptor not.
   const LinuxResult<int> copy = calls_.Duplicate(claimed);
   if (!copy.ok()) return {-1, DosErrorNumber(copy.error)};
-  int error = calls_.Truncate(copy.value, 0);
+  int error = creation == Creation::kEmptyExisting ? calls_.Truncate(copy.value, 0) : 0;
   if (error == 0) error = calls_.Seek(copy.value, 0, SeekFrom::kStart).error;
   if (error != 0) {
     (void)calls_.Close(copy.value);
