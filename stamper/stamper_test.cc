@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "stamper.h"
+#include "stamper_command_line.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -310,6 +311,26 @@ TEST_F(StamperTest, AShortWriteIsContinuedAndAWriteThatTakesNothingLeavesTheDesc
   EXPECT_NE(Run(taking_nothing), 0);
   EXPECT_EQ(ReadAll("UPDESC.3"), original);
   EXPECT_FALSE(Leftovers());
+}
+
+// Another node's claim is waited for a minute unless --wait says otherwise.
+TEST(StamperCommandLineTest, ReadsHowLongToWaitForAnotherNode) {
+  const struct {
+    std::vector<std::string> arguments;
+    int wait_seconds;
+    ProgramRequest request;
+  } cases[] = {
+      {{}, 60, ProgramRequest::kRun},
+      {{"--wait=5"}, 5, ProgramRequest::kRun},
+      {{"--wait=9", "--wait=0"}, 0, ProgramRequest::kRun},
+      {{"--wait=soon"}, 60, ProgramRequest::kUsageError},
+      {{"--wait="}, 60, ProgramRequest::kUsageError},
+  };
+  for (const auto& c : cases) {
+    const StamperCommandLine command_line = ReadStamperCommandLine(c.arguments);
+    EXPECT_EQ(command_line.options.request, c.request);
+    EXPECT_EQ(command_line.wait_seconds, c.wait_seconds);
+  }
 }
 
 }  // namespace

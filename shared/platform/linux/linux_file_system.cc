@@ -120,9 +120,16 @@ TemporaryResult LinuxFileSystem::ReplaceByTemporary(const std::string& temporary
       return {TemporaryEnd::kAttributesRefused, DosErrorNumber(error)};
     }
   }
+  // A second name of the target, to put it back if the rename brings something else there.
+  const std::string pending = temporary + ".old";
+  (void)calls_.Unlink(pending);
+  const bool kept = original.ok() && calls_.Link(target, pending) == 0;
   if (const int error = RenameHeldFile(calls_, file.fd(), temporary, target)) {
+    if (kept) (void)calls_.Rename(pending, target, RenameMode::kReplace);
+    (void)calls_.Unlink(pending);
     return {TemporaryEnd::kRenameRefused, DosErrorNumber(error)};
   }
+  if (kept) (void)calls_.Unlink(pending);
   // The rename has happened: a directory that cannot be flushed must not make a completed
   // replacement look failed.
   SyncDirectoryOf(calls_, target);

@@ -113,15 +113,28 @@ int TakeOverAttributes(LinuxCalls& files, int fd, const LinuxStatus& of) {
   return files.ChangePermissions(fd, of.permissions);
 }
 
+namespace {
+
+// 0 when the name `path` holds the open file `held`, else kNameChangedError or the look's error.
+int NameHolds(LinuxCalls& files, const std::string& path, const LinuxStatus& held) {
+  const LinuxResult<LinuxStatus> named = files.Status(path, LinkHandling::kNoFollow);
+  if (!named.ok()) return named.error == ENOENT ? kNameChangedError : named.error;
+  if (named.value.device != held.device || named.value.inode != held.inode) {
+    return kNameChangedError;
+  }
+  return 0;
+}
+
+}  // namespace
+
 int RenameHeldFile(LinuxCalls& files, int fd, const std::string& from, const std::string& to) {
   const LinuxResult<LinuxStatus> held = files.StatusOf(fd);
   if (!held.ok()) return held.error;
-  const LinuxResult<LinuxStatus> named = files.Status(from, LinkHandling::kNoFollow);
-  if (!named.ok()) return named.error == ENOENT ? kNameChangedError : named.error;
-  if (named.value.device != held.value.device || named.value.inode != held.value.inode) {
-    return kNameChangedError;
-  }
-  return files.Rename(from, to, RenameMode::kReplace);
+  if (const int error = NameHolds(files, from, held.value)) return error;
+  if (const int error = files.Rename(from, to, RenameMode::kReplace)) return error;
+  // Someone who may write the directory can still swap the name between the look and the
+  // rename: then `to` holds what was swapped in, and the caller puts the old file back.
+  return NameHolds(files, to, held.value) == 0 ? 0 : kNameChangedError;
 }
 
 std::string PendingBackupName(const SwapPaths& paths) { return paths.backup + ".###"; }
@@ -199,11 +212,10 @@ int PutCopyInPlace(LinuxCalls& files, const SwapPaths& paths, int copy, Backup b
                    const std::string& pending) {
   const int error = RenameHeldFile(files, copy, paths.copy, paths.listing);
   if (error != 0) {
-    if (backup == Backup::kLinked) {
-      (void)files.Unlink(pending);
-    } else {
-      (void)files.Rename(pending, paths.listing, RenameMode::kNoReplace);
-    }
+    // The old listing back under its name, over anything a refused or swapped rename left
+    // there; where the pending name was a second name of it, that name goes.
+    (void)files.Rename(pending, paths.listing, RenameMode::kReplace);
+    if (backup == Backup::kLinked) (void)files.Unlink(pending);
   }
   SyncDirectoryOf(files, paths.listing);
   return error;
@@ -234,8 +246,10 @@ SwapResult SwapInCopy(LinuxCalls& files, const SwapPaths& paths, const FileIdent
 
   const LinuxResult<int> opened = files.Open(paths.listing, Access::kRead, Creation::kExistingOnly);
   if (!opened.ok()) {
-    return end(opened.error == ENOENT ? SwapOutcome::kListingChanged : SwapOutcome::kBackupRefused,
-               opened.error);
+    // Gone, or something else than a file under the name now: the scan looks at it again.
+    const bool changed =
+        opened.error == ENOENT || opened.error == EISDIR || opened.error == kNotRegularFileError;
+    return end(changed ? SwapOutcome::kListingChanged : SwapOutcome::kBackupRefused, opened.error);
   }
   const Descriptor listing(files, opened.value);
   HeldLease lease(files);
