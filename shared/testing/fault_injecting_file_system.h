@@ -30,6 +30,7 @@ class FaultInjectingFileSystem : public FileSystem {
     kRename,
     kListDirectory,
     kRealPath,
+    kExpandWildcards,
     kReplaceByTemporary,
     kReplaceListing,
     kClaimFile,
@@ -45,12 +46,18 @@ class FaultInjectingFileSystem : public FileSystem {
   void FailCall(Operation operation, int nth, uint16_t error);
   // Makes the `nth` write from now on write at most `bytes_accepted` bytes.
   void ShortWrite(int nth, size_t bytes_accepted);
+  // Makes the `nth` write from now on report every byte written and write none, as a DOS
+  // drive does whose disk filled behind its cache.
+  void LoseWrite(int nth) { lost_writes_.push_back(Calls(Operation::kWrite) + nth); }
   // Makes the `nth` ReplaceListing from now on end in `outcome` without reaching the inner
   // file system, as when another opener holds the listing.
   void AnswerReplaceListing(int nth, SwapOutcome outcome);
   // Every ReplaceListing that reaches the inner file system from now on says that it could
   // not see every opener, as a process that may not look into other users' processes.
   void HideOtherOpeners() { openers_ = OpenersSeen::kNotAll; }
+  // Wildcards from now on are expanded as DOS and Windows do (the inner file system's
+  // directory read and matched without regard to case), not left to a shell.
+  void ExpandWildcardsItself() { expands_wildcards_ = true; }
   // The sharing the last Open asked for.
   [[nodiscard]] Sharing LastSharing() const { return last_sharing_; }
   // How many calls of `operation` were made so far, failed ones included.
@@ -72,6 +79,7 @@ class FaultInjectingFileSystem : public FileSystem {
   uint16_t Rename(const std::string& from, const std::string& to, RenameMode mode) override;
   SysResult<std::vector<std::string>> ListDirectory(const std::string& path) override;
   SysResult<std::string> RealPath(const std::string& path) override;
+  SysResult<std::vector<std::string>> ExpandWildcards(const std::string& name) override;
   TemporaryResult ReplaceByTemporary(const std::string& temporary,
                                      const std::string& target) override;
   ReplaceResult ReplaceListing(const SwapPaths& paths, const FileIdentity& scanned) override;
@@ -104,10 +112,12 @@ class FaultInjectingFileSystem : public FileSystem {
   std::array<int, kOperations> calls_{};
   std::vector<Fault> faults_;
   std::vector<Cut> cuts_;
+  std::vector<int> lost_writes_;  // absolute call numbers
   std::vector<Answer> answers_;
   std::function<void(Operation)> hook_;
   Sharing last_sharing_ = Sharing::kCompatibility;
   bool in_helper_call_ = false;
+  bool expands_wildcards_ = false;
   OpenersSeen openers_ = OpenersSeen::kAll;
 };
 
