@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "cleaner.h"
+#include "command_line.h"
 #include "dosbox_session.h"
 #include "fake_clock.h"
 #include "file_contents.h"
@@ -26,6 +27,7 @@
 #include "program_run.h"
 #include "scratch_directory.h"
 #include "stamper.h"
+#include "stamper_command_line.h"
 
 namespace board {
 namespace {
@@ -462,6 +464,33 @@ TEST(DosProgramsDosboxTest, AListingWithAnExtensionIsRefusedWithTheReason) {
   const std::optional<ScreenDump> screen = session.Screen();
   ASSERT_TRUE(screen.has_value());
   EXPECT_EQ(AttributeOfText(*screen, "Not a DOS Name"), std::optional<uint8_t>(0x0C));
+}
+
+// DOS text ends its lines in CR LF: the help and the version, as redirected into files.
+TEST(DosProgramsDosboxTest, HelpAndVersionEndTheirLinesInCrLf) {
+  const auto with_cr_lf = [](std::string_view text) {
+    std::string ended;
+    for (const char c : text) ended += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return ended;
+  };
+  DosboxSession session;
+  session.InstallBoardPrograms();
+  ASSERT_EQ(session.RunBatch({"ZENDUP --help > ZHELP.TXT", "MOKTAP --help > MHELP.TXT",
+                              "ZENDUP --version > ZVER.TXT", "MOKTAP --version > MVER.TXT"}),
+            DosboxEnd::kExited)
+      << session.Log();
+  EXPECT_EQ(session.ReadFile("ZHELP.TXT"), with_cr_lf(kCleanerUsage));
+  EXPECT_EQ(session.ReadFile("MHELP.TXT"), with_cr_lf(kStamperUsage));
+  for (const char* file : {"ZVER.TXT", "MVER.TXT"}) {
+    const std::string version = session.ReadFile(file).value_or("");
+    EXPECT_TRUE(version.ends_with("\r\n")) << file;
+    EXPECT_EQ(version.find("\n"), version.find("\r\n") + 1) << file;
+    size_t bare = 0;
+    for (size_t at = 0; at < version.size(); ++at) {
+      if (version[at] == '\n' && (at == 0 || version[at - 1] != '\r')) ++bare;
+    }
+    EXPECT_EQ(bare, 0u) << file;
+  }
 }
 
 // A tmpfs of a few kilobytes on a scratch directory, for a full disk; not mounted where the
