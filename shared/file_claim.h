@@ -1,20 +1,28 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <chrono>
 #include <string_view>
+
+#include "clock.h"
 
 #include "file_system.h"
 
 namespace board {
 
-// A claim on the working file of a DOS name (FileSystem::ClaimFile), held from Take until the
-// object goes away. Processes that share a working file's name this way use it one at a time,
-// and only the holder empties, renames or removes the file.
+// A claim on a working file under its name exactly as the programs make it
+// (FileSystem::ClaimFile), held from Take until the object goes away. Processes that share a
+// working file's name this way use it one at a time, and only the holder empties, renames or
+// removes the file.
 class FileClaim {
  public:
   // Claims the file, waiting while another process holds it or (kNoWait) giving up at once.
   // Held() tells whether it worked, Error() why not.
   [[nodiscard]] static FileClaim Take(FileSystem& files, std::string_view name, LockWait wait);
+  // Claims the file, trying again while another process holds it until `wait` has passed;
+  // then Error() is kSharingViolation. Never blocks in the system for longer than a try.
+  [[nodiscard]] static FileClaim TakeWithin(FileSystem& files, Clock& clock, std::string_view name,
+                                            std::chrono::seconds wait);
 
   FileClaim(FileClaim&& other) noexcept;
   FileClaim& operator=(FileClaim&& other) noexcept;

@@ -12,7 +12,18 @@ constexpr int kStandardError = 2;
 
 enum class Delivery { kWritten, kFailed };
 
-Delivery WriteAll(FileSystem& files, int handle, std::string_view text) {
+// Writes `text`, its lines ended as the system's text ends them.
+Delivery WriteAll(FileSystem& files, int handle, std::string_view lines) {
+  const std::string_view line_end = files.TextLineEnd();
+  std::string ended;
+  for (const char c : lines) {
+    if (c == '\n') {
+      ended += line_end;
+    } else {
+      ended += c;
+    }
+  }
+  std::string_view text = ended;
   while (!text.empty()) {
     const SysResult<size_t> written = files.Write(handle, text.data(), text.size());
     if (!written.ok() || written.value == 0) return Delivery::kFailed;
@@ -90,6 +101,37 @@ int AnswerRequest(FileSystem& files, const ProgramTexts& texts, const OptionRead
       break;
   }
   return 0;
+}
+
+namespace {
+
+// A whole number of seconds from 0 to kLongestWait, or nothing.
+std::optional<int> SecondsIn(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  int seconds = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    seconds = seconds * 10 + (c - '0');
+    if (seconds > kLongestWait) return std::nullopt;
+  }
+  return seconds;
+}
+
+}  // namespace
+
+std::optional<int> WaitSeconds(OptionReading& options) {
+  std::optional<int> wait;
+  for (const auto& [name, value] : options.values) {
+    if (name != kWaitOption.name) continue;
+    // The last one given counts.
+    wait = SecondsIn(value);
+    if (!wait && options.request == ProgramRequest::kRun) {
+      options.request = ProgramRequest::kUsageError;
+      options.problem = "--" + name + "=" + value + ": not a number of seconds from 0 to " +
+                        std::to_string(kLongestWait);
+    }
+  }
+  return wait;
 }
 
 }  // namespace board

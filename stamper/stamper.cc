@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include <algorithm>
+#include <chrono>
 #include <new>
 #include <optional>
 #include <string_view>
@@ -27,17 +28,17 @@ constexpr std::string_view kTemporaryName = "moktap.###";
 constexpr int kDescriptionChannel = 1;
 constexpr int kTemporaryChannel = 2;
 constexpr int kUnusedRecordLength = -1;
-// The most of the description's read-ahead judged in one step for whole CR LF lines.
-constexpr size_t kPlainStretchSize = 16 * 1024;
 
 enum class FilePresence { kPresent, kMissing, kRefused };
 
 enum class StampOutcome {
   kStamped,
   kLockRefused,
+  kClaimWaitOver,
   kDescriptionUnreadable,
   kTemporaryRefused,
   kTemporaryWriteFailed,
+  kAttributesRefused,
   kReplaceRefused,
 };
 
@@ -57,9 +58,7 @@ FilePresence RequireFile(Layer& layer, std::string_view node, std::string_view d
   const bool names_elsewhere = NamesElsewhere(node);
   if (!names_elsewhere && layer.helpers.FileExists(description)) return FilePresence::kPresent;
   // A look that failed for a reason of its own is no missing file.
-  if (!names_elsewhere && NamedCauseOfHelperError(layer.helpers.DosError()) != 0) {
-    return FilePresence::kRefused;
-  }
+  if (!names_elsewhere && layer.helpers.LookFailed()) return FilePresence::kRefused;
   ShowMissingFileScreen(layer.console,
                         "Unable to Locate " + std::string(description) + " - File Not Found!");
   return FilePresence::kMissing;
@@ -79,41 +78,21 @@ void WriteStampedCopy(ChannelTable& channels) {
   channels.WriteText(kTemporaryChannel, kContinuationIndent);
   channels.WriteText(kTemporaryChannel, std::string_view(&kContinuationMark, 1));
   channels.WriteLineWithRest(kTemporaryChannel, tail, kDescriptionChannel);
-  // How much of the description is still to go line by line before a stretch is judged again.
-  size_t per_line_bytes = 0;
   while (!channels.AtEnd(kDescriptionChannel)) {
-    // Lines found whole in the read-ahead go on from there without being copied out. A
-    // stretch of them that end in CR LF goes as one piece, judged at once; where a lone CR is,
-    // line by line.
-    if (per_line_bytes == 0) {
-      const CrLfLines plain =
-          LeadingCrLfLines(channels.ReadAhead(kDescriptionChannel).substr(0, kPlainStretchSize));
-      if (plain.lines > 0) {
-        channels.PassPeekedLines(kDescriptionChannel, kTemporaryChannel, plain.bytes);
-        continue;
-      }
-      per_line_bytes = kPlainStretchSize;
-    }
-    size_t run = 0;
-    while (const std::optional<std::string_view> next =
-               channels.PeekWholeLine(kDescriptionChannel, run)) {
-      if (next->data()[next->size() + 1] != '\n') break;
-      run += next->size() + 2;
-    }
-    if (run > 0) {
-      per_line_bytes -= std::min(per_line_bytes, run);
-      channels.PassPeekedLines(kDescriptionChannel, kTemporaryChannel, run);
-      continue;
-    }
-    if (const std::optional<std::string_view> whole = channels.PeekWholeLine(kDescriptionChannel)) {
-      per_line_bytes -= std::min(per_line_bytes, whole->size() + 1);
+    // Whole lines that end in CR LF go on from the read-ahead as they are, found in one pass;
+    // a line that ends in a lone CR is written with CR LF, and one across two buffers is read
+    // piece by piece.
+    const CrLfLines plain = LeadingPlainLines(channels.ReadAhead(kDescriptionChannel));
+    if (plain.bytes > 0) {
+      channels.PassPeekedLines(kDescriptionChannel, kTemporaryChannel, plain.bytes);
+    } else if (const std::optional<std::string_view> whole =
+                   channels.PeekWholeLine(kDescriptionChannel)) {
       channels.WriteLine(kTemporaryChannel, *whole);
       channels.SkipPeekedLine(kDescriptionChannel, *whole);
-      continue;
+    } else {
+      channels.ReadLine(kDescriptionChannel, line);
+      channels.WriteLineWithRest(kTemporaryChannel, line, kDescriptionChannel);
     }
-    per_line_bytes = 0;
-    channels.ReadLine(kDescriptionChannel, line);
-    channels.WriteLineWithRest(kTemporaryChannel, line, kDescriptionChannel);
   }
 }
 
@@ -124,9 +103,11 @@ constexpr std::chrono::milliseconds kReplaceRetryPause{50};
 
 // Puts the temporary file in the description's place; a refusal such as a reader's (a
 // sharing violation, or access denied where a rename over an open file is refused) is tried
-// again for a few seconds.
-TemporaryEnd ReplaceRetryingReaders(Layer& layer, std::string_view description) {
-  const std::chrono::nanoseconds deadline = layer.clock.Now() + kReplaceRetryTime;
+// again for a few seconds, never beyond the run's wait.
+TemporaryEnd ReplaceRetryingReaders(Layer& layer, std::string_view description, int wait_seconds) {
+  const std::chrono::nanoseconds deadline =
+      layer.clock.Now() +
+      std::min<std::chrono::nanoseconds>(kReplaceRetryTime, std::chrono::seconds(wait_seconds));
   for (;;) {
     const TemporaryEnd end = layer.channels.ReplaceFile(kTemporaryName, description);
     const uint16_t error = layer.channels.ErrCode();
@@ -140,8 +121,9 @@ TemporaryEnd ReplaceRetryingReaders(Layer& layer, std::string_view description) 
 
 // Writes the complete stamped text to the temporary file, flushed to disk with the
 // description's mode and owner, and only then renames it over the description in one step.
-// The caller holds the claim on the temporary file and removes it after a failure.
-StampResult StampUnderLock(Layer& layer, std::string_view description) {
+// The caller holds the claim on the temporary file and removes it after a failure; a reader's
+// refusal of the replacement is waited out within `wait_seconds`.
+StampResult StampUnderLock(Layer& layer, std::string_view description, int wait_seconds) {
   ChannelTable& channels = layer.channels;
   channels.OpenFile(description, kDescriptionChannel, kUnusedRecordLength, mode_word::kInput);
   if (channels.ErrCode() != 0) return {StampOutcome::kDescriptionUnreadable, channels.ErrCode()};
@@ -164,11 +146,11 @@ StampResult StampUnderLock(Layer& layer, std::string_view description) {
     result = {StampOutcome::kTemporaryWriteFailed, write_fault};
   } else {
     // The temporary takes the description's mode and owner, then its place.
-    switch (ReplaceRetryingReaders(layer, description)) {
+    switch (ReplaceRetryingReaders(layer, description, wait_seconds)) {
       case TemporaryEnd::kReplaced:
         break;
       case TemporaryEnd::kAttributesRefused:
-        result = {StampOutcome::kTemporaryWriteFailed, channels.ErrCode()};
+        result = {StampOutcome::kAttributesRefused, channels.ErrCode()};
         break;
       case TemporaryEnd::kRenameRefused:
         result = {StampOutcome::kReplaceRefused, channels.ErrCode()};
@@ -180,21 +162,23 @@ StampResult StampUnderLock(Layer& layer, std::string_view description) {
 
 // Stamps under the claim on the temporary file. On any failure, a failed allocation too, the
 // description is left as it was and no temporary file stays behind.
-StampResult StampDescription(Layer& layer, std::string_view description) {
+StampResult StampDescription(Layer& layer, std::string_view description, int wait_seconds) {
   // Nodes sharing this directory share the temporary name: one run at a time. The claim is
   // on the temporary file itself, which works wherever the file can be made, a directory
-  // the node may write but not list too. Without it no run goes on.
-  const FileClaim claim = FileClaim::Take(layer.files, kTemporaryName, LockWait::kWait);
+  // the node may write but not list too. Without it no run goes on; a node that keeps it
+  // too long keeps no one else waiting for ever.
+  const FileClaim claim = FileClaim::TakeWithin(layer.files, layer.clock, kTemporaryName,
+                                                std::chrono::seconds(wait_seconds));
   if (!claim.Held()) {
     // A file that cannot be made is told apart from a lock that cannot be had.
     const uint16_t error = claim.Error();
-    const bool lock_refused = error == dos::kLockViolation || error == dos::kSharingViolation ||
-                              error == dos::kInvalidFunction;
+    if (error == dos::kSharingViolation) return {StampOutcome::kClaimWaitOver, 0};
+    const bool lock_refused = error == dos::kLockViolation || error == dos::kInvalidFunction;
     return {lock_refused ? StampOutcome::kLockRefused : StampOutcome::kTemporaryRefused, error};
   }
   StampResult result;
   try {
-    result = StampUnderLock(layer, description);
+    result = StampUnderLock(layer, description, wait_seconds);
   } catch (const std::bad_alloc&) {
     // What was allocated is given back as the stack unwinds; the files are closed and the
     // temporary one removed while the claim still keeps other nodes out.
@@ -212,12 +196,16 @@ std::string_view ReasonText(const StampResult& result) {
   switch (result.outcome) {
     case StampOutcome::kLockRefused:
       return "Cannot Lock moktap.###";
+    case StampOutcome::kClaimWaitOver:
+      return "Another Node Kept moktap.###";
     case StampOutcome::kDescriptionUnreadable:
       return "Description Not Readable";
     case StampOutcome::kTemporaryRefused:
       return "Cannot Create moktap.###";
     case StampOutcome::kTemporaryWriteFailed:
       return "Writing moktap.### Failed";
+    case StampOutcome::kAttributesRefused:
+      return "Owner Could Not Be Kept";
     case StampOutcome::kReplaceRefused:
       return "Description Could Not Be Replaced";
     case StampOutcome::kStamped:
@@ -233,6 +221,9 @@ std::string LoggedReason(const StampResult& result) {
     case StampOutcome::kLockRefused:
       step = "unable to lock " + std::string(kTemporaryName);
       break;
+    case StampOutcome::kClaimWaitOver:
+      step = "another node kept " + std::string(kTemporaryName) + " beyond the wait";
+      break;
     case StampOutcome::kDescriptionUnreadable:
       step = "unable to read it";
       break;
@@ -241,6 +232,9 @@ std::string LoggedReason(const StampResult& result) {
       break;
     case StampOutcome::kTemporaryWriteFailed:
       step = "unable to write " + std::string(kTemporaryName);
+      break;
+    case StampOutcome::kAttributesRefused:
+      step = "unable to give " + std::string(kTemporaryName) + " the description's owner and group";
       break;
     case StampOutcome::kReplaceRefused:
       step = "unable to replace it";
@@ -281,9 +275,9 @@ std::string EnvironmentValue(const EnvironmentBlock& environment, std::string_vi
 
 int RunStamper(Layer& layer, const EnvironmentBlock& environment,
                const std::vector<std::string>& arguments) {
-  const OptionReading options = ReadStamperCommandLine(arguments);
-  if (options.request != ProgramRequest::kRun) {
-    return AnswerRequest(layer.files, {"moktap", kStamperUsage}, options);
+  const StamperCommandLine command_line = ReadStamperCommandLine(arguments);
+  if (command_line.options.request != ProgramRequest::kRun) {
+    return AnswerRequest(layer.files, {"moktap", kStamperUsage}, command_line.options);
   }
   const std::string node = EnvironmentValue(environment, "PCBNODE");
   const std::string description = std::string(kDescriptionPrefix) + node;
@@ -302,13 +296,16 @@ int RunStamper(Layer& layer, const EnvironmentBlock& environment,
   console.CenterLine(kBanner);
   console.CenterLine(kStatusLine);
 
-  const StampResult result = presence == FilePresence::kRefused
-                                 ? StampResult{StampOutcome::kDescriptionUnreadable,
-                                               NamedCauseOfHelperError(layer.helpers.DosError())}
-                                 : StampDescription(layer, description);
+  const StampResult result =
+      presence == FilePresence::kRefused
+          ? StampResult{StampOutcome::kDescriptionUnreadable, layer.helpers.ErrorNumber()}
+          : StampDescription(layer, description, command_line.wait_seconds);
   if (result.outcome != StampOutcome::kStamped) {
     ReportUnstamped(console, ShownName(description), result);
-    return EndRun(layer, logged_path, "left unstamped: " + LoggedReason(result), 1);
+    // Another node's claim ends like a held listing: the upload can be stamped later.
+    const int exit_code =
+        result.outcome == StampOutcome::kClaimWaitOver ? kTryAgainLaterExitCode : 1;
+    return EndRun(layer, logged_path, "left unstamped: " + LoggedReason(result), exit_code);
   }
   return EndRun(layer, logged_path, "stamped", 0);
 }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "stamper.h"
+#include "stamper_command_line.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -114,6 +115,17 @@ TEST_F(StamperTest, StampsTheFirstLineAndMovesItsTextToAContinuationLine) {
     EXPECT_EQ(ReadAll("UPDESC.3"), c.after) << c.name;
     EXPECT_FALSE(Leftovers()) << c.name;
   }
+}
+
+// Beside many other files a run costs what it costs beside none: the names it looks for are
+// found as given, and its working file is made under its own name, so no directory is read.
+TEST_F(StamperTest, ARunReadsNoDirectoryWhenTheNamesAreThereAsGiven) {
+  WriteAll("UPDESC.3", "FILENAME.ZIP     1234  12-01-26  Abcdefg\r\n");
+  for (int i = 0; i < 20; ++i) WriteAll("FILE" + std::to_string(i) + ".ZIP", "");
+  FaultInjectingFileSystem files;
+  EXPECT_EQ(Run(files), 0);
+  EXPECT_TRUE(log_line_.ends_with(": stamped")) << log_line_;
+  EXPECT_EQ(files.Calls(FaultInjectingFileSystem::Operation::kListDirectory), 0);
 }
 
 TEST_F(StamperTest, StampingTwiceStacksTheStamps) {
@@ -279,6 +291,18 @@ TEST_F(StamperTest, AReplacementRefusedByAReaderIsTriedAgainForAFewSeconds) {
       {"a rename over an open file refused", 20, dos::kAccessDenied, 0},
       {"a reader that stays", 1000, dos::kSharingViolation, 1},
   };
+  // Never beyond the run's wait: with none, the first refusal is the end.
+  {
+    WriteAll("UPDESC.3", original);
+    FaultInjectingFileSystem files(RealFileSystem());
+    files.FailCall(Operation::kReplaceByTemporary, 1, dos::kSharingViolation);
+    ModelDisplay display;
+    FakeClock clock;
+    Layer layer(files, display, clock);
+    EXPECT_EQ(RunStamper(layer, {"PCBNODE=3"}, {"--wait=0"}), 1);
+    EXPECT_EQ(files.Calls(Operation::kReplaceByTemporary), 1);
+    EXPECT_EQ(ReadAll("UPDESC.3"), original);
+  }
   for (const auto& c : cases) {
     WriteAll("UPDESC.3", original);
     FaultInjectingFileSystem files(RealFileSystem());
@@ -361,6 +385,26 @@ TEST_F(StamperTest, ATemporaryFoundShortOnceClosedLeavesTheDescription) {
   EXPECT_FALSE(Leftovers());
   EXPECT_NE(rows_[4].find("UPDESC.3 Left Unstamped - Disk Full"), std::string::npos) << rows_[4];
   EXPECT_TRUE(red_[4]);
+}
+
+// Another node's claim is waited for a minute unless --wait says otherwise.
+TEST(StamperCommandLineTest, ReadsHowLongToWaitForAnotherNode) {
+  const struct {
+    std::vector<std::string> arguments;
+    int wait_seconds;
+    ProgramRequest request;
+  } cases[] = {
+      {{}, 60, ProgramRequest::kRun},
+      {{"--wait=5"}, 5, ProgramRequest::kRun},
+      {{"--wait=9", "--wait=0"}, 0, ProgramRequest::kRun},
+      {{"--wait=soon"}, 60, ProgramRequest::kUsageError},
+      {{"--wait="}, 60, ProgramRequest::kUsageError},
+  };
+  for (const auto& c : cases) {
+    const StamperCommandLine command_line = ReadStamperCommandLine(c.arguments);
+    EXPECT_EQ(command_line.options.request, c.request);
+    EXPECT_EQ(command_line.wait_seconds, c.wait_seconds);
+  }
 }
 
 }  // namespace
