@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "log_display.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "model_display.h"
 #include "text_screen.h"
 
 namespace board {
@@ -84,6 +86,29 @@ TEST_F(LogDisplayTest, AScreenWithoutALogLineIsWrittenInTheGlyphEncoding) {
 TEST_F(LogDisplayTest, ABlankScreenWritesNothing) {
   display_.Finish(screen_);
   EXPECT_EQ(sink_.writes, 0);
+}
+
+// A screen shown while standard error goes to a log: the shown display gets everything, the
+// log the run's lines once, after the screen's last frame.
+TEST(ScreenAndLogDisplayTest, TheScreenIsShownAndTheLinesWrittenOnceAtTheEnd) {
+  auto shown = std::make_unique<ModelDisplay>();
+  ModelDisplay& model = *shown;
+  auto sink = std::make_unique<RecordingSink>();
+  RecordingSink& log = *sink;
+  ScreenAndLogDisplay display(std::move(shown), std::move(sink));
+  TextScreen screen;
+  display.Changed(screen);
+  display.Log("zendup: DIR15: 1 warning removed in 4 lines");
+  display.Log("zendup: DIR16: no warning stamps found in 3 lines");
+  EXPECT_EQ(log.writes, 0);
+  display.Finish(screen);
+  display.Finish(screen);
+  EXPECT_EQ(model.finishes, 1);
+  EXPECT_EQ(model.log_lines.size(), 2u);
+  EXPECT_EQ(log.writes, 1);
+  EXPECT_EQ(log.text,
+            "zendup: DIR15: 1 warning removed in 4 lines\n"
+            "zendup: DIR16: no warning stamps found in 3 lines\n");
 }
 
 }  // namespace

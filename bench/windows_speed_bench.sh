@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# zendup.exe, 64-bit and 32-bit, cleaning a generated listing of about 50 MB (one entry in ten
+# stamped) under wine, against `cmd /c copy` of the same file. Wine's own start-up is taken
+# off each: it is measured as the median of a run that does nothing (`zendup.exe --version`,
+# `cmd /c rem`) and subtracted from the median of the real runs. The listing is on tmpfs.
+# Prints min, median and max of each and the ratio of the net medians with its target.
+# Usage: bash bench/windows_speed_bench.sh [runs]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source bench/timing.sh
+runs=${1:-7}
+bash scripts/setup.sh test
+for flavour in x86_64 i686; do
+  tree=build/bench-$flavour
+  cmake -S . -B "$tree" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw_$flavour.cmake >/dev/null
+  cmake --build "$tree" -j "$(nproc)" --target zendup >/dev/null
+done
+prefix=$PWD/build/bench-x86_64/wineprefix
+wine_run() { WINE_RUN_TIMEOUT=120 sh cmake/wine_run.sh "$prefix" "$@"; }
+
+memory=$(mktemp -d /dev/shm/windows-bench.XXXXXX)
+trap 'rm -rf "$memory"' EXIT
+export LC_ALL=C
+awk -v total=720000 'BEGIN {
+  stamp = " \360 WARNING: NEW UPLOAD HAS NOT BEEN SCANNED \360";
+  pad = "                               ";
+  printf "\r\n                 Benchmark Board - File Area 1\r\n\r\n";
+  lines = 3;
+  for (entry = 0; lines < total; entry++) {
+    head = sprintf("%-12.12s%9d  12-%02d-26 ", sprintf("FILE%04d.ZIP", entry % 10000),
+                   entry * 7 % 9999999, entry % 28 + 1);
+    text = sprintf(" Description of upload number %d for the board", entry);
+    if (entry % 10 == 0) {
+      printf "%s%s\r\n%s|%s\r\n", head, stamp, pad, text; lines += 2;
+    } else {
+      printf "%s%s\r\n", head, text; lines += 1;
+    }
+    printf "%s| Uploaded by: A CALLER OF THE BOARD\r\n", pad; lines++;
+    if (lines < total) { printf "%s|\r\n", pad; lines++; }
+  }
+}' > "$memory/master"
+size=$(stat -c %s "$memory/master")
+windows() { printf 'Z:%s' "${1//\//\\}"; }
+listing=$(windows "$memory/LISTING")
+copy=$(windows "$memory/COPY")
+
+wine_run cmd /c rem >/dev/null 2>&1 || true  # the prefix made and the server up
+cmd_start=() copies=()
+for _ in $(seq "$runs"); do
+  timed cmd_start wine_run cmd /c rem >/dev/null 2>&1
+  cp "$memory/master" "$memory/LISTING"
+  rm -f "$memory/COPY"
+  timed copies wine_run cmd /c copy /y "$listing" "$copy" >/dev/null 2>&1
+done
+echo "listing: $size bytes, $runs runs each"
+row "cmd /c rem (wine start-up)" "${cmd_start[@]}"
+row "cmd /c copy" "${copies[@]}"
+# The difference of two medians, in ms: net RUNS STARTS
+net() { awk -v a="$1" -v b="$2" 'BEGIN { print a - b }'; }
+copy_net=$(net "$(median "${copies[@]}")" "$(median "${cmd_start[@]}")")
+for flavour in x86_64 i686; do
+  zendup=build/bench-$flavour/bin/zendup.exe
+  starts=() cleans=()
+  for _ in $(seq "$runs"); do
+    timed starts wine_run "$zendup" --version >/dev/null 2>&1
+    cp "$memory/master" "$memory/LISTING"
+    rm -f "$memory/LISTING.BAK"
+    timed cleans wine_run "$zendup" "$listing" </dev/null >/dev/null 2>&1
+  done
+  [ "$(grep -c 'NOT BEEN SCANNED' "$memory/LISTING" || true)" -eq 0 ] || {
+    echo "zendup.exe ($flavour) left stamps" >&2
+    exit 1
+  }
+  row "zendup.exe $flavour --version" "${starts[@]}"
+  row "zendup.exe $flavour" "${cleans[@]}"
+  zendup_net=$(net "$(median "${cleans[@]}")" "$(median "${starts[@]}")")
+  printf '%-34s %s ms net, cmd /c copy %s ms net\n' "$flavour" "$zendup_net" "$copy_net"
+  ratio "zendup.exe $flavour / cmd /c copy (net)" "$zendup_net" "$copy_net" 1.0
+done
