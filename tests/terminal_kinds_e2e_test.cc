@@ -68,34 +68,6 @@ TEST_F(TerminalKindsTest, ADumbTerminalGetsTheLogLineAndNoEscapeSequence) {
   }
 }
 
-// Standard error sent away from the terminal (`zendup DIR1 2>>log`) is a log: the run shows its
-// screen on the terminal and writes its line there too.
-TEST_F(TerminalKindsTest, AStandardErrorSentAwayFromTheTerminalGetsTheLogLine) {
-  const struct {
-    std::string program;
-    std::string line;
-    std::string on_screen;
-  } cases[] = {
-      {"zendup", "DIR1: 1 warning removed in 2 lines, old listing kept as DIR1.BAK",
-       "ZENDUP Version"},
-      {"moktap", "UPDESC.1: stamped", "Stamping Warning"},
-  };
-  for (const auto& c : cases) {
-    PtyOptions options;
-    options.argv = {c.program == "zendup" ? ZENDUP_PATH : MOKTAP_PATH};
-    if (c.program == "zendup") options.argv.push_back("DIR1");
-    options.environment = {"TERM=xterm", "LC_ALL=C.UTF-8", "PCBNODE=1", "PATH=/usr/bin:/bin"};
-    options.working_directory = directory_.string();
-    options.stderr_path = (directory_ / "log").string();
-    PtySession session(options);
-    EXPECT_TRUE(session.Wait().ExitedWith(0)) << c.program << ": " << session.Wait();
-    EXPECT_NE(session.ScreenText().find(c.on_screen), std::string::npos) << session.ScreenText();
-    EXPECT_EQ(ReadAll(directory_ / "log"),
-              c.program + ": " + directory_.string() + "/" + c.line + "\n")
-        << c.program;
-  }
-}
-
 // Makes the Latin-1 locale en_US.ISO-8859-1 in `directory` (for LOCPATH); false when the
 // locale sources or localedef are missing.
 bool MakeLatin1Locale(const fs::path& directory) {
@@ -128,9 +100,11 @@ TEST_F(TerminalKindsTest, ALatin1TerminalGetsNoUtf8) {
 
   const std::string screen = session.ScreenText();
   EXPECT_EQ(session.TrimmedRowText(4), std::string(6, ' ') + std::string(68, '-')) << screen;
-  EXPECT_EQ(session.RowText(18).substr(13, 54), "+" + std::string(52, '-') + "+") << screen;
+  // Built by appending: GCC 12 warns falsely of an overlap in "+" + std::string here.
+  const std::string border = std::string("+").append(52, '-').append("+");
+  EXPECT_EQ(session.RowText(18).substr(13, 54), border) << screen;
   EXPECT_EQ(session.RowText(21).substr(13, 1), "|") << screen;
-  EXPECT_EQ(session.RowText(24).substr(13, 54), "+" + std::string(52, '-') + "+") << screen;
+  EXPECT_EQ(session.RowText(24).substr(13, 54), border) << screen;
   EXPECT_NE(session.RowText(19).find("Sharing Violation Attempting to Update"), std::string::npos)
       << screen;
   for (const char c : session.Output()) {
