@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
@@ -299,6 +300,42 @@ TEST_F(ListingSwapTest, OutcomesLeaveTheFilesAsTheySay) {
       EXPECT_EQ(ReadAll(paths_.copy), kNew);
     }
     fs::remove_all(paths_.backup);
+  }
+}
+
+// After the last change of names, the swap and its undoing alike, the directory is opened
+// and flushed: without that a crash could bring back the old names.
+TEST_F(ListingSwapTest, TheDirectoryIsFlushedAfterTheNamesChange) {
+  const struct {
+    const char* name;
+    bool links_refused;
+    bool undone;  // the lease breaks during the swap, which is put back
+    SwapOutcome outcome;
+  } cases[] = {
+      {"a swap", false, false, SwapOutcome::kReplaced},
+      {"a swap without hard links", true, false, SwapOutcome::kReplaced},
+      {"a swap put back", false, true, SwapOutcome::kHeldOpen},
+      {"a swap put back without hard links", true, true, SwapOutcome::kHeldOpen},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Prepare();
+    FaultInjectingLinuxCalls files;
+    if (c.links_refused) {
+      for (int nth = 1; nth <= 8; ++nth) files.FailCall(Operation::kLink, nth, EPERM);
+    }
+    if (c.undone) files.FailCall(Operation::kLeaseStateOf, 1, EIO);
+    std::vector<Operation> calls;
+    files.BeforeEachCall([&calls](Operation operation) { calls.push_back(operation); });
+    EXPECT_EQ(SwapInCopy(files, paths_, scanned_).outcome, c.outcome);
+    const auto last_name_change =
+        std::find_if(calls.rbegin(), calls.rend(), [](Operation operation) {
+          return operation == Operation::kRename || operation == Operation::kLink ||
+                 operation == Operation::kUnlink;
+        }).base();
+    ASSERT_NE(last_name_change, calls.begin());
+    const auto opened = std::find(last_name_change, calls.end(), Operation::kOpenDirectory);
+    EXPECT_NE(std::find(opened, calls.end(), Operation::kSync), calls.end());
   }
 }
 
