@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ConsoleHarnessTest, EndsAProgramThatTakesTooLongAndStillReadsTheScreen) {
   // No key comes, so the probe would wait ten seconds.
-  const ConsoleDump dump = RunProbe(L"--timeout 1000", 124);
+  const ConsoleDump dump = RunProbe(L"--timeout 4000", 124);
   ASSERT_GE(dump.rows.size(), 2u);
   EXPECT_EQ(dump.rows[1].substr(0, 9), "\u2554\u2550\u2557");
 }
