@@ -4,7 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -177,6 +180,34 @@ TEST(DosPlatformDosboxTest, RuntimeRunsConstructorsHeapArithmeticAndDestructors)
   EXPECT_EQ(session.ReadFile("DTOR.TXT"), "destroyed") << "static destructor did not run";
   ASSERT_TRUE(findings.contains("heap_free"));
   RecordProperty("heap_free", findings.at("heap_free"));
+}
+
+// RTCHECK.EXE is built as the programs are (a small-model .EXE optimised across files) and
+// checks the runtime from inside DOS; the replacements' journals need D\D\...\ for names of
+// up to 64 characters.
+TEST(DosPlatformDosboxTest, RuntimeChecksPassInsideDos) {
+  DosboxSession session;
+  std::filesystem::path deep = session.Drive();
+  for (int level = 0; level < 28; ++level) deep /= "D";
+  std::filesystem::create_directories(deep);
+  ASSERT_EQ(session.RunBatch({"RTCHECK"}, std::chrono::seconds(60)), DosboxEnd::kExited)
+      << session.Log();
+  const std::optional<std::string> result = session.ReadFile("RESULT.TXT");
+  ASSERT_TRUE(result.has_value()) << session.Log();
+  std::vector<std::string> failures;
+  std::string checks;
+  for (size_t start = 0; start < result->size();) {
+    size_t end = result->find("\r\n", start);
+    if (end == std::string::npos) end = result->size();
+    const std::string line = result->substr(start, end - start);
+    if (line.starts_with("fail=")) failures.push_back(line.substr(5));
+    if (line.starts_with("checks=")) checks = line.substr(7);
+    start = end + 2;
+  }
+  EXPECT_THAT(failures, IsEmpty());
+  // The last line comes when every check ran; a crash on the way leaves it out.
+  EXPECT_FALSE(checks.empty()) << *result;
+  RecordProperty("checks", checks);
 }
 
 TEST(DosPlatformDosboxTest, CriticalErrorHandlerNotesTheCodeAndAnswersIgnore) {

@@ -359,5 +359,23 @@ TEST(DosProgramsDosboxTest, TheNextRunFinishesAReplacementAStoppedMachineLeftHal
   }
 }
 
+// The programs' data segment holds no object at offset 0: an object there would have the
+// null pointer's address, and the library skips copying a constant from it (the journals of
+// long names came out with bytes missing). The segment starts SS paragraphs (header word 7)
+// into the image behind the 32-byte header.
+TEST(DosProgramsDosboxTest, NoObjectOfTheProgramsLiesAtTheNullAddress) {
+  DosboxSession session;
+  session.InstallBoardPrograms();
+  for (const char* program : {"MOKTAP.EXE", "ZENDUP.EXE"}) {
+    const std::optional<std::string> image = session.ReadFile(program);
+    ASSERT_TRUE(image.has_value() && image->size() > 32) << program;
+    const auto byte = [&image](size_t at) { return static_cast<unsigned char>((*image)[at]); };
+    const size_t header = 16 * (byte(8) | size_t{byte(9)} << 8);
+    const size_t data = header + 16 * (byte(14) | size_t{byte(15)} << 8);
+    ASSERT_GE(image->size(), data + 16) << program;
+    EXPECT_EQ(image->substr(data, 16), std::string(16, '\0')) << program;
+  }
+}
+
 }  // namespace
 }  // namespace board

@@ -31,7 +31,7 @@ inline constexpr std::string_view kDumpScreen = "SCRDUMP";
 class DosboxSession {
  public:
   // A fresh drive holding the test programs (SCRDUMP.COM, PROBE.COM, CONSOLE.COM,
-  // CLNMEM.EXE), for the given machine.
+  // CLNMEM.EXE, RTCHECK.EXE), for the given machine.
   explicit DosboxSession(DosMachine machine = DosMachine::kVga);
 
   // The host directory mounted as C:.

@@ -39,7 +39,13 @@ SECTIONS
   /* The data segment's sections lie in the file right behind the code, each at its offset in
      the segment (alignment gaps included). */
   exe_data_file_start = exe_header_bytes + SIZEOF(.text);
-  .rodata 0 : AT(exe_data_file_start) { *(.rodata .rodata.*) }
+  /* No object at offset 0: its address would be a null pointer, which the compiler and the
+     library take for "no object" (a string appended from a constant there is not copied).
+     The first paragraph stays zero. */
+  .rodata 0 : AT(exe_data_file_start) {
+    LONG(0) LONG(0) LONG(0) LONG(0)
+    *(.rodata .rodata.*)
+  }
   .init_array : AT(exe_data_file_start + ADDR(.init_array)) {
     __init_array_start = .;
     KEEP(*(SORT_BY_INIT_PRIORITY(.init_array.*)))
