@@ -9,6 +9,7 @@
 #include "cleaner_end.h"
 #include "command_line.h"
 #include "dos_errors.h"
+#include "dos_names.h"
 #include "failure_causes.h"
 #include "file_claim.h"
 #include "host_path.h"
@@ -26,6 +27,7 @@ constexpr std::string_view kCredit = "Upload Warning Cleaner for PCBoard DIR Lis
 constexpr std::string_view kContact = "The Demo Board BBS  -  Node Line (555) 010-2026";
 constexpr std::string_view kCopySuffix = ".###";
 constexpr std::string_view kBackupSuffix = ".BAK";
+constexpr std::string_view kJournalSuffix = ".JRN";
 constexpr int kListingRecordLength = 5120;
 // How many times a run reads a listing that changes while it is read, before it gives up.
 constexpr int kMaxScans = 3;
@@ -223,10 +225,11 @@ void CleanListing(Layer& layer, const SwapPaths& paths, const std::string& listi
   }
 }
 
-// Ends the run: the log line, then the exit code of how it ended.
-int EndRun(Layer& layer, std::string_view logged_path, const CleanerEnd& end) {
+// Ends one listing's pass: its log line, then the exit code of how it ended.
+int EndListing(Layer& layer, std::string_view logged_path, const CleanerEnd& end) {
+  layer.channels.CloseAll();
   layer.console.Log(CleanerLogLine(logged_path, end));
-  return layer.EndProgram(ExitCodeOf(end.outcome));
+  return ExitCodeOf(end.outcome);
 }
 
 // Below the status lines, in light red: another cleaner is at work on the listing.
@@ -272,22 +275,65 @@ void CleanClaimedListing(Layer& layer, const SwapPaths& paths, const std::string
   }
 }
 
-}  // namespace
+// The kind of the program's own file a name ends in, if any: a backup, a copy or a journal.
+std::optional<CleanerOutcome> OwnFileKind(std::string_view name) {
+  const std::string_view file_name = name.substr(FileNameStart(name));
+  const auto ends_with = [file_name](std::string_view suffix) {
+    return file_name.size() > suffix.size() &&
+           EqualIgnoringCase(file_name.substr(file_name.size() - suffix.size()), suffix);
+  };
+  if (ends_with(kBackupSuffix)) return CleanerOutcome::kOwnBackup;
+  if (ends_with(kCopySuffix)) return CleanerOutcome::kOwnCopy;
+  if (ends_with(kJournalSuffix)) return CleanerOutcome::kOwnJournal;
+  return std::nullopt;
+}
 
-int RunCleaner(Layer& layer, const std::vector<std::string>& arguments, const CountdownPace& pace) {
-  const CleanerCommandLine command_line = ReadCleanerCommandLine(arguments);
-  if (command_line.options.request != ProgramRequest::kRun) {
-    return AnswerRequest(layer.files, {"zendup", kCleanerUsage}, command_line.options);
-  }
+// Whether the name is there as something other than a file, such as a directory or a device.
+bool NamesNoFile(FileSystem& files, std::string_view listing) {
+  if (HasWildcard(listing.substr(FileNameStart(listing)))) return false;
+  const ResolvedName resolved = ResolveDosName(files, listing);
+  if (resolved.status != NameStatus::kFound) return false;
+  const SysResult<FileStatus> status = files.Status(resolved.path, LinkHandling::kFollow);
+  return status.ok() && status.value.kind != FileKind::kRegular;
+}
+
+// The line of a named file that is one of the cleaner's own, left alone.
+void ShowOwnFileLeftAlone(Console& console, std::string_view listing, CleanerOutcome kind) {
+  const std::string_view what = kind == CleanerOutcome::kOwnBackup ? "Backup"
+                                : kind == CleanerOutcome::kOwnCopy ? "Copy"
+                                                                   : "Journal";
+  console.SetColor(colour::kLightGrey, colour::kBlack);
+  console.PrintLine(
+      FittingText(std::string(listing) + " Is ZENDUP's Own " + std::string(what) + " - Left Alone",
+                  "ZENDUP's Own " + std::string(what) + " - Left Alone"));
+}
+
+// The listing one name gives, cleaned with its own pass of the screen and its own log line;
+// returns the exit code of that listing.
+int CleanNamedListing(Layer& layer, const std::string& named, const CountdownPace& pace,
+                      std::optional<int> wait_seconds) {
   Console& console = layer.console;
-  console.ClearScreen();
-  std::string listing = CommandTail(command_line.options.operands);
+  std::string listing = named;
   UpperCase(listing);
   CleanerEnd end;
+  if (const std::optional<CleanerOutcome> own = OwnFileKind(listing)) {
+    ShowOwnFileLeftAlone(console, listing, *own);
+    end.outcome = *own;
+    return EndListing(layer, LoggedPath(layer.files, named), end);
+  }
+  console.ClearScreen();
+  if (NamesNoFile(layer.files, listing)) {
+    ShowBanner(console);
+    ShowStatusLines(console, listing);
+    ShowBelowStatusLines(console, FittingText(listing + " Is Not a Listing", "Not a Listing"));
+    end.outcome = CleanerOutcome::kNotAListing;
+    return EndListing(layer, LoggedPath(layer.files, listing), end);
+  }
   const FilePresence presence = RequireFile(layer, listing);
   if (presence == FilePresence::kMissing) {
-    end.outcome = listing.empty() ? CleanerOutcome::kNoListingNamed : CleanerOutcome::kNotFound;
-    return EndRun(layer, LoggedPath(layer.files, listing), end);
+    // Logged as named: the name nothing was found under, not the one shown in capitals.
+    end.outcome = CleanerOutcome::kNotFound;
+    return EndListing(layer, LoggedPath(layer.files, named), end);
   }
 
   ShowBanner(console);
@@ -297,7 +343,7 @@ int RunCleaner(Layer& layer, const std::vector<std::string>& arguments, const Co
     ReportFailure(console, "Unable to Read", listing, cause);
     end.outcome = CleanerOutcome::kUnreadable;
     end.reason = FailureReason(cause);
-    return EndRun(layer, LoggedPath(layer.files, listing), end);
+    return EndListing(layer, LoggedPath(layer.files, listing), end);
   }
   const SysResult<SwapPaths> paths = SwapPathsFor(layer.files, listing, kCopySuffix, kBackupSuffix);
   if (!paths.ok()) {
@@ -305,13 +351,55 @@ int RunCleaner(Layer& layer, const std::vector<std::string>& arguments, const Co
     ReportFailure(console, "Unable to Read", listing);
     end.outcome = CleanerOutcome::kUnreadable;
     end.reason = FailureReason(paths.error);
-    return EndRun(layer, LoggedPath(layer.files, listing), end);
+    return EndListing(layer, LoggedPath(layer.files, listing), end);
   }
   end.copy_name = FileNameOf(paths.value.copy);
   end.backup_name = FileNameOf(paths.value.backup);
-  CleanClaimedListing(layer, paths.value, listing, pace,
-                      RetryWait(layer.terminal, command_line.wait_seconds), end);
-  return EndRun(layer, paths.value.listing, end);
+  CleanClaimedListing(layer, paths.value, listing, pace, RetryWait(layer.terminal, wait_seconds),
+                      end);
+  return EndListing(layer, paths.value.listing, end);
+}
+
+// The listings the names give: where the program expands wildcards itself, each name with
+// them stands for the files it matches; one that matches nothing stays, to be missing.
+std::vector<std::string> ExpandedNames(FileSystem& files, const std::vector<std::string>& names) {
+  std::vector<std::string> listings;
+  for (const std::string& name : names) {
+    const SysResult<std::vector<std::string>> matches = files.ExpandWildcards(name);
+    if (!matches.ok() || matches.value.empty()) {
+      listings.push_back(name);
+      continue;
+    }
+    listings.insert(listings.end(), matches.value.begin(), matches.value.end());
+  }
+  return listings;
+}
+
+// The more serious of two exit codes: a failure over a run to try again, that over success.
+int MoreSerious(int a, int b) {
+  if (a == 1 || b == 1) return 1;
+  if (a == kTryAgainLaterExitCode || b == kTryAgainLaterExitCode) return kTryAgainLaterExitCode;
+  return a != 0 ? a : b;
+}
+
+}  // namespace
+
+int RunCleaner(Layer& layer, const std::vector<std::string>& arguments, const CountdownPace& pace) {
+  CleanerCommandLine command_line = ReadCleanerCommandLine(arguments);
+  const std::vector<std::string> names = ListingNames(command_line.options.operands);
+  if (command_line.options.request == ProgramRequest::kRun && names.empty()) {
+    command_line.options.request = ProgramRequest::kUsageError;
+    command_line.options.problem = "no listing named";
+  }
+  if (command_line.options.request != ProgramRequest::kRun) {
+    return AnswerRequest(layer.files, {"zendup", kCleanerUsage}, command_line.options);
+  }
+  int exit_code = 0;
+  for (const std::string& listing : ExpandedNames(layer.files, names)) {
+    exit_code =
+        MoreSerious(exit_code, CleanNamedListing(layer, listing, pace, command_line.wait_seconds));
+  }
+  return layer.EndProgram(exit_code);
 }
 
 }  // namespace board

@@ -24,9 +24,16 @@ std::string ReadText(const CleanerEnd& end) {
 
 std::string WhatHappened(const CleanerEnd& end) {
   switch (end.outcome) {
-    case CleanerOutcome::kNoListingNamed:
     case CleanerOutcome::kNotFound:
       return "not found";
+    case CleanerOutcome::kNotAListing:
+      return "not a listing";
+    case CleanerOutcome::kOwnBackup:
+      return "zendup's own backup, left alone";
+    case CleanerOutcome::kOwnCopy:
+      return "zendup's own copy, left alone";
+    case CleanerOutcome::kOwnJournal:
+      return "zendup's own journal, left alone";
     case CleanerOutcome::kNoStamps:
       return "no warning stamps found in " + ReadText(end);
     case CleanerOutcome::kReplaced: {
@@ -66,8 +73,10 @@ std::string WhatHappened(const CleanerEnd& end) {
 
 int ExitCodeOf(CleanerOutcome outcome) {
   switch (outcome) {
-    case CleanerOutcome::kNoListingNamed:
     case CleanerOutcome::kNotFound:
+    case CleanerOutcome::kOwnBackup:
+    case CleanerOutcome::kOwnCopy:
+    case CleanerOutcome::kOwnJournal:
     case CleanerOutcome::kNoStamps:
     case CleanerOutcome::kReplaced:
     case CleanerOutcome::kAborted:
@@ -75,6 +84,7 @@ int ExitCodeOf(CleanerOutcome outcome) {
     case CleanerOutcome::kGaveUp:
     case CleanerOutcome::kAnotherCleaner:
       return kTryAgainLaterExitCode;
+    case CleanerOutcome::kNotAListing:
     case CleanerOutcome::kUnreadable:
     case CleanerOutcome::kCopyRefused:
     case CleanerOutcome::kCopyUnwritten:
@@ -87,9 +97,6 @@ int ExitCodeOf(CleanerOutcome outcome) {
 }
 
 std::string CleanerLogLine(std::string_view path, const CleanerEnd& end) {
-  if (end.outcome == CleanerOutcome::kNoListingNamed) {
-    return "zendup: no listing named; see zendup --help";
-  }
   return RunLogLine("zendup", path, WhatHappened(end));
 }
 

@@ -11,8 +11,11 @@ namespace board {
 
 // How a run of the cleaner ended.
 enum class CleanerOutcome {
-  kNoListingNamed,  // an empty command tail: the missing-file screen
   kNotFound,        // no listing of that name: the missing-file screen
+  kNotAListing,     // the name is a directory or a device
+  kOwnBackup,       // the name is one of the cleaner's own files, left alone: a backup,
+  kOwnCopy,         // a copy,
+  kOwnJournal,      // or a journal
   kNoStamps,        // nothing to remove: the listing untouched, no copy left
   kReplaced,        // the cleaned copy is the listing, the old listing the backup
   kAborted,         // a key ended the retrying: the listing as it was, the copy gone

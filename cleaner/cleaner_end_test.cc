@@ -73,14 +73,15 @@ TEST(CleanerEndTest, EachOutcomeHasItsLogLineAndExitCode) {
        1, "unable to clean: Out of memory"},
       {end(CleanerOutcome::kAnotherCleaner), 75,
        "another cleaner is at work on it, left as it was"},
+      {end(CleanerOutcome::kNotAListing), 1, "not a listing"},
+      {end(CleanerOutcome::kOwnBackup), 0, "zendup's own backup, left alone"},
+      {end(CleanerOutcome::kOwnCopy), 0, "zendup's own copy, left alone"},
+      {end(CleanerOutcome::kOwnJournal), 0, "zendup's own journal, left alone"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(CleanerLogLine("/srv/bbs/gen/DIR15", c.end), "zendup: /srv/bbs/gen/DIR15: " + c.what);
     EXPECT_EQ(ExitCodeOf(c.end.outcome), c.exit_code) << c.what;
   }
-  EXPECT_EQ(CleanerLogLine("", end(CleanerOutcome::kNoListingNamed)),
-            "zendup: no listing named; see zendup --help");
-  EXPECT_EQ(ExitCodeOf(CleanerOutcome::kNoListingNamed), 0);
 }
 
 }  // namespace

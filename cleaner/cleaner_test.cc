@@ -12,6 +12,7 @@
 #include <string>
 
 #include "dos_errors.h"
+#include "dos_names.h"
 #include "fake_clock.h"
 #include "fault_injecting_file_system.h"
 #include "file_contents.h"
@@ -46,6 +47,7 @@ class CleanerTest : public ::testing::Test {
     Layer layer(files, display, clock);
     const int code = RunCleaner(layer, arguments);
     log_line_ = display.log_line;
+    log_lines_ = display.log_lines;
     for (int row = 0; row < TextScreen::kRows; ++row) {
       std::array<char, TextScreen::kColumns> buffer{};
       rows_[static_cast<size_t>(row)] = std::string(layer.screen.RowText(row, buffer));
@@ -68,6 +70,7 @@ class CleanerTest : public ::testing::Test {
   fs::path backup_;
   std::array<std::string, TextScreen::kRows> rows_;
   std::string log_line_;
+  std::vector<std::string> log_lines_;
   std::array<uint8_t, TextScreen::kRows> colours_{};
   CursorPosition cursor_;
 };
@@ -98,11 +101,10 @@ TEST_F(CleanerTest, AMissingListingGetsTheMissingFileScreen) {
     std::vector<std::string> arguments;
     std::string logged;
   } cases[] = {
-      {{}, "zendup: no listing named; see zendup --help"},
-      {{"  "}, "zendup: no listing named; see zendup --help"},
-      // The real directory, and the name as the cleaner looked for it.
+      // The real directory, and the name as it was given.
       {{(directory_ / "gen" / ".." / "absent").string()},
-       "zendup: " + (directory_ / "ABSENT").string() + ": not found"},
+       "zendup: " + (directory_ / "absent").string() + ": not found"},
+      {{"/no/such/dir15"}, "zendup: /no/such/dir15: not found"},
   };
   for (const auto& [arguments, logged] : cases) {
     EXPECT_EQ(Run(arguments), 0);
@@ -117,6 +119,101 @@ TEST_F(CleanerTest, AMissingListingGetsTheMissingFileScreen) {
     EXPECT_EQ(std::distance(fs::directory_iterator(directory_ / "gen"), fs::directory_iterator()),
               1);
   }
+}
+
+// Each name is one listing with a pass of its own and a log line of its own; the run's exit
+// code is the most serious of them.
+TEST_F(CleanerTest, SeveralListingsAreEachCleanedAndLoggedInTurn) {
+  const fs::path gen = directory_ / "gen";
+  std::ofstream(gen / "dir16", std::ios::binary) << "plain\r\n";
+  std::ofstream(gen / "dir16.BAK", std::ios::binary) << "old\r\n";
+  fs::create_directory(gen / "dir17");
+  const auto g = [&gen](const char* name) { return (gen / name).string(); };
+  FaultInjectingFileSystem files(RealFileSystem());
+  EXPECT_EQ(Run(files, {g("dir15"), g("dir16"), g("absent"), g("dir16.bak"), g("dir17")}), 1);
+  EXPECT_EQ(log_lines_, (std::vector<std::string>{
+                            "zendup: " + g("dir15") +
+                                ": 1 warning removed in 3 lines, old listing "
+                                "kept as dir15.BAK",
+                            "zendup: " + g("dir16") + ": no warning stamps found in 1 line",
+                            "zendup: " + g("absent") + ": not found",
+                            "zendup: " + g("dir16.BAK") + ": zendup's own backup, left alone",
+                            "zendup: " + g("dir17") + ": not a listing",
+                        }));
+  EXPECT_EQ(ReadAll(listing_), "FILENAME.ZIP     1234  12-01-26  Abcdefg\r\nend\r\n");
+  EXPECT_EQ(ReadAll(gen / "dir16.BAK"), "old\r\n");
+  // The last pass is the directory's.
+  EXPECT_EQ(rows_[11], "PCBoard DIR is  : " + UpperAscii(g("dir17")));
+  EXPECT_NE(rows_[16].find("DIR17 Is Not a Listing"), std::string::npos) << rows_[16];
+  EXPECT_EQ(colours_[16], 0x0C);
+  // One listing's own file alone: a line at the cursor, no screen pass, exit 0.
+  EXPECT_EQ(Run({g("DIR15.###")}), 0);
+  EXPECT_EQ(log_lines_, (std::vector<std::string>{"zendup: " + g("DIR15.###") +
+                                                  ": zendup's own copy, left alone"}));
+  EXPECT_TRUE(rows_[0].ends_with("ZENDUP's Own Copy - Left Alone")) << rows_[0];
+  EXPECT_EQ(Run({g("dir15.jrn")}), 0);
+  EXPECT_EQ(log_line_, "zendup: " + g("dir15.jrn") + ": zendup's own journal, left alone");
+}
+
+TEST_F(CleanerTest, TheExitCodeIsTheMostSeriousOfTheRun) {
+  const fs::path gen = directory_ / "gen";
+  std::ofstream(gen / "dir16", std::ios::binary) << kStamped << "\r\n" << kContinuation << "\r\n";
+  const std::string dir15 = listing_.string();
+  const std::string dir16 = (gen / "dir16").string();
+  const std::string folder = gen.string();
+  const struct {
+    std::vector<std::string> arguments;
+    bool first_held;  // the first listing's replacement finds it held
+    int exit_code;
+  } cases[] = {
+      {{dir15, dir16}, false, 0},
+      {{"--wait=0", dir15, dir16}, true, 75},
+      {{"--wait=0", dir15, folder, dir16}, true, 1},
+      {{folder, "--wait=0", dir15}, true, 1},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    std::ofstream(gen / "dir16", std::ios::binary) << kStamped << "\r\n" << kContinuation << "\r\n";
+    FaultInjectingFileSystem files(RealFileSystem());
+    if (c.first_held) files.AnswerReplaceListing(1, SwapOutcome::kHeldOpen);
+    EXPECT_EQ(Run(files, c.arguments), c.exit_code) << c.exit_code;
+    fs::remove(backup_);
+    fs::remove(gen / "dir16.BAK");
+  }
+}
+
+// Where the program expands wildcards itself (DOS, Windows), a pattern stands for the files it
+// matches, and the program's own files among them are left alone.
+TEST_F(CleanerTest, AWildcardCleansEveryMatchingListingAndLeavesTheOwnFilesAlone) {
+  const fs::path gen = directory_ / "gen";
+  std::ofstream(gen / "dir16", std::ios::binary) << kStamped << "\r\n" << kContinuation << "\r\n";
+  std::ofstream(gen / "dir15.BAK", std::ios::binary) << "old backup\r\n";
+  std::ofstream(gen / "DIR16.JRN", std::ios::binary) << "journal\r\n";
+  std::ofstream(gen / "other", std::ios::binary) << kStamped << "\r\n" << kContinuation << "\r\n";
+  fs::create_directory(gen / "dir9");
+  FaultInjectingFileSystem files(RealFileSystem());
+  files.ExpandWildcardsItself();
+  const auto g = [&gen](const char* name) { return (gen / name).string(); };
+  EXPECT_EQ(Run(files, {g("DIR*")}), 0);
+  std::vector<std::string> lines = log_lines_;
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "zendup: " + g("DIR16.JRN") + ": zendup's own journal, left alone",
+                       "zendup: " + g("dir15.BAK") + ": zendup's own backup, left alone",
+                       "zendup: " + g("dir15") +
+                           ": 1 warning removed in 3 lines, old listing kept as "
+                           "dir15.BAK",
+                       "zendup: " + g("dir16") +
+                           ": 1 warning removed in 2 lines, old listing kept as "
+                           "dir16.BAK",
+                   }));
+  EXPECT_EQ(ReadAll(gen / "dir16"), "FILENAME.ZIP     1234  12-01-26  Abcdefg\r\n");
+  EXPECT_EQ(ReadAll(gen / "DIR16.JRN"), "journal\r\n");
+  EXPECT_EQ(ReadAll(gen / "other"), kStamped + "\r\n" + kContinuation + "\r\n");
+  // A pattern that matches nothing is a listing not found, logged as given.
+  EXPECT_EQ(Run(files, {g("NONE*")}), 0);
+  EXPECT_EQ(log_lines_, (std::vector<std::string>{"zendup: " + g("NONE*") + ": not found"}));
+  EXPECT_EQ(rows_[7], std::string(29, ' ') + "Required File Missing!");
 }
 
 TEST_F(CleanerTest, ACopyThatCannotBeWrittenIsRemovedAndSaidSo) {

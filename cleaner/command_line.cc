@@ -24,22 +24,24 @@ std::optional<int> SecondsIn(std::string_view text) {
 }  // namespace
 
 const std::string_view kCleanerUsage =
-    "Usage: zendup [OPTION]... LISTING\n"
-    "Removes the not-yet-scanned warnings that moktap stamped into the PCBoard\n"
+    "Usage: zendup [OPTION]... LISTING...\n"
+    "Removes the not-yet-scanned warnings that moktap stamped into each PCBoard\n"
     "DIR listing LISTING, keeps the old listing as LISTING.BAK and puts the\n"
-    "cleaned copy in its place.\n"
+    "cleaned copy in its place. Its own LISTING.BAK, LISTING.### and LISTING.JRN\n"
+    "files are left alone when named; on DOS and Windows it expands * and ?.\n"
     "\n"
-    "  --wait=SECONDS  while a node holds the listing open, retry for at most\n"
+    "  --wait=SECONDS  while a node holds a listing open, retry for at most\n"
     "                  SECONDS (default: until a key is pressed on a terminal,\n"
     "                  600 without one)\n"
     "  --help          show this help and exit\n"
     "  --version       show the version and exit\n"
-    "  --              end the options: all that follows names the listing\n"
+    "  --              end the options: all that follows names listings\n"
     "\n"
     "Standard input feeds keys: a key, or a byte piped in, aborts the retrying.\n"
-    "Exit status: 0 done (also with nothing to remove, or aborted by a key),\n"
-    "1 failure, 64 usage error, 75 gave up waiting for a listing held open,\n"
-    "or left the listing to another zendup already at work on it.\n";
+    "Exit status, the most serious of the listings': 0 done (also with nothing\n"
+    "to remove, a listing not found, or aborted by a key), 1 failure, 64 usage\n"
+    "error, 75 gave up waiting for a listing held open, or left the listing to\n"
+    "another zendup already at work on it.\n";
 
 CleanerCommandLine ReadCleanerCommandLine(const std::vector<std::string>& arguments) {
   CleanerCommandLine command_line;
@@ -57,14 +59,13 @@ CleanerCommandLine ReadCleanerCommandLine(const std::vector<std::string>& argume
   return command_line;
 }
 
-std::string CommandTail(const std::vector<std::string>& arguments) {
-  std::string tail;
-  for (size_t i = 0; i < arguments.size(); ++i) {
-    if (i != 0) tail += ' ';
-    tail += arguments[i];
+std::vector<std::string> ListingNames(const std::vector<std::string>& operands) {
+  std::vector<std::string> names;
+  for (const std::string& operand : operands) {
+    const size_t start = operand.find_first_not_of(" \t");
+    if (start != std::string::npos) names.push_back(operand.substr(start));
   }
-  const size_t start = tail.find_first_not_of(" \t");
-  return start == std::string::npos ? std::string() : tail.substr(start);
+  return names;
 }
 
 void UpperCase(std::string& text) {

@@ -27,9 +27,9 @@ inline constexpr int kLongestWait = 366 * 24 * 60 * 60;
 // The cleaner's --help text.
 extern const std::string_view kCleanerUsage;
 
-// The command tail as DOS hands it over: the arguments joined by single blanks, with leading
-// blanks and tabs skipped.
-[[nodiscard]] std::string CommandTail(const std::vector<std::string>& arguments);
+// The listings the operands name, one each, with leading blanks and tabs skipped; an operand
+// of blanks names none.
+[[nodiscard]] std::vector<std::string> ListingNames(const std::vector<std::string>& operands);
 
 // Upper-cases the letters a to z in place; every other byte stays as it is.
 void UpperCase(std::string& text);

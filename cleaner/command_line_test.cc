@@ -6,19 +6,19 @@
 namespace board {
 namespace {
 
-TEST(CommandLine, TheTailIsTheArgumentsJoinedWithoutLeadingBlanks) {
+TEST(CommandLine, EachOperandNamesOneListingWithoutLeadingBlanks) {
   const struct {
-    std::vector<std::string> arguments;
-    std::string tail;
+    std::vector<std::string> operands;
+    std::vector<std::string> names;
   } cases[] = {
-      {{}, ""},
-      {{"C:\\PCB\\GEN\\DIR15"}, "C:\\PCB\\GEN\\DIR15"},
-      {{" \t /srv/dir1"}, "/srv/dir1"},
-      {{"/srv/dir1", "extra words"}, "/srv/dir1 extra words"},
-      {{"  ", "\t"}, ""},
-      {{"trailing  "}, "trailing  "},
+      {{}, {}},
+      {{"C:\\PCB\\GEN\\DIR15"}, {"C:\\PCB\\GEN\\DIR15"}},
+      {{" \t /srv/dir1"}, {"/srv/dir1"}},
+      {{"/srv/dir1", "my dir/DIR2"}, {"/srv/dir1", "my dir/DIR2"}},
+      {{"  ", "\t"}, {}},
+      {{"trailing  ", "", "DIR*"}, {"trailing  ", "DIR*"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(CommandTail(c.arguments), c.tail);
+  for (const auto& c : cases) EXPECT_EQ(ListingNames(c.operands), c.names);
 }
 
 TEST(CommandLine, WaitTakesWholeSecondsUpToAYear) {
@@ -45,7 +45,7 @@ TEST(CommandLine, WaitTakesWholeSecondsUpToAYear) {
   };
   for (const auto& c : cases) {
     const CleanerCommandLine command_line = ReadCleanerCommandLine(c.arguments);
-    const std::string shown = CommandTail(c.arguments);
+    const std::string shown = c.arguments.empty() ? "" : c.arguments.front();
     EXPECT_EQ(command_line.options.request, c.request) << shown;
     if (c.request == ProgramRequest::kRun) {
       EXPECT_EQ(command_line.wait_seconds, c.wait_seconds) << shown;

@@ -146,6 +146,13 @@ class FileSystem {
   virtual SysResult<std::vector<std::string>> ListDirectory(const std::string& path) = 0;
   // The full path that names the same file, through any links.
   virtual SysResult<std::string> RealPath(const std::string& path) = 0;
+  // The files (no directories) that a name with wildcards (* and ?) in its last component
+  // matches, each as the name's directory part followed by the file's name, in the
+  // directory's order; none when nothing matches. A name without wildcards comes back as it
+  // is, and so does every name where the shell expands wildcards before the program starts.
+  virtual SysResult<std::vector<std::string>> ExpandWildcards(const std::string& name) {
+    return {{name}, 0};
+  }
 
   // Puts a complete, flushed temporary file in the place of `target` in one step: the
   // temporary takes the target's attributes first, and the new name is on the disk after.

@@ -10,8 +10,8 @@ namespace board {
 void LogDisplay::Finish(const TextScreen& screen) {
   if (finished_) return;
   finished_ = true;
-  if (!line_.empty()) {
-    sink_.Write(line_ + "\n");
+  if (!lines_.empty()) {
+    sink_.Write(lines_);
     return;
   }
   std::string text;

@@ -19,9 +19,9 @@ class ByteSink {
 };
 
 // The display of a run without a terminal (CI, cron, a batch without a console): it shows
-// nothing while the program runs, and at the end writes the run's log line, so that a log
-// holds one line per run. A run that gave no line leaves the last screen's non-blank rows
-// instead, one line each, in the glyph encoding.
+// nothing while the program runs, and at the end writes the run's log lines, so that a log
+// holds one line per run (per listing, for a run of several). A run that gave no line leaves the
+// last screen's non-blank rows instead, one line each, in the glyph encoding.
 class LogDisplay : public Display {
  public:
   // Writes to `sink`, which must outlive the display, as must `glyphs`.
@@ -33,13 +33,16 @@ class LogDisplay : public Display {
   void Changed(const TextScreen&) override {}
   void Flush(const TextScreen&) override {}
   void Finish(const TextScreen& screen) override;
-  // Keeps the line for Finish; a later line replaces an earlier one.
-  void Log(std::string_view line) override { line_ = line; }
+  // Keeps the line for Finish, after the lines given before it (one per listing of a run).
+  void Log(std::string_view line) override {
+    lines_ += line;
+    lines_ += '\n';
+  }
 
  private:
   ByteSink& sink_;
   const GlyphEncoding& glyphs_;
-  std::string line_;
+  std::string lines_;
   bool finished_ = false;
 };
 

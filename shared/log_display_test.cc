@@ -58,13 +58,15 @@ TEST_F(LogDisplayTest, ShowsTheAnchoredScreenAsItIs) {
   EXPECT_EQ(sink_.text, std::string(80, '*') + "\n" + std::string(75, ' ') + "last\n");
 }
 
-TEST_F(LogDisplayTest, TheRunsLogLineTakesThePlaceOfTheScreen) {
-  Teletype("   Moktap version 1.0   \r\n");
-  display_.Log("moktap: /srv/node1/UPDESC.1: not found");
-  display_.Log("moktap: /srv/node1/UPDESC.1: stamped");
+TEST_F(LogDisplayTest, TheRunsLogLinesTakeThePlaceOfTheScreenInTheirOrder) {
+  Teletype("   Zendup version 1.0   \r\n");
+  display_.Log("zendup: /srv/gen/DIR1: no warning stamps found in 3 lines");
+  display_.Log("zendup: /srv/gen/DIR1.BAK: zendup's own backup, left alone");
   EXPECT_EQ(sink_.writes, 0);
   display_.Finish(screen_);
-  EXPECT_EQ(sink_.text, "moktap: /srv/node1/UPDESC.1: stamped\n");
+  EXPECT_EQ(sink_.text,
+            "zendup: /srv/gen/DIR1: no warning stamps found in 3 lines\n"
+            "zendup: /srv/gen/DIR1.BAK: zendup's own backup, left alone\n");
   EXPECT_EQ(sink_.writes, 1);
 }
 

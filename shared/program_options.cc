@@ -28,13 +28,19 @@ OptionReading ReadOptions(const std::vector<std::string>& arguments,
   OptionReading reading;
   bool options_ended = false;
   for (const std::string& argument : arguments) {
-    if (options_ended || !argument.starts_with("--")) {
+    // A lone "-" is no option.
+    if (options_ended || argument.size() < 2 || argument[0] != '-') {
       reading.operands.push_back(argument);
       continue;
     }
     if (argument == "--") {
       options_ended = true;
       continue;
+    }
+    if (!argument.starts_with("--")) {
+      reading.request = ProgramRequest::kUsageError;
+      reading.problem = "unrecognized option '" + argument + "'";
+      return reading;
     }
     if (argument == "--help" || argument == "--version") {
       reading.request =

@@ -32,8 +32,8 @@ struct OptionReading {
 
 // Reads the long options: --help and --version answer at once, --NAME=VALUE is taken for
 // each NAME in `value_options`, "--" ends the options, and any other argument beginning
-// with "--" is a usage error. Every other argument, before or after the options, is an
-// operand.
+// with "-" (a lone "-" aside) is a usage error. Every other argument, before or after the
+// options, is an operand.
 [[nodiscard]] OptionReading ReadOptions(const std::vector<std::string>& arguments,
                                         std::span<const ValueOption> value_options);
 

@@ -38,10 +38,10 @@ TEST(ProgramOptions, SplitsOptionsFromOperandsAndAnswersHelpAndVersionAtOnce) {
        ProgramRequest::kRun,
        {"--help", "--wait=1", "--"},
        {}},
-      {"single dashes are operands",
-       {"-h", "-", "-wait=1"},
+      {"a lone dash and what follows -- are operands",
+       {"-", "--", "-h"},
        ProgramRequest::kRun,
-       {"-h", "-", "-wait=1"},
+       {"-", "-h"},
        {}},
       {"help", {"dir1", "--help", "--bogus"}, ProgramRequest::kShowHelp, {"dir1"}, {}},
       {"version", {"--version", "--help"}, ProgramRequest::kShowVersion, {}, {}},
@@ -68,6 +68,9 @@ TEST(ProgramOptions, AnUnknownOptionOrAValueMissingIsAUsageErrorThatNamesIt) {
       {{"---"}, "unrecognized option '---'"},
       {{"--wait"}, "option '--wait' needs a value: --wait=SECONDS"},
       {{"--bogus", "--help"}, "unrecognized option '--bogus'"},
+      // Single-dash options look like options to a user: never a file of that name.
+      {{"-h"}, "unrecognized option '-h'"},
+      {{"dir1", "-wait=1"}, "unrecognized option '-wait=1'"},
   };
   for (const auto& c : cases) {
     const OptionReading reading = ReadOptions(c.arguments, kWait);

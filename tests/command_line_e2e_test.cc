@@ -103,7 +103,7 @@ TEST_F(CommandLineTest, EachProgramAnswersItsOptionsAndRunsOnEverythingElse) {
     std::string err_holds;   // standard error holds this ("" for nothing at all)
     Files files;
   } cases[] = {
-      {"zendup", {"--help"}, 0, "Usage: zendup [OPTION]... LISTING\n", "", Files::kUntouched},
+      {"zendup", {"--help"}, 0, "Usage: zendup [OPTION]... LISTING...\n", "", Files::kUntouched},
       {"zendup", {"--help", "DIR1"}, 0, "Usage: zendup", "", Files::kUntouched},
       {"zendup", {"DIR1", "--version"}, 0, "zendup" + kVersionLine, "", Files::kUntouched},
       {"zendup", {"--version", "--bogus"}, 0, "zendup" + kVersionLine, "", Files::kUntouched},
@@ -142,12 +142,26 @@ TEST_F(CommandLineTest, EachProgramAnswersItsOptionsAndRunsOnEverythingElse) {
       {"zendup", {"--wait=5", "dir1"}, 0, "", kCleaned, Files::kListingCleaned},
       {"zendup", {"dir1", "--wait=0"}, 0, "", kCleaned, Files::kListingCleaned},
       {"zendup", {"--", "dir1"}, 0, "", kCleaned, Files::kListingCleaned},
-      {"zendup", {"--", "--wait=5"}, 0, "", "/--WAIT=5: not found\n", Files::kUntouched},
-      {"zendup", {}, 0, "", "zendup: no listing named; see zendup --help\n", Files::kUntouched},
-      {"zendup", {"-h"}, 0, "", "/-H: not found\n", Files::kUntouched},
-      {"zendup", {"-", "-version"}, 0, "", "/- -VERSION: not found\n", Files::kUntouched},
+      // A missing listing is logged by the name it was given.
+      {"zendup", {"--", "--wait=5"}, 0, "", "/--wait=5: not found\n", Files::kUntouched},
+      {"zendup",
+       {},
+       64,
+       "",
+       "zendup: no listing named\nTry 'zendup --help' for more information.\n",
+       Files::kUntouched},
+      {"zendup", {"  "}, 64, "", "zendup: no listing named\n", Files::kUntouched},
+      {"zendup", {"-h"}, 64, "", "zendup: unrecognized option '-h'\n", Files::kUntouched},
+      {"zendup",
+       {"dir1", "-", "-version"},
+       64,
+       "",
+       "zendup: unrecognized option '-version'\n",
+       Files::kUntouched},
+      {"zendup", {"-"}, 0, "", "/-: not found\n", Files::kUntouched},
       {"moktap", {}, 0, "", "/UPDESC.1: stamped\n", Files::kDescriptionStamped},
-      {"moktap", {"any", "words", "-h"}, 0, "", "/UPDESC.1: stamped\n", Files::kDescriptionStamped},
+      {"moktap", {"any", "words"}, 0, "", "/UPDESC.1: stamped\n", Files::kDescriptionStamped},
+      {"moktap", {"any", "-h"}, 64, "", "moktap: unrecognized option '-h'\n", Files::kUntouched},
       {"moktap", {"--", "--bogus"}, 0, "", "/UPDESC.1: stamped\n", Files::kDescriptionStamped},
   };
   for (const auto& c : cases) {

@@ -203,5 +203,58 @@ TEST_F(LogLineTest, EachOutcomeLeavesOneLineAndItsExitCode) {
   }
 }
 
+// Several listings in one run, as a shell glob or a script names them: each one cleaned in
+// turn with a log line of its own, the cleaner's own files left alone, and the exit code the
+// most serious of the run.
+TEST_F(LogLineTest, SeveralListingsLeaveALineEachAndTheMostSeriousExitCode) {
+  const struct {
+    std::string command;  // run by /bin/sh in the board's directory
+    bool dir1_held;
+    int exit_code;
+    std::vector<std::string> lines;  // each after "zendup: "; "@/" stands for the board's path
+  } cases[] = {
+      {"zendup DIR*",
+       false,
+       1,
+       {"@/DIR1: 1 warning removed in 2 lines, old listing kept as DIR1.BAK",
+        "@/DIR1.BAK: zendup's own backup, left alone", "@/DIR2: no warning stamps found in 1 line",
+        "@/DIR3: not a listing"}},
+      {"zendup --wait=0 dir1 DIR2 DIR9",
+       true,
+       75,
+       {"@/DIR1: held open by another process, gave up after 0 s, left as it was",
+        "@/DIR2: no warning stamps found in 1 line", "@/DIR9: not found"}},
+      {"zendup /dev/null /no/such/dir15",
+       false,
+       1,
+       {"/dev/null: not a listing", "/no/such/dir15: not found"}},
+  };
+  for (const auto& c : cases) {
+    ResetBoard();
+    WriteAll(board_ / "DIR1.BAK", "an old backup\r\n");
+    fs::create_directory(board_ / "DIR3");
+    std::unique_ptr<FileHolder> holder;
+    if (c.dir1_held) holder = std::make_unique<FileHolder>((board_ / "DIR1").string(), Hold::kRead);
+    ProgramLaunch launch;
+    launch.argv = {"/bin/sh", "-c", c.command};
+    launch.environment = {"PATH=" + fs::path(ZENDUP_PATH).parent_path().string() +
+                          ":/usr/bin:/bin"};
+    launch.directory = board_.string();
+    launch.stderr_path = (scratch_.Path() / "err").string();
+    EXPECT_EQ(RunProgram(launch), c.exit_code) << c.command;
+    holder.reset();
+    std::string expected;
+    for (std::string line : c.lines) {
+      if (line.starts_with("@")) line = board_.string() + line.substr(1);
+      expected += "zendup: " + line + "\n";
+    }
+    EXPECT_EQ(ReadAll(scratch_.Path() / "err"), expected) << c.command;
+    const bool cleaned = c.command == "zendup DIR*";
+    EXPECT_EQ(ReadAll(board_ / "DIR1"), cleaned ? kCleanListing : kStampedListing) << c.command;
+    EXPECT_EQ(ReadAll(board_ / "DIR1.BAK"), cleaned ? kStampedListing : "an old backup\r\n")
+        << c.command;
+  }
+}
+
 }  // namespace
 }  // namespace board

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "dos_names.h"
+#include "host_path.h"
+
 namespace board {
 
 FaultInjectingFileSystem::FaultInjectingFileSystem(FileSystem& inner) : inner_(inner) {}
@@ -105,6 +108,26 @@ SysResult<std::vector<std::string>> FaultInjectingFileSystem::ListDirectory(
 SysResult<std::string> FaultInjectingFileSystem::RealPath(const std::string& path) {
   if (const uint16_t error = Count(Operation::kRealPath)) return {{}, error};
   return inner_.RealPath(path);
+}
+
+SysResult<std::vector<std::string>> FaultInjectingFileSystem::ExpandWildcards(
+    const std::string& name) {
+  if (const uint16_t error = Count(Operation::kExpandWildcards)) return {{}, error};
+  const size_t name_start = FileNameStart(name);
+  const std::string_view pattern = std::string_view(name).substr(name_start);
+  if (!expands_wildcards_ || !HasWildcard(pattern)) return inner_.ExpandWildcards(name);
+  const SysResult<std::vector<std::string>> entries = inner_.ListDirectory(DirectoryOf(name));
+  if (!entries.ok()) return entries;
+  std::vector<std::string> names;
+  for (const std::string& entry : entries.value) {
+    const std::string path = name.substr(0, name_start) + entry;
+    const SysResult<FileStatus> status = inner_.Status(path, LinkHandling::kFollow);
+    if (MatchesDosPattern(pattern, entry) && status.ok() &&
+        status.value.kind != FileKind::kDirectory) {
+      names.push_back(path);
+    }
+  }
+  return {std::move(names), 0};
 }
 
 TemporaryResult FaultInjectingFileSystem::ReplaceByTemporary(const std::string& temporary,

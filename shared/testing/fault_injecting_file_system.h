@@ -30,6 +30,7 @@ class FaultInjectingFileSystem : public FileSystem {
     kRename,
     kListDirectory,
     kRealPath,
+    kExpandWildcards,
     kReplaceByTemporary,
     kReplaceListing,
     kClaimFile,
@@ -51,6 +52,9 @@ class FaultInjectingFileSystem : public FileSystem {
   // Every ReplaceListing that reaches the inner file system from now on says that it could
   // not see every opener, as a process that may not look into other users' processes.
   void HideOtherOpeners() { openers_ = OpenersSeen::kNotAll; }
+  // Wildcards from now on are expanded as DOS and Windows do (the inner file system's
+  // directory read and matched without regard to case), not left to a shell.
+  void ExpandWildcardsItself() { expands_wildcards_ = true; }
   // The sharing the last Open asked for.
   [[nodiscard]] Sharing LastSharing() const { return last_sharing_; }
   // How many calls of `operation` were made so far, failed ones included.
@@ -72,6 +76,7 @@ class FaultInjectingFileSystem : public FileSystem {
   uint16_t Rename(const std::string& from, const std::string& to, RenameMode mode) override;
   SysResult<std::vector<std::string>> ListDirectory(const std::string& path) override;
   SysResult<std::string> RealPath(const std::string& path) override;
+  SysResult<std::vector<std::string>> ExpandWildcards(const std::string& name) override;
   TemporaryResult ReplaceByTemporary(const std::string& temporary,
                                      const std::string& target) override;
   ReplaceResult ReplaceListing(const SwapPaths& paths, const FileIdentity& scanned) override;
@@ -108,6 +113,7 @@ class FaultInjectingFileSystem : public FileSystem {
   std::function<void(Operation)> hook_;
   Sharing last_sharing_ = Sharing::kCompatibility;
   bool in_helper_call_ = false;
+  bool expands_wildcards_ = false;
   OpenersSeen openers_ = OpenersSeen::kAll;
 };
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "display.h"
 
@@ -16,11 +17,15 @@ class ModelDisplay : public Display {
   void Changed(const TextScreen&) override {}
   void Flush(const TextScreen&) override { ++flushes; }
   void Finish(const TextScreen&) override { ++finishes; }
-  void Log(std::string_view line) override { log_line = line; }
+  void Log(std::string_view line) override {
+    log_line = line;
+    log_lines.emplace_back(line);
+  }
 
   std::string stream;
-  // The run's log line, empty until one is given.
+  // The run's last log line, empty until one is given, and every line given.
   std::string log_line;
+  std::vector<std::string> log_lines;
   int flushes = 0;
   int finishes = 0;
 };

@@ -300,6 +300,46 @@ TEST(DosProgramsDosboxTest, AnUploadBatchSetsTheNodeCallsMoktapAndSeesItsExitCod
   }
 }
 
+// A wildcard cleans every matching listing in turn and leaves the cleaner's own backups,
+// copies and journals alone, as do further names on the command tail; the exit code is the
+// most serious one of the run.
+TEST(DosProgramsDosboxTest, AWildcardCleansEveryListingAndLeavesTheBackupsAlone) {
+  const std::vector<FileCase> cases = ListingCases();
+  const std::vector<FileCase> files = {
+      {"stamped", "C:\\PCB\\GEN\\DIR1", "DIR1", cases[0].bytes},
+      {"stamped too", "C:\\PCB\\GEN\\DIR15", "DIR15", cases[1].bytes},
+      {"no stamps", "C:\\PCB\\GEN\\DIR4", "DIR4", cases[3].bytes},
+      {"an old backup", "C:\\PCB\\GEN\\DIR4.BAK", "DIR4.BAK", cases[0].bytes},
+      {"a leftover journal", "C:\\PCB\\GEN\\DIR9.JRN", "DIR9.JRN", "C:\\X\r\n"},
+      {"not matched", "C:\\PCB\\GEN\\OTHER", "OTHER", cases[0].bytes},
+  };
+  const LinuxRun linux_run(files);
+  EXPECT_EQ(linux_run.Run(ZENDUP_PATH, {"DIR1", "DIR15", "DIR4", "DIR4.BAK", "DIR9.JRN"}, {}), 0);
+  DosboxSession session;
+  session.InstallBoardPrograms();
+  for (const FileCase& file : files) PutOnDrive(session, file);
+  fs::create_directory(DrivePath(session, "C:\\PCB\\GEN\\DIRS"));
+  std::vector<std::string> batch = DosboxSession::RecordingExitCode("ZENDUP C:\\PCB\\GEN\\DIR*");
+  ASSERT_EQ(session.RunBatch(batch, std::chrono::seconds(60)), DosboxEnd::kExited) << session.Log();
+  EXPECT_EQ(session.ExitCode(), 0);
+  for (const FileCase& file : files) {
+    SCOPED_TRACE(file.what);
+    EXPECT_EQ(ReadDrive(session, file.dos_name), linux_run.Bytes(file.linux_name));
+  }
+  EXPECT_EQ(ReadDrive(session, "C:\\PCB\\GEN\\DIR1.BAK"), cases[0].bytes);
+  EXPECT_EQ(ReadDrive(session, "C:\\PCB\\GEN\\DIR15.BAK"), cases[1].bytes);
+  EXPECT_EQ(FilesBelow(DrivePath(session, "C:\\PCB\\GEN")),
+            (std::set<std::string>{"DIR1", "DIR1.BAK", "DIR15", "DIR15.BAK", "DIR4", "DIR4.BAK",
+                                   "DIR9.JRN", "OTHER"}));
+
+  // Two names on the command tail, one held by a directory: each one in turn, exit code 1.
+  WriteAll(DrivePath(session, "C:\\PCB\\GEN\\DIR1"), cases[0].bytes);
+  batch = DosboxSession::RecordingExitCode("ZENDUP C:\\PCB\\GEN\\DIRS C:\\PCB\\GEN\\DIR1");
+  ASSERT_EQ(session.RunBatch(batch, std::chrono::seconds(60)), DosboxEnd::kExited) << session.Log();
+  EXPECT_EQ(session.ExitCode(), 1);
+  EXPECT_EQ(ReadDrive(session, "C:\\PCB\\GEN\\DIR1"), linux_run.Bytes("DIR1"));
+}
+
 // The cleaner streams: the heap and stack it needs do not grow with the listing, and both
 // stay well inside the data segment.
 TEST(DosProgramsDosboxTest, TheCleanersMemoryDoesNotGrowWithTheListing) {

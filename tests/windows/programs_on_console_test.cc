@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -378,6 +379,55 @@ TEST_F(HeldListingTest, WithoutAConsoleARunLeavesOneLogLineAndGivesUpAtTheWait) 
   std::ofstream(directory_ / "UPDESC.3", std::ios::binary) << "x\r\n";
   EXPECT_EQ(RunWithoutConsole(MOKTAP_PATH, L"", logged), 0);
   EXPECT_EQ(logged, "moktap: " + real + "UPDESC.3: stamped\n");
+}
+
+// The sorted lines of a log.
+std::vector<std::string> SortedLines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t start = 0; start < text.size();) {
+    const size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end - start));
+    start = end == std::string::npos ? text.size() : end + 1;
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// Windows hands wildcards over as they are typed: zendup expands them, each matching listing
+// cleaned in turn with its own line, its own backups left alone, directories passed over.
+TEST_F(HeldListingTest, WildcardsCleanEveryMatchingListingAndLeaveTheBackupsAlone) {
+  const std::string real = fs::canonical(directory_).string() + "\\gen\\";
+  std::ofstream(directory_ / "gen" / "DIR16", std::ios::binary) << kStampedListing;
+  std::ofstream(directory_ / "gen" / "DIR15.BAK", std::ios::binary) << "older backup";
+  std::ofstream(directory_ / "gen" / "OTHER", std::ios::binary) << kStampedListing;
+  fs::create_directory(directory_ / "gen" / "DIR17");
+  std::string logged;
+  EXPECT_EQ(RunWithoutConsole(ZENDUP_PATH, L" gen\\DIR*", logged), 0);
+  EXPECT_EQ(SortedLines(logged),
+            (std::vector<std::string>{
+                "zendup: " + real + "DIR15.BAK: zendup's own backup, left alone",
+                "zendup: " + real +
+                    "DIR15: 1 warning removed in 4 lines, old listing kept as "
+                    "DIR15.BAK",
+                "zendup: " + real +
+                    "DIR16: 1 warning removed in 4 lines, old listing kept as "
+                    "DIR16.BAK",
+            }));
+  EXPECT_EQ(ReadAll(listing_), kCleanListing);
+  EXPECT_EQ(ReadAll(directory_ / "gen" / "DIR16"), kCleanListing);
+  EXPECT_EQ(ReadAll(directory_ / "gen" / "OTHER"), kStampedListing);
+  // A ? pattern, a quoted name beside it and a pattern that matches nothing; the directory
+  // named as it is: not a listing, the run's exit code 1.
+  std::ofstream(listing_, std::ios::binary) << kStampedListing;
+  EXPECT_EQ(RunWithoutConsole(ZENDUP_PATH, L" \"gen\\DIR1?\" gen\\NONE* gen\\DIR17", logged), 1);
+  const std::vector<std::string> lines = SortedLines(logged);
+  ASSERT_EQ(lines.size(), 4U) << logged;
+  EXPECT_EQ(lines[0], "zendup: " + real +
+                          "DIR15: 1 warning removed in 4 lines, old listing kept "
+                          "as DIR15.BAK");
+  EXPECT_EQ(lines[1], "zendup: " + real + "DIR16: no warning stamps found in 3 lines");
+  EXPECT_EQ(lines[2], "zendup: " + real + "DIR17: not a listing");
+  EXPECT_NE(lines[3].find("NONE*: not found"), std::string::npos) << lines[3];
 }
 
 TEST_F(HeldListingTest, ASecondCleanerLeavesTheFirstOnesWorkAlone) {

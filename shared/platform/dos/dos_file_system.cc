@@ -5,6 +5,7 @@
 
 #include "critical_error.h"
 #include "dos_errors.h"
+#include "dos_names.h"
 #include "dos_replacement.h"
 #include "far_memory.h"
 #include "host_path.h"
@@ -191,6 +192,21 @@ SysResult<std::vector<std::string>> DosFileSystem::ListDirectory(const std::stri
   while (error == 0) {
     const std::string_view name(find_.name);
     if (name != "." && name != "..") names.emplace_back(name);
+    error = Checked(FindNext());
+  }
+  if (error != kNoMoreFiles && error != kFileNotFound) return {{}, error};
+  return {std::move(names), 0};
+}
+
+SysResult<std::vector<std::string>> DosFileSystem::ExpandWildcards(const std::string& name) {
+  const size_t name_start = FileNameStart(name);
+  if (!HasWildcard(std::string_view(name).substr(name_start))) return {{name}, 0};
+  std::vector<std::string> names;
+  uint16_t error = Find(name, kEntryMask);
+  while (error == 0) {
+    if ((find_.attributes & kDirectoryAttribute) == 0) {
+      names.push_back(name.substr(0, name_start) + find_.name);
+    }
     error = Checked(FindNext());
   }
   if (error != kNoMoreFiles && error != kFileNotFound) return {{}, error};

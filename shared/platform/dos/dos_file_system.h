@@ -36,6 +36,8 @@ class DosFileSystem final : public FileSystem {
   uint16_t Unlink(const std::string& path) override;
   uint16_t Rename(const std::string& from, const std::string& to, RenameMode mode) override;
   SysResult<std::vector<std::string>> ListDirectory(const std::string& path) override;
+  // Find-first and find-next (4Eh, 4Fh) over the name as DOS matches it.
+  SysResult<std::vector<std::string>> ExpandWildcards(const std::string& name) override;
   // The name DOS makes of it (60h).
   SysResult<std::string> RealPath(const std::string& path) override;
   TemporaryResult ReplaceByTemporary(const std::string& temporary,

@@ -22,6 +22,8 @@ class WindowsFileSystem : public FileSystem {
   uint16_t Rename(const std::string& from, const std::string& to, RenameMode mode) override;
   SysResult<std::vector<std::string>> ListDirectory(const std::string& path) override;
   SysResult<std::string> RealPath(const std::string& path) override;
+  // FindFirstFileW and FindNextFileW over the name, as Windows matches it (windows_wildcards.cc).
+  SysResult<std::vector<std::string>> ExpandWildcards(const std::string& name) override;
   TemporaryResult ReplaceByTemporary(const std::string& temporary,
                                      const std::string& target) override;
   ReplaceResult ReplaceListing(const SwapPaths& paths, const FileIdentity& scanned) override;
