@@ -182,6 +182,10 @@ class FileSystem {
   virtual void EnterHelperCall() {}
   // The helper call ends: faults are the system's again.
   virtual void LeaveHelperCall() {}
+
+  // How the system's text ends a line, for what the programs write to the standard handles
+  // (DOS: CR LF).
+  [[nodiscard]] virtual std::string_view TextLineEnd() const { return "\n"; }
 };
 
 // The file system of the machine the program runs on.
