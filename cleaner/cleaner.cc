@@ -300,7 +300,8 @@ Growth CopyWhatWasAdded(Layer& layer, const SwapPaths& paths, const FileStatus& 
     // The bytes read before up to where they ended, then all that was added.
     size_t wanted = buffer_size;
     if (again.Bytes() < read.Bytes()) {
-      wanted = static_cast<size_t>(std::min<int64_t>(read.Bytes() - again.Bytes(), wanted));
+      wanted = static_cast<size_t>(
+          std::min<int64_t>(read.Bytes() - again.Bytes(), static_cast<int64_t>(wanted)));
     }
     const SysResult<size_t> got = files.Read(listing.handle(), buffer.get(), wanted);
     if (!got.ok()) return fail(got.error);
