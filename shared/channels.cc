@@ -300,6 +300,19 @@ void ChannelTable::WriteCutLine(int to, std::string_view start, int from) {
   WriteText(to, start);
   std::string piece;
   while (LastLinePiece(from) == LinePiece::kCut) {
+    // The rest of the line goes out from the read-ahead it lies in, read again when used up,
+    // not copied out piece by piece; its end is read as ReadLine reads it.
+    Slot& source = slots_[static_cast<size_t>(from)];
+    const bool ready =
+        source.read_position < source.read_end || FillReadBuffer(source) == Fill::kReady;
+    const std::string_view ahead = ready ? ReadAhead(from) : std::string_view();
+    const size_t text = std::min(ahead.find(kCarriageReturn), ahead.size());
+    if (text > 0) {
+      if (!Borrowed(from, to, ahead.substr(0, text)))
+        AppendToChannel(to, ahead.substr(0, text), {});
+      source.read_position += text;
+      if (text == ahead.size()) continue;
+    }
     ReadLine(from, piece);
     WriteText(to, piece);
   }
