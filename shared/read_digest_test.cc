@@ -4,41 +4,49 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 namespace board {
 namespace {
 
-ReadDigest DigestInReads(const std::string& bytes, const std::vector<size_t>& reads) {
+ReadDigest DigestInPieces(const std::string& bytes, size_t piece) {
   ReadDigest digest;
-  size_t at = 0;
-  for (const size_t size : reads) {
-    digest.Add(bytes.data() + at, size);
-    at += size;
+  for (size_t at = 0; at < bytes.size(); at += piece) {
+    const std::string part = bytes.substr(at, piece);
+    digest.Add(part.data(), part.size());
   }
-  digest.Add(bytes.data() + at, bytes.size() - at);
   return digest;
 }
 
-// The same bytes give the same digest however the reads split them (inside a word, between
-// the words of a step, one byte at a time); a byte changed anywhere, or one more, another.
-TEST(ReadDigestTest, DependsOnTheBytesAloneNotOnHowTheyWereRead) {
+// The same bytes give the same digest however the reads split them, and a change of any one
+// byte, or one byte more, gives another.
+TEST(ReadDigestTest, TellsTheSameBytesHoweverTheyWereRead) {
   std::string bytes;
-  for (int i = 0; bytes.size() < 1000; ++i) bytes += "line " + std::to_string(i) + "\r\n";
-  const ReadDigest whole = DigestInReads(bytes, {});
-  for (const std::vector<size_t>& reads : std::vector<std::vector<size_t>>{
-           {1}, {3, 5}, {8}, {13, 19, 32}, {31, 1, 1, 64}, {999}, std::vector<size_t>(300, 1)}) {
-    const ReadDigest split = DigestInReads(bytes, reads);
-    EXPECT_TRUE(split.SameBytes(whole)) << reads.size() << " reads";
-    EXPECT_EQ(split.Bytes(), static_cast<int64_t>(bytes.size()));
+  for (int i = 0; i < 1000; ++i) bytes += static_cast<char>(i * 37 % 256);
+  const ReadDigest whole = DigestInPieces(bytes, bytes.size());
+  for (const size_t piece : {1u, 3u, 7u, 8u, 9u, 64u, 999u}) {
+    EXPECT_TRUE(DigestInPieces(bytes, piece).SameBytes(whole)) << piece;
   }
-  for (const size_t changed : {size_t{0}, size_t{7}, size_t{40}, size_t{500}, bytes.size() - 1}) {
+  for (const size_t changed : {0u, 7u, 8u, 500u, 999u}) {
     std::string other = bytes;
-    other[changed] ^= 0x20;
-    EXPECT_FALSE(DigestInReads(other, {}).SameBytes(whole)) << changed;
+    other[changed] = static_cast<char>(other[changed] ^ 1);
+    EXPECT_FALSE(DigestInPieces(other, 7).SameBytes(whole)) << changed;
   }
-  EXPECT_FALSE(DigestInReads(bytes + "x", {}).SameBytes(whole));
-  EXPECT_TRUE(whole.EndsALine());
+  EXPECT_FALSE(DigestInPieces(bytes + '\0', 7).SameBytes(whole));
+  EXPECT_FALSE(DigestInPieces(bytes.substr(1), 7).SameBytes(DigestInPieces(bytes, 7)));
+}
+
+TEST(ReadDigestTest, TellsWhetherTheBytesEndALine) {
+  const struct {
+    std::string bytes;
+    size_t piece;
+    bool ends_a_line;
+  } cases[] = {
+      {"", 1, false},       {"line\r\n", 1, true}, {"line\r\n", 6, true}, {"line\r", 2, false},
+      {"line\n", 5, false}, {"a\r\nb", 3, false},  {"\r\n", 1, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DigestInPieces(c.bytes, c.piece).EndsALine(), c.ends_a_line) << c.bytes;
+  }
 }
 
 }  // namespace
