@@ -28,7 +28,7 @@ using namespace board_files;
 enum class Around {
   kPlain,
   kHeldOpen,           // another process holds the listing open throughout
-  kHeldAndKeyPiped,    // the same, and standard input holds a key
+  kHeldAndKeyPiped,    // the same, and standard input holds a byte
   kRenameRefused,      // every rename fails as on a read-only file system
   kAsOtherUser,        // the run's user may not look into root's processes
   kDirectoryReadOnly,  // the run's user may read the directory but not write to it
@@ -97,11 +97,12 @@ TEST_F(LogLineTest, EachOutcomeLeavesOneLineAndItsExitCode) {
        75,
        "DIR1: held open by another process, gave up after 0 s, left as it was",
        kUntouched},
+      // A byte on standard input is no key.
       {"zendup",
-       {"DIR1"},
+       {"--wait=1", "DIR1"},
        Around::kHeldAndKeyPiped,
-       0,
-       "DIR1: held open by another process, retrying ended by a key, left as it was",
+       75,
+       "DIR1: held open by another process, gave up after 1 s, left as it was",
        kUntouched},
       {"zendup",
        {"DIR1"},

@@ -136,6 +136,34 @@ TEST_F(ReplacementTerminalTest, AKeyDuringTheCountdownAborts) {
   EXPECT_FALSE(fs::exists(listing_.string() + ".###"));
 }
 
+// A script that feeds names to a loop of runs through standard input: the names are no keys,
+// the run waits its time out, and the bytes stay for the script; a key at the terminal the
+// screen is drawn on still aborts.
+TEST_F(ReplacementTerminalTest, APipedStandardInputIsNoKeyAndStaysUnread) {
+  const fs::path fifo = directory_ / "names";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // Held open for writing here, so that the program's open for reading does not block.
+  const int names = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(names, 0);
+  ASSERT_EQ(write(names, "L2\nL3\n", 6), 6);
+  FileHolder holder(listing_.string(), Hold::kRead);
+  ASSERT_TRUE(holder.Held());
+  for (const bool key_typed : {false, true}) {
+    PtyOptions options = Options();
+    options.argv = {ZENDUP_QUICK_PATH, "--wait=2", listing_.string()};
+    options.stdin_path = fifo.string();
+    PtySession session(std::move(options));
+    ASSERT_TRUE(session.WaitForText("<Any Key to Abort>")) << session.ScreenText();
+    if (key_typed) session.SendInput("x");
+    EXPECT_TRUE(session.Wait().ExitedWith(key_typed ? 0 : 75)) << key_typed << session.Wait();
+    EXPECT_EQ(ReadAll(listing_), kStampedListing);
+  }
+  char bytes[16] = {};
+  EXPECT_EQ(read(names, bytes, sizeof bytes), 6);
+  EXPECT_EQ(std::string(bytes, 6), "L2\nL3\n");
+  close(names);
+}
+
 TEST_F(ReplacementTerminalTest, AHeldListingIsReplacedOnceItsHolderLetsGo) {
   for (const HoldCase& h : kHolds) {
     if (h.hold == Hold::kOtherUser && geteuid() != 0) continue;
