@@ -204,6 +204,28 @@ TEST_F(LogLineTest, EachOutcomeLeavesOneLineAndItsExitCode) {
   }
 }
 
+// The upload batch run again on a retried upload: the second run leaves the one stamp as it
+// is and says so, and one cleaning then leaves no warning.
+TEST_F(LogLineTest, ASecondStampingLeavesTheDescriptionAsTheFirstOneLeftIt) {
+  ResetBoard();
+  ProgramLaunch launch;
+  launch.argv = {MOKTAP_PATH};
+  launch.environment = {"PATH=/usr/bin:/bin", "PCBNODE=1"};
+  launch.directory = board_.string();
+  launch.stderr_path = (scratch_.Path() / "err").string();
+  ASSERT_EQ(RunProgram(launch), 0);
+  const std::string once = ReadAll(board_ / "UPDESC.1");
+  ASSERT_NE(once, kDescription);
+  EXPECT_EQ(RunProgram(launch), 0);
+  EXPECT_EQ(ReadAll(scratch_.Path() / "err"),
+            "moktap: " + board_.string() + "/UPDESC.1: already stamped\n");
+  EXPECT_EQ(ReadAll(board_ / "UPDESC.1"), once);
+  launch.argv = {ZENDUP_PATH, "UPDESC.1"};
+  EXPECT_EQ(RunProgram(launch), 0);
+  EXPECT_EQ(ReadAll(board_ / "UPDESC.1"), kDescription);
+  EXPECT_EQ(ReadAll(board_ / "UPDESC.1.BAK"), once);
+}
+
 // Several listings in one run, as a shell glob or a script names them: each one cleaned in
 // turn with a log line of its own, the cleaner's own files left alone, and the exit code the
 // most serious of the run.
