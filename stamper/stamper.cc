@@ -116,14 +116,17 @@ void WriteStampedCopy(ChannelTable& channels) {
   }
 }
 
-// Whether the description's first line carries the stamp already, as the cleaner finds it
-// (its mark in columns 34 to 43): a batch run again on a retried upload must not stamp twice.
+// Whether the description's first line carries the stamp already: as this program writes it
+// (the stamp after at most 32 characters, ending the line), or as the cleaner finds it (its
+// mark in columns 34 to 43). A batch run again on a retried upload must not stamp twice.
 bool FirstLineStamped(ChannelTable& channels) {
   if (channels.AtEnd(kDescriptionChannel)) return false;
   std::string_view first_line = channels.ReadAhead(kDescriptionChannel);
   first_line = first_line.substr(0, first_line.find('\r'));
-  return first_line.size() >= kStampMarkColumn + kStampMark.size() &&
-         first_line.substr(kStampMarkColumn, kStampMark.size()) == kStampMark;
+  const bool as_written = first_line.ends_with(kWarningStamp) &&
+                          first_line.size() <= kEntryHeadLength + kWarningStamp.size();
+  return as_written || (first_line.size() >= kStampMarkColumn + kStampMark.size() &&
+                        first_line.substr(kStampMarkColumn, kStampMark.size()) == kStampMark);
 }
 
 // Writes the complete stamped text to the temporary file, flushed to disk with the

@@ -126,12 +126,14 @@ TEST_F(StamperTest, AnAlreadyStampedDescriptionIsLeftAsItIs) {
     std::string before;
   } cases[] = {
       {"stamped by moktap", once},
+      {"a short line stamped", "SHORT.TXT" + kStamp + "\r\n" + kIndent + "|\r\nnext\r\n"},
+      {"an empty description stamped", kStamp + "\r\n" + kIndent + "|\r\n"},
       {"the mark alone, no line end", line.substr(0, 33) + "\xF0 WARNING:"},
       {"a stamp on the second line only", line + "\r\n" + once},
   };
   for (const auto& c : cases) {
     WriteAll("UPDESC.3", c.before);
-    const bool stamped = c.before.starts_with(line.substr(0, 33) + "\xF0");
+    const bool stamped = c.before.find(line + "\r\n") != 0;
     EXPECT_EQ(Run(), 0) << c.name;
     EXPECT_FALSE(Leftovers()) << c.name;
     if (!stamped) {
