@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -134,6 +135,25 @@ TEST_F(ReplacementTerminalTest, AKeyDuringTheCountdownAborts) {
   EXPECT_EQ(ReadAll(listing_), kStampedListing);
   EXPECT_EQ(ReadAll(listing_.string() + ".BAK"), "older backup");
   EXPECT_FALSE(fs::exists(listing_.string() + ".###"));
+}
+
+// With --wait, the box counts down no more than the time left, and the run gives up when the
+// count ends.
+TEST_F(ReplacementTerminalTest, TheCountdownShowsNoMoreThanTheWaitLeft) {
+  FileHolder holder(listing_.string(), Hold::kRead);
+  ASSERT_TRUE(holder.Held());
+  PtyOptions options = Options();
+  options.argv = {ZENDUP_PATH, "--wait=3", listing_.string()};
+  const auto start = std::chrono::steady_clock::now();
+  PtySession session(std::move(options));
+  ASSERT_TRUE(session.WaitForText("<Any Key to Abort>")) << session.ScreenText();
+  EXPECT_EQ(Columns(session, 22, 30, 52), "Will Retry in 3 seconds") << session.ScreenText();
+  EXPECT_TRUE(session.Wait().ExitedWith(75)) << session.Wait();
+  // Three pauses at least (the exact times are the scripted clock's test's).
+  EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2800));
+  EXPECT_NE(session.ScreenText().find("Gave Up Retrying"), std::string::npos)
+      << session.ScreenText();
+  EXPECT_EQ(ReadAll(listing_), kStampedListing);
 }
 
 // A script that feeds names to a loop of runs through standard input: the names are no keys,
