@@ -259,6 +259,24 @@ TEST_F(CleanerTest, ACopyThatCannotBeWrittenIsRemovedAndSaidSo) {
   }
 }
 
+// A disk that takes the copy's bytes without room for them (DOS reports a full disk as a write
+// done) leaves the copy short: once closed it is found short and never takes the place.
+TEST_F(CleanerTest, ACopyFoundShortOnceClosedIsAFullDisk) {
+  const std::string before = ReadAll(listing_);
+  FaultInjectingFileSystem files(RealFileSystem());
+  files.LoseWrite(1);
+  EXPECT_EQ(Run(files, {listing_.string()}), 1);
+  EXPECT_NE(rows_[16].find("Unable to Write "), std::string::npos) << rows_[16];
+  EXPECT_NE(rows_[16].find(" - Disk Full"), std::string::npos) << rows_[16];
+  EXPECT_EQ(colours_[16], 0x0C);
+  EXPECT_EQ(ReadAll(listing_), before);
+  EXPECT_FALSE(fs::exists(copy_));
+  EXPECT_FALSE(fs::exists(backup_));
+  EXPECT_TRUE(log_line_.starts_with("zendup: " + listing_.string() +
+                                    ": unable to write the copy dir15.###: "))
+      << log_line_;
+}
+
 // An allocation that fails (as under `ulimit -v`) at any step of the scan or the swap ends in
 // the light-red line, the listing whole and the copy gone.
 TEST_F(CleanerTest, AFailedAllocationLeavesTheListingAndRemovesTheCopy) {

@@ -110,6 +110,7 @@ void ChannelTable::OpenFile(std::string_view name, int channel, int /*record_len
     return;
   }
   Install(channel, opened.value, resolved.path, Use::kOutput, Access::kReadWrite);
+  slots_[static_cast<size_t>(channel)].written_end = position.value;
 }
 
 void ChannelTable::CreateNewFile(std::string_view name, int channel) {
@@ -468,6 +469,7 @@ bool ChannelTable::WriteOut(Slot& slot, std::string_view bytes) {
       return false;
     }
     bytes.remove_prefix(written.value);
+    slot.written_end += static_cast<int64_t>(written.value);
   }
   return true;
 }
@@ -483,6 +485,8 @@ uint16_t ChannelTable::CloseSlot(Slot& slot) {
   (void)FlushWrites(slot);
   const int fd = slot.fd;
   const uint16_t fault = slot.fault;
+  const int64_t written_end = slot.written_end;
+  const std::string path = std::move(slot.path);
   slot = Slot{};
   slot.fault = fault;
   // The platform releases the descriptor even when it reports an error (data that did not
@@ -490,6 +494,15 @@ uint16_t ChannelTable::CloseSlot(Slot& slot) {
   if (const uint16_t error = files_.Close(fd)) {
     RecordFault(slot, error);
     return error;
+  }
+  // A file shorter than what was written to it lost bytes reported written: a full disk
+  // behind a cache (DOS reports one so), which shows only once the file is closed.
+  if (fault == 0 && written_end > 0) {
+    const SysResult<FileStatus> status = files_.Status(path, LinkHandling::kNoFollow);
+    if (status.ok() && status.value.identity.size < written_end) {
+      RecordFault(slot, err::kDiskFull);
+      return err::kDiskFull;
+    }
   }
   return 0;
 }

@@ -156,7 +156,8 @@ class ChannelTable : public ChannelWriter {
     }
     return AtEndOfData(channel);
   }
-  // Writes out what is buffered and closes the channel.
+  // Writes out what is buffered and closes the channel. A file then shorter than what was
+  // written to it lost bytes reported written: the fault err::kDiskFull.
   void CloseFile(int channel);
   // Closes every open channel, from 15 down to 1.
   void CloseAll();
@@ -238,6 +239,9 @@ class ChannelTable : public ChannelWriter {
     DataEnd data_end = DataEnd::kNotSeen;
     LinePiece last_piece = LinePiece::kWhole;
     uint16_t fault = 0;
+    // Where the writes through the slot end in the file. A file shorter than that once closed
+    // lost bytes that were reported written: a full disk (err::kDiskFull).
+    int64_t written_end = 0;
   };
   // Whether an unread byte is in the read buffer.
   enum class Fill { kReady, kEndOfData, kFailed };

@@ -612,6 +612,40 @@ TEST_F(ChannelsTest, SyncFileWritesOutAndFlushes) {
   EXPECT_EQ(ReadAll("out.txt"), "kept\r\nmore\r\n");
 }
 
+// A write reported whole that never reached the disk (a DOS drive that filled behind its
+// cache) shows when the closed file is shorter than what was written: a full disk. A file
+// opened for appending counts from the end of its text.
+TEST_F(ChannelsTest, ClosingFindsBytesReportedWrittenButLost) {
+  const struct {
+    const char* name;
+    bool append;
+    bool lost;
+  } cases[] = {
+      {"a rewritten file, whole", false, false},
+      {"a rewritten file, a write lost", false, true},
+      {"an appended file, whole", true, false},
+      {"an appended file, a write lost", true, true},
+  };
+  for (const auto& c : cases) {
+    WriteAll("out.txt", "already there\r\n\x1A");
+    if (c.append) {
+      OpenAppend("out.txt");
+    } else {
+      channels_.RewriteFile("out.txt", 2);
+      ASSERT_EQ(channels_.ErrCode(), 0) << c.name;
+    }
+    channels_.WriteText(2, std::string(ChannelTable::kBufferSize, 'a'));
+    if (c.lost) files_.LoseWrite(1);
+    channels_.WriteLine(2, "last");
+    channels_.SyncFile(2);
+    EXPECT_EQ(channels_.ErrCode(), 0) << c.name;
+    channels_.CloseFile(2);
+    const uint16_t expected = c.lost ? err::kDiskFull : 0;
+    EXPECT_EQ(channels_.ErrCode(), expected) << c.name;
+    EXPECT_EQ(channels_.ChannelFault(2), expected) << c.name;
+  }
+}
+
 TEST_F(ChannelsTest, FailedReadsAreFaultsButTheEndOfDataIsNot) {
   WriteAll("input.txt", "first\r\n" + std::string(ChannelTable::kBufferSize, 'r'));
   OpenInput("input.txt");

@@ -13,6 +13,9 @@ std::string_view FailureCause(uint16_t code) {
       return "Path Too Long";
     case kOutOfMemory:
       return "Out of Memory";
+    case dos::kDiskFull:
+    case err::kDiskFull:
+      return "Disk Full";
     default:
       return {};
   }

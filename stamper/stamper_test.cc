@@ -255,8 +255,8 @@ TEST_F(StamperTest, AnyFailureLeavesTheDescriptionAsItWas) {
        "Description Not Readable", "unable to read it"},
       {"read of the description", Operation::kRead, 2, dos::kDataError, "Description Not Readable",
        "unable to read it"},
-      {"a write", Operation::kWrite, 1, dos::kDiskFull, "Writing moktap.### Failed",
-       "unable to write moktap.###"},
+      // A full disk is named, on any platform.
+      {"a write", Operation::kWrite, 1, dos::kDiskFull, "Disk Full", "unable to write moktap.###"},
       {"a later write", Operation::kWrite, 2, dos::kWriteFault, "Writing moktap.### Failed",
        "unable to write moktap.###"},
       {"the flush to disk", Operation::kSync, 1, dos::kDataError, "Writing moktap.### Failed",
@@ -333,6 +333,21 @@ TEST_F(StamperTest, AShortWriteIsContinuedAndAWriteThatTakesNothingLeavesTheDesc
   EXPECT_NE(Run(taking_nothing), 0);
   EXPECT_EQ(ReadAll("UPDESC.3"), original);
   EXPECT_FALSE(Leftovers());
+}
+
+// A write reported whole that never reached the disk leaves the temporary short: a full
+// disk, found before the temporary takes the description's place.
+TEST_F(StamperTest, ATemporaryFoundShortOnceClosedLeavesTheDescription) {
+  const std::string original =
+      "FILENAME.ZIP     1234  12-01-26  Text\r\n" + std::string(90000, 'y');
+  WriteAll("UPDESC.3", original);
+  FaultInjectingFileSystem losing(RealFileSystem());
+  losing.LoseWrite(1);
+  EXPECT_EQ(Run(losing), 1);
+  EXPECT_EQ(ReadAll("UPDESC.3"), original);
+  EXPECT_FALSE(Leftovers());
+  EXPECT_NE(rows_[4].find("UPDESC.3 Left Unstamped - Disk Full"), std::string::npos) << rows_[4];
+  EXPECT_TRUE(red_[4]);
 }
 
 }  // namespace

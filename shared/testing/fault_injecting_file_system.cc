@@ -58,6 +58,9 @@ SysResult<size_t> FaultInjectingFileSystem::Write(int handle, const void* buffer
   const auto cut =
       std::find_if(cuts_.begin(), cuts_.end(), [&](const Cut& c) { return c.call == call; });
   if (cut != cuts_.end()) size = std::min(size, cut->bytes_accepted);
+  if (std::find(lost_writes_.begin(), lost_writes_.end(), call) != lost_writes_.end()) {
+    return {size, 0};
+  }
   return inner_.Write(handle, buffer, size);
 }
 

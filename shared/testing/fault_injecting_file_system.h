@@ -46,6 +46,9 @@ class FaultInjectingFileSystem : public FileSystem {
   void FailCall(Operation operation, int nth, uint16_t error);
   // Makes the `nth` write from now on write at most `bytes_accepted` bytes.
   void ShortWrite(int nth, size_t bytes_accepted);
+  // Makes the `nth` write from now on report every byte written and write none, as a DOS
+  // drive does whose disk filled behind its cache.
+  void LoseWrite(int nth) { lost_writes_.push_back(Calls(Operation::kWrite) + nth); }
   // Makes the `nth` ReplaceListing from now on end in `outcome` without reaching the inner
   // file system, as when another opener holds the listing.
   void AnswerReplaceListing(int nth, SwapOutcome outcome);
@@ -109,6 +112,7 @@ class FaultInjectingFileSystem : public FileSystem {
   std::array<int, kOperations> calls_{};
   std::vector<Fault> faults_;
   std::vector<Cut> cuts_;
+  std::vector<int> lost_writes_;  // absolute call numbers
   std::vector<Answer> answers_;
   std::function<void(Operation)> hook_;
   Sharing last_sharing_ = Sharing::kCompatibility;

@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -398,6 +400,93 @@ TEST(DosProgramsDosboxTest, TheNextRunFinishesAReplacementAStoppedMachineLeftHal
   EXPECT_EQ(session.ReadFile("UPDESC.1"), linux_run.Bytes("UPDESC.1"));
   for (const char* leftover : {"DIR1.###", "DIR1.JRN", "MOKTAP.OLD", "MOKTAP.JRN", "MOKTAP.###"}) {
     EXPECT_FALSE(session.ReadFile(leftover).has_value()) << leftover;
+  }
+}
+
+// A tmpfs of a few kilobytes on a scratch directory, for a full disk; not mounted where the
+// test may not mount one (not root).
+class SmallDrive {
+ public:
+  explicit SmallDrive(int kilobytes) {
+    const std::string options = "size=" + std::to_string(kilobytes) + "k";
+    mounted_ = mount("tmpfs", scratch_.Path().c_str(), "tmpfs", 0, options.c_str()) == 0;
+  }
+  ~SmallDrive() {
+    if (mounted_) (void)umount2(scratch_.Path().c_str(), MNT_DETACH);
+  }
+  SmallDrive(const SmallDrive&) = delete;
+  SmallDrive& operator=(const SmallDrive&) = delete;
+
+  [[nodiscard]] bool Mounted() const { return mounted_; }
+  [[nodiscard]] const fs::path& Path() const { return scratch_.Path(); }
+
+ private:
+  ScratchDirectory scratch_{"small-drive"};
+  bool mounted_ = false;
+};
+
+// A 160 KB drive as E: that holds the file and too little room for its copy. DOSBox reports
+// every write there as done (its host writes fail later, unseen), so only the copy's length
+// on the disk shows the loss: the copy goes, the file stays whole, the light-red line says
+// why, exit code 1.
+TEST(DosProgramsDosboxTest, AFullDriveLeavesTheFileWholeAndSaysSo) {
+  // One stamp: the copy is nearly as long as the listing.
+  std::string listing = Lines({kStamped, kContinuation});
+  while (listing.size() < 100'000) listing += Lines({kEntry});
+  std::string description = Lines({kEntry, kContinuation});
+  while (description.size() < 90'000) description += Lines({kContinuation});
+  const struct {
+    const char* what;
+    const char* file;
+    const std::string& bytes;
+    std::vector<std::string> before;  // batch lines before the program
+    const char* command;
+    std::vector<const char*> leftovers;
+  } cases[] = {
+      {"the cleaner",
+       "DIR15",
+       listing,
+       {},
+       "ZENDUP E:\\DIR15",
+       {"DIR15.###", "DIR15.BAK", "DIR15.JRN"}},
+      {"the stamper",
+       "UPDESC.3",
+       description,
+       {"SET PCBNODE=3", "E:"},
+       "C:\\MOKTAP",
+       {"MOKTAP.###", "MOKTAP.OLD", "MOKTAP.JRN"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const SmallDrive small(160);
+    if (!small.Mounted()) GTEST_SKIP() << "no tmpfs to be mounted (needs root)";
+    WriteAll(small.Path() / c.file, c.bytes);
+    DosboxSession session;
+    session.InstallBoardPrograms();
+    session.MountDrive('e', small.Path());
+    std::vector<std::string> batch = c.before;
+    std::vector<std::string> recorded = DosboxSession::RecordingExitCode(c.command);
+    // The exit code is written on C:, which has room.
+    recorded.insert(recorded.begin() + 1, "C:");
+    batch.insert(batch.end(), recorded.begin(), recorded.end());
+    batch.emplace_back(kDumpScreen);
+    ASSERT_EQ(session.RunBatch(batch), DosboxEnd::kExited) << session.Log();
+    EXPECT_EQ(session.ExitCode(), 1);
+    EXPECT_EQ(ReadAll(small.Path() / c.file), c.bytes);
+    for (const char* leftover : c.leftovers) {
+      EXPECT_FALSE(fs::exists(small.Path() / leftover)) << leftover;
+    }
+    const std::optional<ScreenDump> screen = session.Screen();
+    ASSERT_TRUE(screen.has_value());
+    bool said = false;
+    for (int row = 0; row < ScreenDump::kRows; ++row) {
+      const size_t at = screen->RowText(row).find("Disk Full");
+      if (at != std::string::npos) {
+        said = true;
+        EXPECT_EQ(screen->At(row, static_cast<int>(at)).attribute, 0x0C) << screen->RowText(row);
+      }
+    }
+    EXPECT_TRUE(said) << "no line names the full disk";
   }
 }
 

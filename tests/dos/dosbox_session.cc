@@ -36,7 +36,8 @@ std::string_view MachineName(DosMachine machine) {
 
 // Sound, MIDI and joystick off so the emulator needs no devices; keyboard layout none so the
 // BIOS buffer holds plain US keys.
-std::string Configuration(DosMachine machine, const fs::path& drive) {
+std::string Configuration(DosMachine machine, const fs::path& drive,
+                          const std::vector<std::pair<char, fs::path>>& other_drives) {
   std::string text = "[sdl]\nfullscreen=false\noutput=surface\n";
   text += "[dosbox]\nmachine=" + std::string(MachineName(machine)) + "\nmemsize=16\n";
   // As fast as the host allows: the programs' runs on big listings stay short.
@@ -47,7 +48,11 @@ std::string Configuration(DosMachine machine, const fs::path& drive) {
   text += "[gus]\ngus=false\n[midi]\nmpu401=none\nmididevice=none\n";
   text += "[joystick]\njoysticktype=none\n[dos]\nkeyboardlayout=none\n";
   // CALL, so that the batch returns to autoexec and `exit` ends the emulator.
-  text += "[autoexec]\nmount c \"" + drive.string() + "\"\nc:\nCALL RUN.BAT\nexit\n";
+  text += "[autoexec]\nmount c \"" + drive.string() + "\"\n";
+  for (const auto& [letter, directory] : other_drives) {
+    text += "mount " + std::string(1, letter) + " \"" + directory.string() + "\"\n";
+  }
+  text += "c:\nCALL RUN.BAT\nexit\n";
   return text;
 }
 
@@ -68,6 +73,10 @@ DosboxSession::DosboxSession(DosMachine machine)
     const fs::path extension = entry.path().extension();
     if (extension == ".COM" || extension == ".EXE") Install(entry.path());
   }
+}
+
+void DosboxSession::MountDrive(char letter, const fs::path& directory) {
+  other_drives_.emplace_back(letter, directory);
 }
 
 void DosboxSession::InstallBoardPrograms() {
@@ -99,7 +108,7 @@ DosboxEnd DosboxSession::RunBatch(const std::vector<std::string>& lines,
   fs::remove(drive_ / "SCREEN.DMP");
   fs::remove(drive_ / "ERRLEVEL.TXT");
   const fs::path configuration = scratch_.Path() / "dosbox.conf";
-  WriteAll(configuration, Configuration(machine_, drive_));
+  WriteAll(configuration, Configuration(machine_, drive_, other_drives_));
 
   // Without a video driver of its own DOSBox would draw into the terminal of the test run.
   std::vector<std::string> environment = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};

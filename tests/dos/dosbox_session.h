@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "scratch_directory.h"
@@ -36,6 +37,8 @@ class DosboxSession {
 
   // The host directory mounted as C:.
   [[nodiscard]] const std::filesystem::path& Drive() const { return drive_; }
+  // Mounts the host directory `directory` as drive `letter` in the runs from now on.
+  void MountDrive(char letter, const std::filesystem::path& directory);
   // Copies MOKTAP.EXE and ZENDUP.EXE from the DOS build onto C:\.
   void InstallBoardPrograms();
   // Copies a program or file onto C:\ under its own (upper-case) name.
@@ -67,6 +70,7 @@ class DosboxSession {
   ScratchDirectory scratch_;
   std::filesystem::path drive_;
   DosMachine machine_;
+  std::vector<std::pair<char, std::filesystem::path>> other_drives_;
 };
 
 }  // namespace board
