@@ -44,9 +44,7 @@ enum class FilePresence { kPresent, kMissing, kRefused };
 FilePresence RequireFile(Layer& layer, std::string_view listing) {
   if (layer.helpers.FileExists(listing)) return FilePresence::kPresent;
   // A look that failed for a reason of its own is no missing file.
-  if (!listing.empty() && NamedCauseOfHelperError(layer.helpers.DosError()) != 0) {
-    return FilePresence::kRefused;
-  }
+  if (!listing.empty() && layer.helpers.LookFailed()) return FilePresence::kRefused;
   ShowMissingFileScreen(layer.console, "Example Usage: ZENDUP C:\\PCB\\GEN\\DIR15");
   return FilePresence::kMissing;
 }
@@ -106,14 +104,41 @@ struct ScanResult {
   uint16_t error = 0;
 };
 
+// Whether the file open on the listing's channel is the regular file the listing's own name
+// holds, of the owner the listing had when the run first opened it (`first`, taken then).
+bool StillTheListing(Layer& layer, const SwapPaths& paths, std::optional<FileStatus>& first,
+                     const FileStatus& opened) {
+  const SysResult<FileStatus> named = layer.files.Status(paths.listing, LinkHandling::kNoFollow);
+  if (!named.ok() || named.value.kind != FileKind::kRegular) return false;
+  // Where files have no numbers (DOS), there are no links to swap in either.
+  const bool numbered = opened.identity.file_index != 0;
+  if (numbered && (named.value.identity.volume != opened.identity.volume ||
+                   named.value.identity.file_index != opened.identity.file_index)) {
+    return false;
+  }
+  if (!first) first = opened;
+  return opened.owner == first->owner;
+}
+
+// The end of a scan that found another file than the listing under the listing's name: it
+// is left alone, and the copy goes.
+ScanResult LeftAlone(Layer& layer, const SwapPaths& paths, const std::string& shown_path) {
+  layer.channels.CloseAll();
+  layer.helpers.DeleteFile(paths.copy);
+  ShowBelowStatusLines(layer.console, FittingText(shown_path + " Was Replaced - Left Alone",
+                                                  "The Listing Was Replaced - Left Alone"));
+  ScanResult result;
+  result.failure = CleanerOutcome::kListingReplaced;
+  return result;
+}
+
 // Scans the listing into a new copy, flushed to disk, with both channels closed afterwards.
-ScanResult ScanIntoCopy(Layer& layer, const SwapPaths& paths, const std::string& shown_path) {
+// `first` is the listing as the run's first scan opened it.
+ScanResult ScanIntoCopy(Layer& layer, const SwapPaths& paths, const std::string& shown_path,
+                        std::optional<FileStatus>& first) {
   Console& console = layer.console;
   ChannelTable& channels = layer.channels;
   ScanResult result;
-  // What the listing is before the scan opens it: a node that appends meanwhile changes it.
-  const SysResult<FileStatus> status = layer.files.Status(paths.listing, LinkHandling::kFollow);
-  if (status.ok()) result.scanned = IdentityOf(status.value);
   // The copy is this run's claimed file, written anew on every scan.
   channels.RewriteFile(paths.copy, kCopyChannel);
   const uint16_t create_error = channels.ErrCode();
@@ -125,6 +150,18 @@ ScanResult ScanIntoCopy(Layer& layer, const SwapPaths& paths, const std::string&
     result.error = create_error;
     return result;
   }
+  // A rescan opens only the regular file of the listing's owner under the listing's name: the
+  // name may meanwhile lead to a link, a FIFO or another user's file.
+  if (first) {
+    const SysResult<FileStatus> named = layer.files.Status(paths.listing, LinkHandling::kNoFollow);
+    if (named.ok() &&
+        (named.value.kind != FileKind::kRegular || named.value.owner != first->owner)) {
+      return LeftAlone(layer, paths, shown_path);
+    }
+  }
+  // What the listing is before the scan opens it: a node that appends meanwhile changes it.
+  const SysResult<FileStatus> before = layer.files.Status(paths.listing, LinkHandling::kFollow);
+  if (before.ok()) result.scanned = IdentityOf(before.value);
   channels.OpenFile(paths.listing, kListingChannel, kListingRecordLength,
                     mode_word::kInputSharedDenyNone);
   if (const uint16_t error = channels.ErrCode()) {
@@ -135,6 +172,11 @@ ScanResult ScanIntoCopy(Layer& layer, const SwapPaths& paths, const std::string&
     result.failure = CleanerOutcome::kUnreadable;
     result.error = error;
     return result;
+  }
+  // A name swapped under us between the look and the open is caught before a byte is read.
+  const SysResult<FileStatus> opened = channels.ChannelStatus(kListingChannel);
+  if (!opened.ok() || !StillTheListing(layer, paths, first, opened.value)) {
+    return LeftAlone(layer, paths, shown_path);
   }
   result.counts = ScanListing({channels, kListingChannel, kCopyChannel}, console);
   // Only a copy that will take the listing's place needs to be on the disk first.
@@ -180,8 +222,9 @@ std::string FileNameOf(std::string_view path) {
 // `end` comes with the copy's and the backup's names and receives how the run ended.
 void CleanListing(Layer& layer, const SwapPaths& paths, const std::string& listing,
                   const CountdownPace& pace, std::optional<int> wait_seconds, CleanerEnd& end) {
+  std::optional<FileStatus> first;
   for (int scan = 1;; ++scan) {
-    const ScanResult result = ScanIntoCopy(layer, paths, listing);
+    const ScanResult result = ScanIntoCopy(layer, paths, listing, first);
     end.scans = scan;
     end.lines = result.counts.lines;
     end.removed = result.counts.removed;
@@ -210,7 +253,9 @@ void CleanListing(Layer& layer, const SwapPaths& paths, const std::string& listi
         ShowRescanNotice(layer.console, scan + 1, kMaxScans);
         continue;
       case ReplacementEnd::kFailed:
-        end.outcome = CleanerOutcome::kReplaceFailed;
+        end.outcome = replacement.last.outcome == SwapOutcome::kAttributesRefused
+                          ? CleanerOutcome::kOwnerRefused
+                          : CleanerOutcome::kReplaceFailed;
         return;
       case ReplacementEnd::kGaveUp:
         end.outcome = CleanerOutcome::kGaveUp;
@@ -342,7 +387,7 @@ int CleanNamedListing(Layer& layer, const std::string& named, const CountdownPac
 
   ShowBanner(console);
   if (presence == FilePresence::kRefused) {
-    const uint16_t cause = NamedCauseOfHelperError(layer.helpers.DosError());
+    const uint16_t cause = layer.helpers.ErrorNumber();
     ShowStatusLines(console, listing.substr(0, kShownPathLength));
     ReportFailure(console, "Unable to Read", listing, cause);
     end.outcome = CleanerOutcome::kUnreadable;

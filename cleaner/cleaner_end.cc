@@ -59,6 +59,12 @@ std::string WhatHappened(const CleanerEnd& end) {
       return "unable to write the copy " + end.copy_name + ": " + end.reason;
     case CleanerOutcome::kReplaceFailed:
       return "unable to replace: " + end.reason;
+    case CleanerOutcome::kOwnerRefused:
+      return "unable to give the copy the listing's owner and group: " + end.reason +
+             ", left as it was";
+    case CleanerOutcome::kListingReplaced:
+      return "replaced by a link, a special file or another user's file during the run, left "
+             "alone";
     case CleanerOutcome::kKeptChanging:
       return "kept changing while read " + Counted(end.scans, "time", "times") + ", left as it was";
     case CleanerOutcome::kOutOfMemory:
@@ -89,7 +95,9 @@ int ExitCodeOf(CleanerOutcome outcome) {
     case CleanerOutcome::kCopyRefused:
     case CleanerOutcome::kCopyUnwritten:
     case CleanerOutcome::kReplaceFailed:
+    case CleanerOutcome::kOwnerRefused:
     case CleanerOutcome::kKeptChanging:
+    case CleanerOutcome::kListingReplaced:
     case CleanerOutcome::kOutOfMemory:
       break;
   }

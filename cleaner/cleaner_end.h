@@ -11,22 +11,24 @@ namespace board {
 
 // How a run of the cleaner ended.
 enum class CleanerOutcome {
-  kNotFound,        // no listing of that name: the missing-file screen
-  kNotAListing,     // the name is a directory or a device
-  kOwnBackup,       // the name is one of the cleaner's own files, left alone: a backup,
-  kOwnCopy,         // a copy,
-  kOwnJournal,      // or a journal
-  kNoStamps,        // nothing to remove: the listing untouched, no copy left
-  kReplaced,        // the cleaned copy is the listing, the old listing the backup
-  kAborted,         // a key ended the retrying: the listing as it was, the copy gone
-  kGaveUp,          // still refused when the wait was over: the listing as it was
-  kUnreadable,      // the listing could not be read
-  kCopyRefused,     // the copy could not be created
-  kCopyUnwritten,   // the copy could not be written
-  kReplaceFailed,   // the copy could not take the listing's place
-  kKeptChanging,    // the listing changed during every scan allowed
-  kOutOfMemory,     // an allocation failed: the copy is gone
-  kAnotherCleaner,  // another cleaner is at work on the listing: left to it
+  kNotFound,         // no listing of that name: the missing-file screen
+  kNotAListing,      // the name is a directory or a device
+  kOwnBackup,        // the name is one of the cleaner's own files, left alone: a backup,
+  kOwnCopy,          // a copy,
+  kOwnJournal,       // or a journal
+  kNoStamps,         // nothing to remove: the listing untouched, no copy left
+  kReplaced,         // the cleaned copy is the listing, the old listing the backup
+  kAborted,          // a key ended the retrying: the listing as it was, the copy gone
+  kGaveUp,           // still refused when the wait was over: the listing as it was
+  kUnreadable,       // the listing could not be read
+  kCopyRefused,      // the copy could not be created
+  kCopyUnwritten,    // the copy could not be written
+  kReplaceFailed,    // the copy could not take the listing's place
+  kOwnerRefused,     // the copy could not be given the listing's owner, group or mode
+  kKeptChanging,     // the listing changed during every scan allowed
+  kListingReplaced,  // the listing's name came to hold a link or another user's file: left alone
+  kOutOfMemory,      // an allocation failed: the copy is gone
+  kAnotherCleaner,   // another cleaner is at work on the listing: left to it
 };
 
 // How a run of the cleaner ended, with what its log line tells.

@@ -7,19 +7,7 @@ namespace board {
 
 namespace {
 
-constexpr std::array<ValueOption, 1> kValueOptions = {ValueOption{"wait", "SECONDS"}};
-
-// A whole number of seconds from 0 to kLongestWait, or nothing.
-std::optional<int> SecondsIn(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  int seconds = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    seconds = seconds * 10 + (c - '0');
-    if (seconds > kLongestWait) return std::nullopt;
-  }
-  return seconds;
-}
+constexpr std::array<ValueOption, 1> kValueOptions = {kWaitOption};
 
 }  // namespace
 
@@ -47,16 +35,7 @@ const std::string_view kCleanerUsage =
 CleanerCommandLine ReadCleanerCommandLine(const std::vector<std::string>& arguments) {
   CleanerCommandLine command_line;
   command_line.options = ReadOptions(arguments, kValueOptions);
-  OptionReading& options = command_line.options;
-  for (const auto& [name, value] : options.values) {
-    // Only --wait takes a value; the last one given counts.
-    command_line.wait_seconds = SecondsIn(value);
-    if (!command_line.wait_seconds && options.request == ProgramRequest::kRun) {
-      options.request = ProgramRequest::kUsageError;
-      options.problem = "--" + name + "=" + value + ": not a number of seconds from 0 to " +
-                        std::to_string(kLongestWait);
-    }
-  }
+  command_line.wait_seconds = WaitSeconds(command_line.options);
   return command_line;
 }
 

@@ -17,9 +17,6 @@ struct CleanerCommandLine {
   std::optional<int> wait_seconds;
 };
 
-// The longest --wait the cleaner takes, in seconds (a year).
-inline constexpr int kLongestWait = 366 * 24 * 60 * 60;
-
 // Reads the cleaner's options; a --wait that is not a whole number of seconds from 0 to
 // kLongestWait is a usage error.
 [[nodiscard]] CleanerCommandLine ReadCleanerCommandLine(const std::vector<std::string>& arguments);

@@ -145,6 +145,7 @@ Replacement ReplaceListing(Layer& layer, const SwapPaths& paths, const std::stri
         replacement.end = ReplacementEnd::kRescan;
         return replacement;
       case SwapOutcome::kReplaceFailed:
+      case SwapOutcome::kAttributesRefused:
         ShowReplaceFailure(layer, paths, shown_path);
         replacement.end = ReplacementEnd::kFailed;
         replacement.last = result;

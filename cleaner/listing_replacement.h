@@ -42,7 +42,7 @@ struct Replacement {
   ReplacementEnd end = ReplacementEnd::kNoStamps;
   int refusals = 0;  // attempts refused before the end
   // The last refusal: kHeldOpen or kBackupRefused, with its DOS error number; for kFailed,
-  // kReplaceFailed and the failed step's.
+  // kReplaceFailed or kAttributesRefused and the failed step's.
   ReplaceResult last;
   OpenersSeen openers = OpenersSeen::kAll;  // for kReplaced: whether every opener was seen
 };

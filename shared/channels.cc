@@ -325,6 +325,12 @@ uint16_t ChannelTable::ChannelFault(int channel) const {
   return slots_[static_cast<size_t>(channel)].fault;
 }
 
+SysResult<FileStatus> ChannelTable::ChannelStatus(int channel) {
+  Slot* slot = Lookup(channel);
+  if (slot == nullptr) return {{}, err_code_};
+  return files_.StatusOf(slot->fd);
+}
+
 const std::string& ChannelTable::ChannelPath(int channel) const {
   static const std::string kNoPath;
   if (channel < 1 || channel > kChannels) return kNoPath;

@@ -177,6 +177,8 @@ class ChannelTable : public ChannelWriter {
   // The first read or write failure on the channel since it was opened (0 for none; the end
   // of data is no failure). It stays readable after the channel is closed.
   [[nodiscard]] uint16_t ChannelFault(int channel) const;
+  // The status of the file open on a channel, from its handle.
+  [[nodiscard]] SysResult<FileStatus> ChannelStatus(int channel);
   // The host path of the file open on a channel (empty when closed).
   [[nodiscard]] const std::string& ChannelPath(int channel) const;
   // Puts the complete temporary file `from` in the place of `to` in one step, with the

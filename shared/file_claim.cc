@@ -17,6 +17,21 @@ FileClaim FileClaim::Take(FileSystem& files, std::string_view name, LockWait wai
   return FileClaim(&files, claimed.ok() ? claimed.value : -1, claimed.error);
 }
 
+FileClaim FileClaim::TakeWithin(FileSystem& files, Clock& clock, std::string_view name,
+                                std::chrono::seconds wait) {
+  // Short enough that a node waiting behind another goes on soon after it, long enough to
+  // cost nothing while it waits.
+  constexpr std::chrono::milliseconds kRetryPause{50};
+  const std::chrono::nanoseconds deadline = clock.Now() + wait;
+  for (;;) {
+    FileClaim claim = Take(files, name, LockWait::kNoWait);
+    if (claim.Held() || claim.Error() != dos::kSharingViolation || clock.Now() >= deadline) {
+      return claim;
+    }
+    clock.SleepFor(kRetryPause);
+  }
+}
+
 FileClaim::FileClaim(FileClaim&& other) noexcept
     : files_(other.files_), lock_(other.lock_), error_(other.error_) {
   other.lock_ = -1;

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <chrono>
 #include <string_view>
+
+#include "clock.h"
 
 #include "file_system.h"
 
@@ -15,6 +18,10 @@ class FileClaim {
   // Claims the file, waiting while another process holds it or (kNoWait) giving up at once.
   // Held() tells whether it worked, Error() why not.
   [[nodiscard]] static FileClaim Take(FileSystem& files, std::string_view name, LockWait wait);
+  // Claims the file, trying again while another process holds it until `wait` has passed;
+  // then Error() is kSharingViolation. Never blocks in the system for longer than a try.
+  [[nodiscard]] static FileClaim TakeWithin(FileSystem& files, Clock& clock, std::string_view name,
+                                            std::chrono::seconds wait);
 
   FileClaim(FileClaim&& other) noexcept;
   FileClaim& operator=(FileClaim&& other) noexcept;

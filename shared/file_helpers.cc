@@ -30,6 +30,7 @@ FileHelpers::FileHelpers(FileSystem& files) : files_(files) {}
 int FileHelpers::FileExists(std::string_view name) {
   const HelperCall frame(files_);
   dos_error_ = 0;
+  error_number_ = 0;
   if (!NameIsValid(name)) return 0;
   const size_t name_start = FileNameStart(name);
   if (!HasWildcard(name.substr(name_start))) return NamedFileExists(name);
@@ -81,6 +82,7 @@ int FileHelpers::MatchingFileExists(std::string_view name, size_t name_start) {
 void FileHelpers::DeleteFile(std::string_view name) {
   const HelperCall frame(files_);
   dos_error_ = 0;
+  error_number_ = 0;
   if (!NameIsValid(name)) return;
   const ResolvedName resolved = ResolveDosName(files_, name);
   if (resolved.status != NameStatus::kFound) {
@@ -93,6 +95,7 @@ void FileHelpers::DeleteFile(std::string_view name) {
 void FileHelpers::RenameFile(std::string_view old_name, std::string_view new_name) {
   const HelperCall frame(files_);
   dos_error_ = 0;
+  error_number_ = 0;
   if (!NameIsValid(old_name) || !NameIsValid(new_name)) return;
   const ResolvedName from = ResolveDosName(files_, old_name);
   if (from.status != NameStatus::kFound) {
@@ -119,7 +122,13 @@ bool FileHelpers::NameIsValid(std::string_view name) {
 }
 
 void FileHelpers::Fail(uint16_t dos_error_number) {
+  error_number_ = dos_error_number;
   dos_error_ = DosErrorTableEntry(dos_error_number);
+}
+
+bool FileHelpers::LookFailed() const {
+  return error_number_ != 0 && error_number_ != dos::kFileNotFound &&
+         error_number_ != dos::kPathNotFound;
 }
 
 }  // namespace board

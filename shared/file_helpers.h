@@ -24,6 +24,11 @@ class FileHelpers {
   [[nodiscard]] int DosErrorFlag() const { return dos_error_ != 0 ? -1 : 0; }
   // The code of the last helper call, 0 for success.
   [[nodiscard]] uint16_t DosError() const { return dos_error_; }
+  // The DOS error number behind DosError(), 0 for success.
+  [[nodiscard]] uint16_t ErrorNumber() const { return error_number_; }
+  // Whether the last helper call failed for another reason than a missing file or directory:
+  // a look that could not be made says nothing about whether the file is there.
+  [[nodiscard]] bool LookFailed() const;
 
  private:
   int NamedFileExists(std::string_view name);
@@ -33,6 +38,7 @@ class FileHelpers {
 
   FileSystem& files_;
   uint16_t dos_error_ = 0;
+  uint16_t error_number_ = 0;
 };
 
 }  // namespace board

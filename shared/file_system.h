@@ -32,6 +32,7 @@ struct FileIdentity {
 struct FileStatus {
   FileKind kind = FileKind::kOther;
   FileIdentity identity;
+  uint32_t owner = 0;  // the owning user's number where files have owners, else 0
 };
 
 // The identity that a status shows.
@@ -86,6 +87,8 @@ enum class SwapOutcome {
   kBackupRefused,   // the backup could not be made: nothing changed, try again
   kListingChanged,  // the listing is not the file the scan read: scan it again
   kReplaceFailed,   // the copy could not take its place: the listing is as it was
+  // the copy could not be given the listing's owner, group or mode: the listing is as it was
+  kAttributesRefused,
 };
 
 // Whether an attempt could see every other opener of the listing.

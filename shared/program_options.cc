@@ -92,4 +92,35 @@ int AnswerRequest(FileSystem& files, const ProgramTexts& texts, const OptionRead
   return 0;
 }
 
+namespace {
+
+// A whole number of seconds from 0 to kLongestWait, or nothing.
+std::optional<int> SecondsIn(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  int seconds = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    seconds = seconds * 10 + (c - '0');
+    if (seconds > kLongestWait) return std::nullopt;
+  }
+  return seconds;
+}
+
+}  // namespace
+
+std::optional<int> WaitSeconds(OptionReading& options) {
+  std::optional<int> wait;
+  for (const auto& [name, value] : options.values) {
+    if (name != kWaitOption.name) continue;
+    // The last one given counts.
+    wait = SecondsIn(value);
+    if (!wait && options.request == ProgramRequest::kRun) {
+      options.request = ProgramRequest::kUsageError;
+      options.problem = "--" + name + "=" + value + ": not a number of seconds from 0 to " +
+                        std::to_string(kLongestWait);
+    }
+  }
+  return wait;
+}
+
 }  // namespace board

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,6 +37,16 @@ struct OptionReading {
 // options, is an operand.
 [[nodiscard]] OptionReading ReadOptions(const std::vector<std::string>& arguments,
                                         std::span<const ValueOption> value_options);
+
+// The longest --wait a program takes, in seconds (a year).
+inline constexpr int kLongestWait = 366 * 24 * 60 * 60;
+
+// The option --wait=SECONDS, for ReadOptions.
+inline constexpr ValueOption kWaitOption{"wait", "SECONDS"};
+
+// The seconds of the last --wait in `options.values`, or nothing when none was given. A value
+// that is not a whole number of seconds from 0 to kLongestWait makes `options` a usage error.
+[[nodiscard]] std::optional<int> WaitSeconds(OptionReading& options);
 
 // The texts a program answers a request other than kRun with.
 struct ProgramTexts {

@@ -6,12 +6,37 @@
 
 namespace board {
 
+std::string EscapedForLog(std::string_view text) {
+  static constexpr char kHexDigits[] = "0123456789abcdef";
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      escaped += c;
+    } else if (c == '\n') {
+      escaped += "\\n";
+    } else if (c == '\r') {
+      escaped += "\\r";
+    } else if (c == '\t') {
+      escaped += "\\t";
+    } else if (byte == 0x1B) {
+      escaped += "\\033";
+    } else {
+      escaped += "\\x";
+      escaped += kHexDigits[byte >> 4];
+      escaped += kHexDigits[byte & 0xF];
+    }
+  }
+  return escaped;
+}
+
 std::string RunLogLine(std::string_view program, std::string_view path, std::string_view what) {
   std::string line(program);
   line += ": ";
-  line += path;
+  line += EscapedForLog(path);
   line += ": ";
-  line += what;
+  line += EscapedForLog(what);
   return line;
 }
 

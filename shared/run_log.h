@@ -13,7 +13,12 @@ namespace board {
 // run (EX_TEMPFAIL).
 inline constexpr int kTryAgainLaterExitCode = 75;
 
-// The line a log keeps of a run: "program: path: what happened".
+// `text` with every control byte written out C-style (\n, \033, \x7f), so that a name cannot
+// end a log line early or reach the terminal that shows the log.
+[[nodiscard]] std::string EscapedForLog(std::string_view text);
+
+// The line a log keeps of a run: "program: path: what happened", its path and text escaped
+// (EscapedForLog).
 [[nodiscard]] std::string RunLogLine(std::string_view program, std::string_view path,
                                      std::string_view what);
 

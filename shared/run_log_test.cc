@@ -47,5 +47,25 @@ TEST(RunLogTest, TheLoggedPathIsTheRealOne) {
   }
 }
 
+// Every control byte of a name is written out, so that one run stays one line and no byte
+// reaches the terminal that shows the log; every other byte, a path's \\ too, stays as it is.
+TEST(RunLogLineTest, WritesOutControlBytes) {
+  const struct {
+    std::string text;
+    std::string escaped;
+  } cases[] = {
+      {"C:\\PCB\\GEN\\DIR15", "C:\\PCB\\GEN\\DIR15"},
+      {"DIR1\nzendup: DIR2: 3 warnings removed", "DIR1\\nzendup: DIR2: 3 warnings removed"},
+      {"\x1b]0;title\x07\x1b[8m", "\\033]0;title\\x07\\033[8m"},
+      {std::string("a\0b\r\t\x7f", 6), "a\\x00b\\r\\t\\x7f"},
+      {"\xF0 CP437 \x80\xFF", "\xF0 CP437 \x80\xFF"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(EscapedForLog(c.text), c.escaped);
+    EXPECT_EQ(RunLogLine("moktap", c.text, "not found (PCBNODE=" + c.text + ")"),
+              "moktap: " + c.escaped + ": not found (PCBNODE=" + c.escaped + ")");
+  }
+}
+
 }  // namespace
 }  // namespace board

@@ -2,6 +2,7 @@
 #include "stamper.h"
 
 #include <algorithm>
+#include <chrono>
 #include <new>
 #include <optional>
 #include <string_view>
@@ -34,9 +35,11 @@ enum class StampOutcome {
   kStamped,
   kAlreadyStamped,
   kLockRefused,
+  kClaimWaitOver,
   kDescriptionUnreadable,
   kTemporaryRefused,
   kTemporaryWriteFailed,
+  kAttributesRefused,
   kReplaceRefused,
 };
 
@@ -56,9 +59,7 @@ FilePresence RequireFile(Layer& layer, std::string_view node, std::string_view d
   const bool names_elsewhere = NamesElsewhere(node);
   if (!names_elsewhere && layer.helpers.FileExists(description)) return FilePresence::kPresent;
   // A look that failed for a reason of its own is no missing file.
-  if (!names_elsewhere && NamedCauseOfHelperError(layer.helpers.DosError()) != 0) {
-    return FilePresence::kRefused;
-  }
+  if (!names_elsewhere && layer.helpers.LookFailed()) return FilePresence::kRefused;
   ShowMissingFileScreen(layer.console,
                         "Unable to Locate " + std::string(description) + " - File Not Found!");
   return FilePresence::kMissing;
@@ -163,7 +164,7 @@ StampResult StampUnderLock(Layer& layer, std::string_view description) {
       case TemporaryEnd::kReplaced:
         break;
       case TemporaryEnd::kAttributesRefused:
-        result = {StampOutcome::kTemporaryWriteFailed, channels.ErrCode()};
+        result = {StampOutcome::kAttributesRefused, channels.ErrCode()};
         break;
       case TemporaryEnd::kRenameRefused:
         result = {StampOutcome::kReplaceRefused, channels.ErrCode()};
@@ -175,16 +176,18 @@ StampResult StampUnderLock(Layer& layer, std::string_view description) {
 
 // Stamps under the claim on the temporary file. On any failure, a failed allocation too, the
 // description is left as it was and no temporary file stays behind.
-StampResult StampDescription(Layer& layer, std::string_view description) {
+StampResult StampDescription(Layer& layer, std::string_view description, int wait_seconds) {
   // Nodes sharing this directory share the temporary name: one run at a time. The claim is
   // on the temporary file itself, which works wherever the file can be made, a directory
-  // the node may write but not list too. Without it no run goes on.
-  const FileClaim claim = FileClaim::Take(layer.files, kTemporaryName, LockWait::kWait);
+  // the node may write but not list too. Without it no run goes on; a node that keeps it
+  // too long keeps no one else waiting for ever.
+  const FileClaim claim = FileClaim::TakeWithin(layer.files, layer.clock, kTemporaryName,
+                                                std::chrono::seconds(wait_seconds));
   if (!claim.Held()) {
     // A file that cannot be made is told apart from a lock that cannot be had.
     const uint16_t error = claim.Error();
-    const bool lock_refused = error == dos::kLockViolation || error == dos::kSharingViolation ||
-                              error == dos::kInvalidFunction;
+    if (error == dos::kSharingViolation) return {StampOutcome::kClaimWaitOver, 0};
+    const bool lock_refused = error == dos::kLockViolation || error == dos::kInvalidFunction;
     return {lock_refused ? StampOutcome::kLockRefused : StampOutcome::kTemporaryRefused, error};
   }
   StampResult result;
@@ -207,12 +210,16 @@ std::string_view ReasonText(const StampResult& result) {
   switch (result.outcome) {
     case StampOutcome::kLockRefused:
       return "Cannot Lock moktap.###";
+    case StampOutcome::kClaimWaitOver:
+      return "Another Node Kept moktap.###";
     case StampOutcome::kDescriptionUnreadable:
       return "Description Not Readable";
     case StampOutcome::kTemporaryRefused:
       return "Cannot Create moktap.###";
     case StampOutcome::kTemporaryWriteFailed:
       return "Writing moktap.### Failed";
+    case StampOutcome::kAttributesRefused:
+      return "Owner Could Not Be Kept";
     case StampOutcome::kReplaceRefused:
       return "Description Could Not Be Replaced";
     case StampOutcome::kStamped:
@@ -229,6 +236,9 @@ std::string LoggedReason(const StampResult& result) {
     case StampOutcome::kLockRefused:
       step = "unable to lock " + std::string(kTemporaryName);
       break;
+    case StampOutcome::kClaimWaitOver:
+      step = "another node kept " + std::string(kTemporaryName) + " beyond the wait";
+      break;
     case StampOutcome::kDescriptionUnreadable:
       step = "unable to read it";
       break;
@@ -237,6 +247,9 @@ std::string LoggedReason(const StampResult& result) {
       break;
     case StampOutcome::kTemporaryWriteFailed:
       step = "unable to write " + std::string(kTemporaryName);
+      break;
+    case StampOutcome::kAttributesRefused:
+      step = "unable to give " + std::string(kTemporaryName) + " the description's owner and group";
       break;
     case StampOutcome::kReplaceRefused:
       step = "unable to replace it";
@@ -278,9 +291,9 @@ std::string EnvironmentValue(const EnvironmentBlock& environment, std::string_vi
 
 int RunStamper(Layer& layer, const EnvironmentBlock& environment,
                const std::vector<std::string>& arguments) {
-  const OptionReading options = ReadStamperCommandLine(arguments);
-  if (options.request != ProgramRequest::kRun) {
-    return AnswerRequest(layer.files, {"moktap", kStamperUsage}, options);
+  const StamperCommandLine command_line = ReadStamperCommandLine(arguments);
+  if (command_line.options.request != ProgramRequest::kRun) {
+    return AnswerRequest(layer.files, {"moktap", kStamperUsage}, command_line.options);
   }
   const std::string node = EnvironmentValue(environment, "PCBNODE");
   const std::string description = std::string(kDescriptionPrefix) + node;
@@ -299,10 +312,10 @@ int RunStamper(Layer& layer, const EnvironmentBlock& environment,
   console.CenterLine(kBanner);
   console.CenterLine(kStatusLine);
 
-  const StampResult result = presence == FilePresence::kRefused
-                                 ? StampResult{StampOutcome::kDescriptionUnreadable,
-                                               NamedCauseOfHelperError(layer.helpers.DosError())}
-                                 : StampDescription(layer, description);
+  const StampResult result =
+      presence == FilePresence::kRefused
+          ? StampResult{StampOutcome::kDescriptionUnreadable, layer.helpers.ErrorNumber()}
+          : StampDescription(layer, description, command_line.wait_seconds);
   if (result.outcome == StampOutcome::kAlreadyStamped) {
     console.SetColor(colour::kYellow, colour::kBlack);
     console.CenterLine(FittingText(description + " Already Stamped - Left As It Was",
@@ -312,7 +325,10 @@ int RunStamper(Layer& layer, const EnvironmentBlock& environment,
   }
   if (result.outcome != StampOutcome::kStamped) {
     ReportUnstamped(console, description, result);
-    return EndRun(layer, logged_path, "left unstamped: " + LoggedReason(result), 1);
+    // Another node's claim ends like a held listing: the upload can be stamped later.
+    const int exit_code =
+        result.outcome == StampOutcome::kClaimWaitOver ? kTryAgainLaterExitCode : 1;
+    return EndRun(layer, logged_path, "left unstamped: " + LoggedReason(result), exit_code);
   }
   return EndRun(layer, logged_path, "stamped", 0);
 }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "stamper.h"
+#include "stamper_command_line.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -348,6 +349,26 @@ TEST_F(StamperTest, ATemporaryFoundShortOnceClosedLeavesTheDescription) {
   EXPECT_FALSE(Leftovers());
   EXPECT_NE(rows_[4].find("UPDESC.3 Left Unstamped - Disk Full"), std::string::npos) << rows_[4];
   EXPECT_TRUE(red_[4]);
+}
+
+// Another node's claim is waited for a minute unless --wait says otherwise.
+TEST(StamperCommandLineTest, ReadsHowLongToWaitForAnotherNode) {
+  const struct {
+    std::vector<std::string> arguments;
+    int wait_seconds;
+    ProgramRequest request;
+  } cases[] = {
+      {{}, 60, ProgramRequest::kRun},
+      {{"--wait=5"}, 5, ProgramRequest::kRun},
+      {{"--wait=9", "--wait=0"}, 0, ProgramRequest::kRun},
+      {{"--wait=soon"}, 60, ProgramRequest::kUsageError},
+      {{"--wait="}, 60, ProgramRequest::kUsageError},
+  };
+  for (const auto& c : cases) {
+    const StamperCommandLine command_line = ReadStamperCommandLine(c.arguments);
+    EXPECT_EQ(command_line.options.request, c.request);
+    EXPECT_EQ(command_line.wait_seconds, c.wait_seconds);
+  }
 }
 
 }  // namespace

@@ -113,10 +113,10 @@ TEST_F(LogLineTest, EachOutcomeLeavesOneLineAndItsExitCode) {
       {"zendup",
        {"DIR1"},
        Around::kAsOtherUser,
-       0,
-       "DIR1: 1 warning removed in 2 lines, old listing kept as DIR1.BAK, replaced without seeing "
-       "other users' open files",
-       kCleaned},
+       1,
+       "DIR1: unable to give the copy the listing's owner and group: Operation not permitted, "
+       "left as it was",
+       kUntouched},
       {"zendup",
        {"DIR1"},
        Around::kDirectoryReadOnly,

@@ -196,19 +196,46 @@ class RealCalls : public LinuxCalls {
  public:
   LinuxResult<int> Open(const std::string& path, Access access, Creation creation) override {
     if (HoldsNul(path)) return {-1, EINVAL};
-    const int flags = OpenFlags(access, creation);
-    const int fd = Retrying([&] { return ::open(path.c_str(), flags, 0666); });
+    // Without waiting: a FIFO would block the open until a writer came, a lease until its
+    // holder let go.
+    const int flags = OpenFlags(access, creation) | O_NONBLOCK | O_NOCTTY;
+    const mode_t mode = creation == Creation::kCreateIfMissing ? 0666 : 0600;
+    const int fd = Retrying([&] { return ::open(path.c_str(), flags, mode); });
     if (fd == -1) return {-1, errno};
+    struct stat st {};
+    if (::fstat(fd, &st) == -1 || !S_ISREG(st.st_mode)) {
+      const int error = S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFileError;
+      ::close(fd);
+      return {-1, error};
+    }
+    if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == -1) {
+      const int error = errno;
+      ::close(fd);
+      return {-1, error};
+    }
     return {fd, 0};
   }
 
   LinuxResult<int> OpenToClaim(const std::string& path) override {
     if (HoldsNul(path)) return {-1, EINVAL};
-    const int fd = Retrying(
-        [&] { return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); });
+    const int fd = Retrying([&] {
+      return ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    });
     if (fd == -1) return {-1, errno};
     return {fd, 0};
   }
+
+  LinuxResult<int> Duplicate(int fd) override {
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy == -1) return {-1, errno};
+    return {copy, 0};
+  }
+
+  int Truncate(int fd, int64_t size) override {
+    return ErrorOf(Retrying([&] { return ::ftruncate(fd, static_cast<off_t>(size)); }));
+  }
+
+  uint32_t EffectiveUser() override { return static_cast<uint32_t>(::geteuid()); }
 
   LinuxResult<int> OpenDirectory(const std::string& path) override {
     if (HoldsNul(path)) return {-1, EINVAL};

@@ -31,6 +31,11 @@ struct LinuxStatus {
   uint64_t links = 0;
 };
 
+// The backend's own error values beside errno's, with words of their own (SystemReason).
+inline constexpr int kNotRegularFileError = 0x10001;  // a FIFO, device or directory at the name
+inline constexpr int kOtherOwnerError = 0x10002;      // a working file another user owns
+inline constexpr int kNameChangedError = 0x10003;     // the name no longer holds our file
+
 // Whether a write lease is still whole: kBroken once another process's open waits on it.
 enum class LeaseState { kHeld, kBroken };
 
@@ -53,11 +58,19 @@ class LinuxCalls {
  public:
   virtual ~LinuxCalls() = default;
 
-  // Opens a file and returns its descriptor.
+  // Opens a regular file and returns its descriptor; anything else at the name is refused
+  // (kNotRegularFileError, EISDIR) without waiting on it, a FIFO or a lease. A new file is
+  // made with mode 0600 unless `creation` is kCreateIfMissing.
   virtual LinuxResult<int> Open(const std::string& path, Access access, Creation creation) = 0;
-  // Opens an existing file to lock it: never emptied, never through a final symbolic link
-  // (ELOOP), without waiting on a FIFO.
+  // Opens an existing file for reading and writing to lock it: never emptied, never through a
+  // final symbolic link (ELOOP), without waiting on a FIFO or a lease (EWOULDBLOCK).
   virtual LinuxResult<int> OpenToClaim(const std::string& path) = 0;
+  // A second descriptor of the same open file.
+  virtual LinuxResult<int> Duplicate(int fd) = 0;
+  // Cuts an open file to `size` bytes.
+  virtual int Truncate(int fd, int64_t size) = 0;
+  // The user this process acts as.
+  virtual uint32_t EffectiveUser() = 0;
   // Opens a directory (for syncing) and returns its descriptor.
   virtual LinuxResult<int> OpenDirectory(const std::string& path) = 0;
   // Reads up to `size` bytes; 0 at the end of the file.

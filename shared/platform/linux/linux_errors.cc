@@ -53,6 +53,9 @@ constexpr ErrorMeaning kMeanings[] = {
     {ENOSYS, dos::kInvalidFunction},
     {EOPNOTSUPP, dos::kInvalidFunction},
     {ENOTSUP, dos::kInvalidFunction},
+    {kNotRegularFileError, dos::kAccessDenied},
+    {kOtherOwnerError, dos::kAccessDenied},
+    {kNameChangedError, dos::kAccessDenied},
 };
 
 // The errno value that each DOS error number last stood for, for SystemReason.
@@ -79,7 +82,16 @@ void RememberLinuxError(int linux_error, uint16_t dos_error) {
 
 std::string SystemReason(uint16_t dos_error) {
   if (dos_error >= last_linux_errors.size() || last_linux_errors[dos_error] == 0) return {};
-  return std::strerror(last_linux_errors[dos_error]);
+  switch (last_linux_errors[dos_error]) {
+    case kNotRegularFileError:
+      return "Not a regular file";
+    case kOtherOwnerError:
+      return "Owned by another user";
+    case kNameChangedError:
+      return "Replaced by another file meanwhile";
+    default:
+      return std::strerror(last_linux_errors[dos_error]);
+  }
 }
 
 }  // namespace board

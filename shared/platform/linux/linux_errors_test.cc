@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -42,11 +44,15 @@ TEST(FailureReasonTest, NamesTheSystemsReasonForTheLastFailureOfEachNumber) {
   ASSERT_EQ(directory.error, dos::kAccessDenied);
   EXPECT_EQ(FailureReason(directory.error), "Is a directory");
 
-  const SysResult<int> full =
+  // A device is no file to open by name; written to, a full one says so.
+  const SysResult<int> device =
       files.Open("/dev/full", Access::kWrite, Sharing::kDenyNone, Creation::kExistingOnly);
-  ASSERT_TRUE(full.ok());
-  const SysResult<size_t> written = files.Write(full.value, "x", 1);
-  (void)files.Close(full.value);
+  ASSERT_EQ(device.error, dos::kAccessDenied);
+  EXPECT_EQ(FailureReason(device.error), "Not a regular file");
+  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  const SysResult<size_t> written = files.Write(full, "x", 1);
+  ::close(full);
   ASSERT_EQ(written.error, dos::kDiskFull);
   // A channel's own code for a full disk, too.
   EXPECT_EQ(FailureReason(err::kDiskFull), "No space left on device");

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <utility>
+#include <vector>
 
 #include "dos_errors.h"
 #include "linux_claim.h"
@@ -17,7 +18,9 @@ SysResult<T> Mapped(LinuxResult<T> result) {
   return {std::move(result.value), DosErrorNumber(result.error)};
 }
 
-FileStatus PortableStatus(const LinuxStatus& status) { return {status.kind, IdentityOf(status)}; }
+FileStatus PortableStatus(const LinuxStatus& status) {
+  return {status.kind, IdentityOf(status), status.owner};
+}
 
 SysResult<FileStatus> Mapped(const LinuxResult<LinuxStatus>& result) {
   return {PortableStatus(result.value), DosErrorNumber(result.error)};
@@ -33,10 +36,31 @@ uint16_t DosWriteErrorNumber(int linux_error) {
   return DosErrorNumber(linux_error);
 }
 
+int LinuxFileSystem::ClaimedDescriptor(const std::string& path) const {
+  for (const Claim& claim : claims_) {
+    if (claim.path == path) return claim.fd;
+  }
+  return -1;
+}
+
 // Linux has no sharing modes: every opener shares as under DOS without SHARE.
 SysResult<int> LinuxFileSystem::Open(const std::string& path, Access access, Sharing /*sharing*/,
                                      Creation creation) {
-  return Mapped(calls_.Open(path, access, creation));
+  const int claimed = ClaimedDescriptor(path);
+  if (claimed < 0 || creation == Creation::kCreateNew) {
+    return Mapped(calls_.Open(path, access, creation));
+  }
+  // The claimed file itself, whatever its name holds by now: a name can be swapped under us
+  // between two calls, the descriptor not.
+  const LinuxResult<int> copy = calls_.Duplicate(claimed);
+  if (!copy.ok()) return {-1, DosErrorNumber(copy.error)};
+  int error = creation == Creation::kEmptyExisting ? calls_.Truncate(copy.value, 0) : 0;
+  if (error == 0) error = calls_.Seek(copy.value, 0, SeekFrom::kStart).error;
+  if (error != 0) {
+    (void)calls_.Close(copy.value);
+    return {-1, DosErrorNumber(error)};
+  }
+  return {copy.value, 0};
 }
 
 SysResult<size_t> LinuxFileSystem::Read(int handle, void* buffer, size_t size) {
@@ -89,14 +113,23 @@ TemporaryResult LinuxFileSystem::ReplaceByTemporary(const std::string& temporary
   if (!original.ok() && original.error != ENOENT) {
     return {TemporaryEnd::kAttributesRefused, DosErrorNumber(original.error)};
   }
+  const WorkingFile file(calls_, temporary, ClaimedDescriptor(temporary));
+  if (file.fd() < 0) return {TemporaryEnd::kAttributesRefused, DosErrorNumber(file.error())};
   if (original.ok()) {
-    if (const int error = TakeOverAttributes(calls_, temporary, original.value)) {
+    if (const int error = TakeOverAttributes(calls_, file.fd(), original.value)) {
       return {TemporaryEnd::kAttributesRefused, DosErrorNumber(error)};
     }
   }
-  if (const int error = calls_.Rename(temporary, target, RenameMode::kReplace)) {
+  // A second name of the target, to put it back if the rename brings something else there.
+  const std::string pending = temporary + ".old";
+  (void)calls_.Unlink(pending);
+  const bool kept = original.ok() && calls_.Link(target, pending) == 0;
+  if (const int error = RenameHeldFile(calls_, file.fd(), temporary, target)) {
+    if (kept) (void)calls_.Rename(pending, target, RenameMode::kReplace);
+    (void)calls_.Unlink(pending);
     return {TemporaryEnd::kRenameRefused, DosErrorNumber(error)};
   }
+  if (kept) (void)calls_.Unlink(pending);
   // The rename has happened: a directory that cannot be flushed must not make a completed
   // replacement look failed.
   SyncDirectoryOf(calls_, target);
@@ -113,11 +146,15 @@ SysResult<int> LinuxFileSystem::ClaimFile(const std::string& path, LockWait wait
   const LinuxResult<int> claimed = ClaimFileAt(calls_, path, wait);
   // Another holder means the file is in use, as DOS says of a file another process shares.
   if (claimed.error == EWOULDBLOCK) return {-1, dos::kSharingViolation};
+  if (claimed.ok()) claims_.push_back({path, claimed.value});
   return {claimed.value, DosErrorNumber(claimed.error)};
 }
 
-// Closing the only descriptor of the claimed file releases its lock.
-void LinuxFileSystem::ReleaseLock(int lock) { (void)calls_.Close(lock); }
+// Closing the claim's descriptor, and every channel's duplicate of it, releases its lock.
+void LinuxFileSystem::ReleaseLock(int lock) {
+  std::erase_if(claims_, [lock](const Claim& claim) { return claim.fd == lock; });
+  (void)calls_.Close(lock);
+}
 
 FileSystem& RealFileSystem() {
   static LinuxFileSystem files(RealLinuxCalls());

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "file_system.h"
 #include "linux_calls.h"
 
@@ -32,7 +35,18 @@ class LinuxFileSystem : public FileSystem {
   void ReleaseLock(int lock) override;
 
  private:
+  // A working file this process holds the claim on: opens of its name for writing reach the
+  // claimed file through the claim's descriptor, never through the name.
+  struct Claim {
+    std::string path;
+    int fd = -1;
+  };
+
+  // The claim's descriptor for `path`, or -1.
+  int ClaimedDescriptor(const std::string& path) const;
+
   LinuxCalls& calls_;
+  std::vector<Claim> claims_;
 };
 
 // The DOS error number of a failed write: a full disk, a file too large or a spent quota

@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "dos_errors.h"
 #include "dos_names.h"
 #include "host_path.h"
 
@@ -71,7 +72,12 @@ std::optional<std::string> FindEntry(FileSystem& files, const std::string& direc
 ResolvedName ResolveDosName(FileSystem& files, std::string_view name) {
   const std::string wanted = WithoutFinalDot(name);
   if (wanted.empty()) return {wanted, NameStatus::kNew};
-  if (files.Status(wanted, LinkHandling::kNoFollow).ok()) return {wanted, NameStatus::kFound};
+  const SysResult<FileStatus> exact = files.Status(wanted, LinkHandling::kNoFollow);
+  // A look that failed for another reason than a missing name is left to the caller's own
+  // look, which then fails too: a name that may exist must not pass for a new one.
+  if (exact.ok() || (exact.error != dos::kFileNotFound && exact.error != dos::kPathNotFound)) {
+    return {wanted, NameStatus::kFound};
+  }
 
   const std::vector<std::string_view> components = Components(wanted);
   std::string path = wanted.front() == kSeparator ? std::string(1, kSeparator) : "";

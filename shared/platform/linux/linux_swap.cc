@@ -58,33 +58,86 @@ bool LinksRefused(int error) { return error == EPERM || error == EMLINK || error
 
 // Undoes a swap: the old listing under its name again, the cleaned copy under the copy's.
 // False when the swap had to stand.
-bool PutBack(LinuxCalls& files, const SwapPaths& paths) {
+bool PutBack(LinuxCalls& files, const SwapPaths& paths, const std::string& pending) {
   const int linked = files.Link(paths.listing, paths.copy);
   if (linked == 0) {
-    if (files.Rename(paths.backup, paths.listing, RenameMode::kReplace) == 0) return true;
+    if (files.Rename(pending, paths.listing, RenameMode::kReplace) == 0) return true;
     (void)files.Unlink(paths.copy);
     return false;
   }
   if (!LinksRefused(linked)) return false;
   if (files.Rename(paths.listing, paths.copy, RenameMode::kNoReplace) != 0) return false;
-  if (files.Rename(paths.backup, paths.listing, RenameMode::kNoReplace) == 0) return true;
+  if (files.Rename(pending, paths.listing, RenameMode::kNoReplace) == 0) return true;
   (void)files.Rename(paths.copy, paths.listing, RenameMode::kNoReplace);
   return false;
 }
 
 }  // namespace
 
-int TakeOverAttributes(LinuxCalls& files, const std::string& path, const LinuxStatus& of) {
-  const LinuxResult<int> opened = files.Open(path, Access::kRead, Creation::kExistingOnly);
-  if (!opened.ok()) return opened.error;
-  const Descriptor copy(files, opened.value);
-  // Only a privileged process gives a file away; an owner may still pass on the group.
-  if (files.ChangeOwner(copy.fd(), of.owner, of.group) == EPERM) {
-    (void)files.ChangeOwner(copy.fd(), kUnchanged, of.group);
+WorkingFile::WorkingFile(LinuxCalls& calls, const std::string& path, int claim) : calls_(calls) {
+  if (claim >= 0) {
+    fd_ = claim;
+    return;
   }
-  // After the owner: a change of owner clears the set-user and set-group bits.
-  return files.ChangePermissions(copy.fd(), of.permissions);
+  const LinuxResult<int> opened = calls_.OpenToClaim(path);
+  if (!opened.ok()) {
+    error_ = opened.error;
+    return;
+  }
+  fd_ = opened.value;
+  opened_ = true;
+  const LinuxResult<LinuxStatus> status = calls_.StatusOf(fd_);
+  if (!status.ok() || status.value.kind != FileKind::kRegular) {
+    error_ = status.ok() ? kNotRegularFileError : status.error;
+    (void)calls_.Close(fd_);
+    fd_ = -1;
+    opened_ = false;
+  }
 }
+
+WorkingFile::~WorkingFile() {
+  if (opened_) (void)calls_.Close(fd_);
+}
+
+int TakeOverAttributes(LinuxCalls& files, int fd, const LinuxStatus& of) {
+  const LinuxResult<LinuxStatus> now = files.StatusOf(fd);
+  if (!now.ok()) return now.error;
+  // Only a privileged process gives a file away; an owner may still pass on a group of its own.
+  int error = 0;
+  if (now.value.owner != of.owner) {
+    error = files.ChangeOwner(fd, of.owner, of.group);
+  } else if (now.value.group != of.group) {
+    error = files.ChangeOwner(fd, kUnchanged, of.group);
+  }
+  if (error != 0) return error;
+  return files.ChangePermissions(fd, of.permissions);
+}
+
+namespace {
+
+// 0 when the name `path` holds the open file `held`, else kNameChangedError or the look's error.
+int NameHolds(LinuxCalls& files, const std::string& path, const LinuxStatus& held) {
+  const LinuxResult<LinuxStatus> named = files.Status(path, LinkHandling::kNoFollow);
+  if (!named.ok()) return named.error == ENOENT ? kNameChangedError : named.error;
+  if (named.value.device != held.device || named.value.inode != held.inode) {
+    return kNameChangedError;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int RenameHeldFile(LinuxCalls& files, int fd, const std::string& from, const std::string& to) {
+  const LinuxResult<LinuxStatus> held = files.StatusOf(fd);
+  if (!held.ok()) return held.error;
+  if (const int error = NameHolds(files, from, held.value)) return error;
+  if (const int error = files.Rename(from, to, RenameMode::kReplace)) return error;
+  // Someone who may write the directory can still swap the name between the look and the
+  // rename: then `to` holds what was swapped in, and the caller puts the old file back.
+  return NameHolds(files, to, held.value) == 0 ? 0 : kNameChangedError;
+}
+
+std::string PendingBackupName(const SwapPaths& paths) { return paths.backup + ".###"; }
 
 void SyncDirectoryOf(LinuxCalls& files, const std::string& path) {
   // Without the directory's entries on the disk a crash could bring back the old names.
@@ -134,43 +187,35 @@ std::optional<Stop> CheckStillScanned(LinuxCalls& files, const SwapPaths& paths,
   return std::nullopt;
 }
 
-// The copy under its name must be the file this run claimed and wrote: a run that took no
-// claim may have put its own there, and that one is never renamed over the listing.
-std::optional<Stop> CheckCopyIsClaimed(LinuxCalls& files, const SwapPaths& paths) {
-  if (paths.copy_claim < 0) return std::nullopt;
-  const LinuxResult<LinuxStatus> claimed = files.StatusOf(paths.copy_claim);
-  if (!claimed.ok()) return Stop{SwapOutcome::kReplaceFailed, claimed.error};
-  const LinuxResult<LinuxStatus> named = files.Status(paths.copy, LinkHandling::kNoFollow);
-  if (!named.ok()) return Stop{SwapOutcome::kReplaceFailed, named.error};
-  if (named.value.device != claimed.value.device || named.value.inode != claimed.value.inode) {
-    return Stop{SwapOutcome::kReplaceFailed, EBUSY};
-  }
-  return std::nullopt;
-}
-
-// Gives the old listing the backup's name, removing an older backup first. A second name
-// first, so that the listing's name is never missing; where the file system refuses one, the
-// listing itself takes the backup's name until the copy takes its place.
-LinuxResult<Backup> MakeBackup(LinuxCalls& files, const SwapPaths& paths) {
-  if (const int error = files.Unlink(paths.backup); error != 0 && error != ENOENT) {
+// Gives the old listing the pending backup's name: a second name first, so that the listing's
+// name is never missing; where the file system refuses one, the listing itself takes the
+// pending name until the copy takes its place. The backup itself is not touched yet.
+LinuxResult<Backup> MakePendingBackup(LinuxCalls& files, const SwapPaths& paths,
+                                      const std::string& pending) {
+  // The older backup gives way at the end, by a rename that a directory there would refuse.
+  const LinuxResult<LinuxStatus> older = files.Status(paths.backup, LinkHandling::kNoFollow);
+  if (older.ok() && older.value.kind == FileKind::kDirectory) return {Backup::kLinked, EISDIR};
+  if (!older.ok() && older.error != ENOENT) return {Backup::kLinked, older.error};
+  // A leftover of a run that ended half-way, or a name someone put there: only a name goes.
+  if (const int error = files.Unlink(pending); error != 0 && error != ENOENT) {
     return {Backup::kLinked, error};
   }
-  const int error = files.Link(paths.listing, paths.backup);
+  const int error = files.Link(paths.listing, pending);
   if (error == 0) return {Backup::kLinked, 0};
   if (!LinksRefused(error)) return {Backup::kLinked, error};
-  return {Backup::kRenamed, files.Rename(paths.listing, paths.backup, RenameMode::kNoReplace)};
+  return {Backup::kRenamed, files.Rename(paths.listing, pending, RenameMode::kNoReplace)};
 }
 
-// Renames the copy over the listing; when that fails, the backup is undone. Either way the
-// directory's entries reach the disk.
-int PutCopyInPlace(LinuxCalls& files, const SwapPaths& paths, Backup backup) {
-  const int error = files.Rename(paths.copy, paths.listing, RenameMode::kReplace);
+// Renames the copy over the listing while its name still holds our copy; when that fails, the
+// pending backup is undone. Either way the directory's entries reach the disk.
+int PutCopyInPlace(LinuxCalls& files, const SwapPaths& paths, int copy, Backup backup,
+                   const std::string& pending) {
+  const int error = RenameHeldFile(files, copy, paths.copy, paths.listing);
   if (error != 0) {
-    if (backup == Backup::kLinked) {
-      (void)files.Unlink(paths.backup);
-    } else {
-      (void)files.Rename(paths.backup, paths.listing, RenameMode::kNoReplace);
-    }
+    // The old listing back under its name, over anything a refused or swapped rename left
+    // there; where the pending name was a second name of it, that name goes.
+    (void)files.Rename(pending, paths.listing, RenameMode::kReplace);
+    if (backup == Backup::kLinked) (void)files.Unlink(pending);
   }
   SyncDirectoryOf(files, paths.listing);
   return error;
@@ -179,9 +224,10 @@ int PutCopyInPlace(LinuxCalls& files, const SwapPaths& paths, Backup backup) {
 // An open of the old listing that began before the swap now waits on the lease; released,
 // it would write to the backup. A node appending an upload's entry must find the listing, so
 // the swap is undone. Answers the lease state's error when it was undone.
-std::optional<int> UndoIfAnOpenerWaits(LinuxCalls& files, const SwapPaths& paths, int listing) {
+std::optional<int> UndoIfAnOpenerWaits(LinuxCalls& files, const SwapPaths& paths, int listing,
+                                       const std::string& pending) {
   const LinuxResult<LeaseState> state = files.LeaseStateOf(listing);
-  if ((state.ok() && state.value == LeaseState::kHeld) || !PutBack(files, paths)) {
+  if ((state.ok() && state.value == LeaseState::kHeld) || !PutBack(files, paths, pending)) {
     return std::nullopt;
   }
   SyncDirectoryOf(files, paths.listing);
@@ -200,8 +246,10 @@ SwapResult SwapInCopy(LinuxCalls& files, const SwapPaths& paths, const FileIdent
 
   const LinuxResult<int> opened = files.Open(paths.listing, Access::kRead, Creation::kExistingOnly);
   if (!opened.ok()) {
-    return end(opened.error == ENOENT ? SwapOutcome::kListingChanged : SwapOutcome::kBackupRefused,
-               opened.error);
+    // Gone, or something else than a file under the name now: the scan looks at it again.
+    const bool changed =
+        opened.error == ENOENT || opened.error == EISDIR || opened.error == kNotRegularFileError;
+    return end(changed ? SwapOutcome::kListingChanged : SwapOutcome::kBackupRefused, opened.error);
   }
   const Descriptor listing(files, opened.value);
   HeldLease lease(files);
@@ -219,19 +267,28 @@ SwapResult SwapInCopy(LinuxCalls& files, const SwapPaths& paths, const FileIdent
   if (const auto stop = CheckStillScanned(files, paths, status.value, scanned)) {
     return end(stop->outcome, stop->error);
   }
-  if (const auto stop = CheckCopyIsClaimed(files, paths)) return end(stop->outcome, stop->error);
-  if (const int error = TakeOverAttributes(files, paths.copy, status.value)) {
-    return end(SwapOutcome::kReplaceFailed, error);
+  // The copy's name is looked up once, here, unless the copy is claimed; from here on the copy
+  // is this descriptor, and its name is only checked to still hold it.
+  const WorkingFile copy(files, paths.copy, paths.copy_claim);
+  if (copy.fd() < 0) return end(SwapOutcome::kReplaceFailed, copy.error());
+  if (const int error = TakeOverAttributes(files, copy.fd(), status.value)) {
+    return end(SwapOutcome::kAttributesRefused, error);
   }
-  const LinuxResult<Backup> backup = MakeBackup(files, paths);
+  const std::string pending = PendingBackupName(paths);
+  const LinuxResult<Backup> backup = MakePendingBackup(files, paths, pending);
   if (!backup.ok()) return end(SwapOutcome::kBackupRefused, backup.error);
-  if (const int error = PutCopyInPlace(files, paths, backup.value)) {
+  if (const int error = PutCopyInPlace(files, paths, copy.fd(), backup.value, pending)) {
     return end(SwapOutcome::kReplaceFailed, error);
   }
   if (lease.Held()) {
-    if (const std::optional<int> undone = UndoIfAnOpenerWaits(files, paths, listing.fd())) {
+    if (const std::optional<int> undone =
+            UndoIfAnOpenerWaits(files, paths, listing.fd(), pending)) {
       return end(SwapOutcome::kHeldOpen, *undone);
     }
+  }
+  // The swap stands: only now does the older backup give way.
+  if (files.Rename(pending, paths.backup, RenameMode::kReplace) == 0) {
+    SyncDirectoryOf(files, paths.backup);
   }
   return end(SwapOutcome::kReplaced);
 }

@@ -66,6 +66,7 @@ class ListingSwapTest : public ::testing::Test {
 
   // The listing as the scan found it, the cleaned copy, and the older backup.
   void Prepare() {
+    fs::remove(PendingBackupName(paths_));
     WriteAll(paths_.listing, kOld);
     ASSERT_EQ(chmod(paths_.listing.c_str(), 0644), 0);
     WriteAll(paths_.backup, kOlderBackup);
@@ -78,12 +79,19 @@ class ListingSwapTest : public ::testing::Test {
     EXPECT_EQ(ReadAll(paths_.backup), kOlderBackup) << context;
     EXPECT_EQ(ReadAll(paths_.copy), kNew) << context;
   }
-  // A backup beside an old listing is the older backup or a second name of the listing.
+  // A backup beside an old listing is the older backup or a second name of the listing. Beside
+  // a new one it is the old listing, or still the older backup while the old listing waits
+  // under the pending name.
   void ExpectValidBackup(const std::string& listing) const {
     if (!Exists(paths_.backup)) return;
     const std::string backup = ReadAll(paths_.backup);
     if (listing == kNew) {
-      EXPECT_EQ(backup, kOld);
+      const std::string pending = PendingBackupName(paths_);
+      if (backup == kOlderBackup) {
+        EXPECT_EQ(ReadAll(pending), kOld);
+      } else {
+        EXPECT_EQ(backup, kOld);
+      }
     } else {
       EXPECT_TRUE(backup == kOld || backup == kOlderBackup) << backup;
     }
@@ -175,9 +183,10 @@ class ScriptedHolders : public FaultInjectingLinuxCalls {
 };
 
 // A listing of another user in a directory anyone may write to: no lease for a process that
-// is not the owner, no hard link of a file it may not write, and a scan that cannot see every
-// process. The swap still goes ahead, and says that it could not check.
-TEST_F(ListingSwapTest, AnotherUsersListingIsSwappedWithoutLeaseOrLink) {
+// is not the owner, no hard link of a file it may not write, a scan that cannot see every
+// process, and no way to give the copy the listing's owner. The listing stays as it was, with
+// its owner: a board that reads it as that owner or through its group keeps its access.
+TEST_F(ListingSwapTest, AnotherUsersListingIsLeftAsItWasWhenItsOwnerCannotBeKept) {
   if (!IsRoot()) GTEST_SKIP() << "needs root to act as another user";
   ASSERT_EQ(chmod(directory_.c_str(), 0777), 0);
   fs::remove(paths_.copy);
@@ -186,17 +195,18 @@ TEST_F(ListingSwapTest, AnotherUsersListingIsSwappedWithoutLeaseOrLink) {
     if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(100);
     WriteAll(paths_.copy, kNew);
     const SwapResult result = SwapInCopy(RealLinuxCalls(), paths_, scanned_);
-    _exit(result.outcome == SwapOutcome::kReplaced && result.check == HolderCheck::kUnchecked
+    _exit(result.outcome == SwapOutcome::kAttributesRefused && result.error == EPERM
               ? 0
-              : 10 + static_cast<int>(result.outcome) * 3 + static_cast<int>(result.check));
+              : 10 + static_cast<int>(result.outcome));
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  ExpectReplaced("as another user");
+  ExpectUntouched("as another user");
   struct stat st {};
   ASSERT_EQ(stat(paths_.listing.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 0u);
   EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 
@@ -243,7 +253,29 @@ TEST_F(ListingSwapTest, OutcomesLeaveTheFilesAsTheySay) {
       {"copy missing", [this](auto&) { fs::remove(paths_.copy); }, SwapOutcome::kReplaceFailed,
        HolderCheck::kLease, kOld.c_str(), kOlderBackup.c_str(), false},
       {"final rename refused", [](auto& files) { files.FailCall(Operation::kRename, 1, EIO); },
-       SwapOutcome::kReplaceFailed, HolderCheck::kLease, kOld.c_str(), nullptr, true},
+       SwapOutcome::kReplaceFailed, HolderCheck::kLease, kOld.c_str(), kOlderBackup.c_str(), true},
+      {"another file put under the copy's name just before the rename",
+       [this](auto& files) {
+         files.BeforeEachCall([this](Operation operation) {
+           if (operation != Operation::kLink) return;
+           WriteAll(paths_.copy + ".tmp", kNew);
+           fs::rename(paths_.copy + ".tmp", paths_.copy);
+         });
+       },
+       SwapOutcome::kReplaceFailed, HolderCheck::kLease, kOld.c_str(), kOlderBackup.c_str(), true},
+      {"a link planted under the pending backup's name",
+       [this](auto&) { fs::create_symlink(paths_.backup, PendingBackupName(paths_)); },
+       SwapOutcome::kReplaced, HolderCheck::kLease, kNew.c_str(), kOld.c_str(), false},
+      {"the listing's owner cannot be given to the copy",
+       [this](auto& files) {
+         if (IsRoot()) {
+           ASSERT_EQ(chown(paths_.listing.c_str(), kNobody, kNobody), 0);
+         }
+         files.FailCall(Operation::kChangeOwner, 1, EPERM);
+       },
+       IsRoot() ? SwapOutcome::kAttributesRefused : SwapOutcome::kReplaced, HolderCheck::kLease,
+       IsRoot() ? kOld.c_str() : kNew.c_str(), IsRoot() ? kOlderBackup.c_str() : kOld.c_str(),
+       IsRoot()},
       {"no leases here, every process seen",
        [](auto& files) {
          files.FailCall(Operation::kTakeWriteLease, 1, EINVAL);
@@ -275,10 +307,10 @@ TEST_F(ListingSwapTest, OutcomesLeaveTheFilesAsTheySay) {
          files.FailCall(Operation::kLink, 1, EPERM);
          files.FailCall(Operation::kRename, 1, EACCES);
        },
-       SwapOutcome::kBackupRefused, HolderCheck::kLease, kOld.c_str(), nullptr, true},
+       SwapOutcome::kBackupRefused, HolderCheck::kLease, kOld.c_str(), kOlderBackup.c_str(), true},
       {"lease broken during the swap",
        [](auto& files) { files.FailCall(Operation::kLeaseStateOf, 1, EIO); },
-       SwapOutcome::kHeldOpen, HolderCheck::kLease, kOld.c_str(), nullptr, true},
+       SwapOutcome::kHeldOpen, HolderCheck::kLease, kOld.c_str(), kOlderBackup.c_str(), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -424,7 +456,10 @@ TEST_F(ListingSwapTest, AKillAtAnyStepLeavesAWholeListing) {
     if (listing == kOld) {
       EXPECT_EQ(SwapInCopy(RealLinuxCalls(), paths_, scanned_).outcome, SwapOutcome::kReplaced);
     }
-    ExpectReplaced("after the next attempt");
+    // Killed after the swap, before the old listing took the backup's name: both backups stay.
+    if (listing == kOld || !Exists(PendingBackupName(paths_))) {
+      ExpectReplaced("after the next attempt");
+    }
   }
 }
 

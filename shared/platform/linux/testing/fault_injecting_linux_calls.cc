@@ -44,6 +44,16 @@ LinuxResult<int> FaultInjectingLinuxCalls::OpenToClaim(const std::string& path) 
   return inner_.OpenToClaim(path);
 }
 
+LinuxResult<int> FaultInjectingLinuxCalls::Duplicate(int fd) {
+  if (const int error = Count(Operation::kDuplicate)) return {-1, error};
+  return inner_.Duplicate(fd);
+}
+
+int FaultInjectingLinuxCalls::Truncate(int fd, int64_t size) {
+  if (const int error = Count(Operation::kTruncate)) return error;
+  return inner_.Truncate(fd, size);
+}
+
 LinuxResult<int> FaultInjectingLinuxCalls::OpenDirectory(const std::string& path) {
   if (const int error = Count(Operation::kOpenDirectory)) return {-1, error};
   return inner_.OpenDirectory(path);

@@ -19,6 +19,8 @@ class FaultInjectingLinuxCalls : public LinuxCalls {
   enum class Operation {
     kOpen,
     kOpenToClaim,
+    kDuplicate,
+    kTruncate,
     kOpenDirectory,
     kRead,
     kWrite,
@@ -58,6 +60,9 @@ class FaultInjectingLinuxCalls : public LinuxCalls {
 
   LinuxResult<int> Open(const std::string& path, Access access, Creation creation) override;
   LinuxResult<int> OpenToClaim(const std::string& path) override;
+  LinuxResult<int> Duplicate(int fd) override;
+  int Truncate(int fd, int64_t size) override;
+  uint32_t EffectiveUser() override { return inner_.EffectiveUser(); }
   LinuxResult<int> OpenDirectory(const std::string& path) override;
   LinuxResult<size_t> Read(int fd, void* buffer, size_t size) override;
   LinuxResult<size_t> Write(int fd, const void* buffer, size_t size) override;
