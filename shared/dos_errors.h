@@ -26,6 +26,9 @@ inline constexpr uint16_t kSharingViolation = 32;
 inline constexpr uint16_t kLockViolation = 33;
 inline constexpr uint16_t kDiskFull = 39;  // a write found no room left
 inline constexpr uint16_t kFileExists = 80;
+// The layer's own: a name to be made that DOS cannot hold (FitsDosName), which DOS would cut
+// into another file's name.
+inline constexpr uint16_t kNotDosName = 1000;
 }  // namespace dos
 
 // Channel error codes (ErrCode) that are not DOS error numbers.

@@ -53,6 +53,24 @@ bool MatchesDosPattern(std::string_view pattern, std::string_view name) {
   return false;
 }
 
+bool FitsDosName(std::string_view name) {
+  if (name == "." || name == "..") return true;
+  const size_t dot = name.find('.');
+  const std::string_view base = name.substr(0, dot);
+  const std::string_view extension =
+      dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8 || extension.size() > 3) return false;
+  for (const std::string_view part : {base, extension}) {
+    for (const char c : part) {
+      if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F ||
+          std::string_view("\"+,./:;<=>[\\]|").find(c) != std::string_view::npos) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 bool HasWildcard(std::string_view name) {
   return name.find_first_of("?*") != std::string_view::npos;
 }

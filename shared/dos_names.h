@@ -33,6 +33,12 @@ struct ResolvedName {
 // True when `name` matches the DOS pattern (? one character, * any run), ignoring case.
 [[nodiscard]] bool MatchesDosPattern(std::string_view pattern, std::string_view name);
 
+// True when DOS can hold the file name `name` (one component) as it is: up to 8 characters,
+// a dot and up to 3 more, none DOS refuses in names. "." and ".." fit, and so do wildcards,
+// which patterns are judged by elsewhere. DOS cuts a longer name to fit, so that it names
+// another file.
+[[nodiscard]] bool FitsDosName(std::string_view name);
+
 // True when a component holds a DOS wildcard.
 [[nodiscard]] bool HasWildcard(std::string_view name);
 

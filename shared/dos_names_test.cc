@@ -54,5 +54,36 @@ TEST(DosPatternTest, TellsWildcardsAndUpperCases) {
   EXPECT_EQ(UpperAscii("c:\\pcb\\gen\\dir15 \xe9"), "C:\\PCB\\GEN\\DIR15 \xe9");
 }
 
+// What DOS would cut or refuse names no file: a node text longer than an extension, a name
+// with two extensions, characters DOS names cannot hold.
+TEST(DosPatternTest, TellsNamesDosCanHold) {
+  const struct {
+    const char* name;
+    bool fits;
+  } cases[] = {
+      {"UPDESC.1", true},
+      {"UPDESC.100", true},
+      {"UPDESC.1000", false},
+      {"UPDESC.99999", false},
+      {"UPDESC", true},
+      {"UPDESC.", true},
+      {"DIR15.###", true},
+      {"DIR15.LST", true},
+      {"DIR15.LST.###", false},
+      {"DIRECTORY", false},
+      {"ABCDEFGH.IJK", true},
+      {".", true},
+      {"..", true},
+      {".BAK", false},
+      {"", false},
+      {"UPDESC.1 2", false},
+      {"UPDESC.1+", false},
+      {"UPDESC.\x01", false},
+      {"DIR*", true},
+      {"UPDESC.\xe9", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FitsDosName(c.name), c.fits) << c.name;
+}
+
 }  // namespace
 }  // namespace board

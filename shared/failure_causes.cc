@@ -16,6 +16,8 @@ std::string_view FailureCause(uint16_t code) {
     case dos::kDiskFull:
     case err::kDiskFull:
       return "Disk Full";
+    case dos::kNotDosName:
+      return "Not a DOS Name";
     default:
       return {};
   }
@@ -27,6 +29,8 @@ std::string FailureReason(uint16_t dos_error) {
       return FailureReason(dos::kDiskFull);
     case kOutOfMemory:  // a failed allocation, which no host call reported
       return "Out of memory";
+    case dos::kNotDosName:
+      return "not a DOS name (8 characters, a dot and 3 more at most)";
     case dos::kBadName:
       return DosErrorText(dos_error);
     default:

@@ -12,7 +12,18 @@ constexpr int kStandardError = 2;
 
 enum class Delivery { kWritten, kFailed };
 
-Delivery WriteAll(FileSystem& files, int handle, std::string_view text) {
+// Writes `text`, its lines ended as the system's text ends them.
+Delivery WriteAll(FileSystem& files, int handle, std::string_view lines) {
+  const std::string_view line_end = files.TextLineEnd();
+  std::string ended;
+  for (const char c : lines) {
+    if (c == '\n') {
+      ended += line_end;
+    } else {
+      ended += c;
+    }
+  }
+  std::string_view text = ended;
   while (!text.empty()) {
     const SysResult<size_t> written = files.Write(handle, text.data(), text.size());
     if (!written.ok() || written.value == 0) return Delivery::kFailed;

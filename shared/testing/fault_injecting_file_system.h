@@ -87,6 +87,7 @@ class FaultInjectingFileSystem : public FileSystem {
   void ReleaseLock(int lock) override;
   void EnterHelperCall() override;
   void LeaveHelperCall() override;
+  [[nodiscard]] std::string_view TextLineEnd() const override { return inner_.TextLineEnd(); }
   // Whether a whole-file helper call is in progress (between Enter and Leave).
   [[nodiscard]] bool InHelperCall() const { return in_helper_call_; }
 

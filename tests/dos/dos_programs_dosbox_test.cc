@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "cleaner.h"
+#include "command_line.h"
 #include "dosbox_session.h"
 #include "fake_clock.h"
 #include "file_contents.h"
@@ -26,6 +27,7 @@
 #include "program_run.h"
 #include "scratch_directory.h"
 #include "stamper.h"
+#include "stamper_command_line.h"
 
 namespace board {
 namespace {
@@ -403,6 +405,96 @@ TEST(DosProgramsDosboxTest, TheNextRunFinishesAReplacementAStoppedMachineLeftHal
   }
 }
 
+// Text on a dumped screen, and the attribute of its first character; nullopt when no row
+// holds it.
+std::optional<uint8_t> AttributeOfText(const ScreenDump& screen, std::string_view text) {
+  for (int row = 0; row < ScreenDump::kRows; ++row) {
+    const size_t at = screen.RowText(row).find(text);
+    if (at != std::string::npos) return screen.At(row, static_cast<int>(at)).attribute;
+  }
+  return std::nullopt;
+}
+
+// DOS cuts a name to 8.3: PCBNODE=1000 would open UPDESC.100. A node text that is no DOS
+// extension finds no file, as on Linux: the missing-file screen, exit code 0, nothing stamped.
+TEST(DosProgramsDosboxTest, ANodeThatIsNoDosExtensionFindsNoDescription) {
+  const FileCase description = DescriptionCases()[0];
+  const struct {
+    const char* node;
+    const char* present;  // the only description on the drive
+  } cases[] = {{"1000", "UPDESC.100"}, {"99999", "UPDESC.999"}, {"1.5", "UPDESC.1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.node);
+    DosboxSession session;
+    session.InstallBoardPrograms();
+    session.WriteFile(c.present, description.bytes);
+    std::vector<std::string> batch = {"SET PCBNODE=" + std::string(c.node)};
+    const std::vector<std::string> recorded = DosboxSession::RecordingExitCode("MOKTAP");
+    batch.insert(batch.end(), recorded.begin(), recorded.end());
+    batch.emplace_back(kDumpScreen);
+    ASSERT_EQ(session.RunBatch(batch), DosboxEnd::kExited) << session.Log();
+    EXPECT_EQ(session.ExitCode(), 0);
+    EXPECT_EQ(session.ReadFile(c.present), description.bytes);
+    const std::optional<ScreenDump> screen = session.Screen();
+    ASSERT_TRUE(screen.has_value());
+    EXPECT_TRUE(AttributeOfText(*screen, "File Not Found!").has_value());
+  }
+}
+
+// DIR15.LST.### and DIR15.LST.BAK are no DOS names, and any cut of them would be another
+// listing's (DIR15's copy and backup): the listing is left as it is, the light-red line says
+// why, exit code 1, and DIR15's backup stays DIR15's.
+TEST(DosProgramsDosboxTest, AListingWithAnExtensionIsRefusedWithTheReason) {
+  const std::string listing = Lines({kStamped, kContinuation, kEntry});
+  DosboxSession session;
+  session.InstallBoardPrograms();
+  fs::create_directories(session.Drive() / "PCB" / "GEN");
+  session.WriteFile("PCB/GEN/DIR15.LST", listing);
+  session.WriteFile("PCB/GEN/DIR15.BAK", "DIR15's backup\r\n");
+  std::vector<std::string> batch =
+      DosboxSession::RecordingExitCode("ZENDUP C:\\PCB\\GEN\\DIR15.LST");
+  batch.emplace_back(kDumpScreen);
+  ASSERT_EQ(session.RunBatch(batch), DosboxEnd::kExited) << session.Log();
+  EXPECT_EQ(session.ExitCode(), 1);
+  EXPECT_EQ(session.ReadFile("PCB/GEN/DIR15.LST"), listing);
+  EXPECT_EQ(session.ReadFile("PCB/GEN/DIR15.BAK"), "DIR15's backup\r\n");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(session.Drive() / "PCB" / "GEN")) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_THAT(names, ::testing::UnorderedElementsAre("DIR15.LST", "DIR15.BAK"));
+  const std::optional<ScreenDump> screen = session.Screen();
+  ASSERT_TRUE(screen.has_value());
+  EXPECT_EQ(AttributeOfText(*screen, "Not a DOS Name"), std::optional<uint8_t>(0x0C));
+}
+
+// DOS text ends its lines in CR LF: the help and the version, as redirected into files.
+TEST(DosProgramsDosboxTest, HelpAndVersionEndTheirLinesInCrLf) {
+  const auto with_cr_lf = [](std::string_view text) {
+    std::string ended;
+    for (const char c : text) ended += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return ended;
+  };
+  DosboxSession session;
+  session.InstallBoardPrograms();
+  ASSERT_EQ(session.RunBatch({"ZENDUP --help > ZHELP.TXT", "MOKTAP --help > MHELP.TXT",
+                              "ZENDUP --version > ZVER.TXT", "MOKTAP --version > MVER.TXT"}),
+            DosboxEnd::kExited)
+      << session.Log();
+  EXPECT_EQ(session.ReadFile("ZHELP.TXT"), with_cr_lf(kCleanerUsage));
+  EXPECT_EQ(session.ReadFile("MHELP.TXT"), with_cr_lf(kStamperUsage));
+  for (const char* file : {"ZVER.TXT", "MVER.TXT"}) {
+    const std::string version = session.ReadFile(file).value_or("");
+    EXPECT_TRUE(version.ends_with("\r\n")) << file;
+    EXPECT_EQ(version.find("\n"), version.find("\r\n") + 1) << file;
+    size_t bare = 0;
+    for (size_t at = 0; at < version.size(); ++at) {
+      if (version[at] == '\n' && (at == 0 || version[at - 1] != '\r')) ++bare;
+    }
+    EXPECT_EQ(bare, 0u) << file;
+  }
+}
+
 // A tmpfs of a few kilobytes on a scratch directory, for a full disk; not mounted where the
 // test may not mount one (not root).
 class SmallDrive {
@@ -478,15 +570,7 @@ TEST(DosProgramsDosboxTest, AFullDriveLeavesTheFileWholeAndSaysSo) {
     }
     const std::optional<ScreenDump> screen = session.Screen();
     ASSERT_TRUE(screen.has_value());
-    bool said = false;
-    for (int row = 0; row < ScreenDump::kRows; ++row) {
-      const size_t at = screen->RowText(row).find("Disk Full");
-      if (at != std::string::npos) {
-        said = true;
-        EXPECT_EQ(screen->At(row, static_cast<int>(at)).attribute, 0x0C) << screen->RowText(row);
-      }
-    }
-    EXPECT_TRUE(said) << "no line names the full disk";
+    EXPECT_EQ(AttributeOfText(*screen, "Disk Full"), std::optional<uint8_t>(0x0C));
   }
 }
 

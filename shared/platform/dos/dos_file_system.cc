@@ -25,6 +25,13 @@ constexpr uint16_t kArchiveAttribute = 0x20;
 // DOS reads and writes at most this much in one call.
 constexpr size_t kLargestTransfer = 0xFFF0;
 
+// True when the path's file name is one DOS would cut to fit, so that it reaches another
+// file: such a name finds no file and is not made.
+bool CutByDos(const std::string& path) {
+  const std::string_view name = std::string_view(path).substr(FileNameStart(path));
+  return !name.empty() && !FitsDosName(name);
+}
+
 uint8_t AccessCode(Access access) {
   switch (access) {
     case Access::kRead:
@@ -76,6 +83,9 @@ DosFileSystem::DosFileSystem() : version_(ReadDosVersion()) {}
 
 SysResult<int> DosFileSystem::Open(const std::string& path, Access access, Sharing sharing,
                                    Creation creation) {
+  if (CutByDos(path)) {
+    return {-1, creation == Creation::kExistingOnly ? kFileNotFound : kNotDosName};
+  }
   if (creation == Creation::kCreateNew) {
     // DOS 2 has no create-new call: a look first, then a plain create (one program runs).
     if (version_.major < 3 && GetAttributes(path.c_str()).error == 0) {
@@ -156,6 +166,7 @@ SysResult<FileStatus> DosFileSystem::StatusOf(int handle) {
 SysResult<FileStatus> DosFileSystem::Status(const std::string& path, LinkHandling /*links*/) {
   // Find-first finds no entry for a root or the current directory: they are there.
   if (NamesRootOrCurrent(path)) return {{FileKind::kDirectory, {}}, 0};
+  if (CutByDos(path)) return {{}, kFileNotFound};
   uint16_t error = Find(path, kEntryMask);
   // A name missing because a replacement stopped half-way is put back before it is judged.
   if ((error == kFileNotFound || error == kNoMoreFiles) &&
@@ -172,10 +183,13 @@ SysResult<FileStatus> DosFileSystem::Status(const std::string& path, LinkHandlin
 }
 
 uint16_t DosFileSystem::Unlink(const std::string& path) {
+  if (CutByDos(path)) return kFileNotFound;
   return Checked(DeleteName(path.c_str()));
 }
 
 uint16_t DosFileSystem::Rename(const std::string& from, const std::string& to, RenameMode mode) {
+  if (CutByDos(from)) return kFileNotFound;
+  if (CutByDos(to)) return kNotDosName;
   uint16_t error = Checked(RenameName(from.c_str(), to.c_str()));
   // DOS answers "access denied" both for a target that exists and for a refusal.
   if (error == kAccessDenied && GetAttributes(to.c_str()).error == 0) {
@@ -231,6 +245,7 @@ ReplaceResult DosFileSystem::ReplaceListing(const SwapPaths& paths, const FileId
 }
 
 SysResult<int> DosFileSystem::ClaimFile(const std::string& path, LockWait wait) {
+  if (CutByDos(path)) return {-1, kNotDosName};
   while (true) {
     const DosAnswer opened = OpenHandle(path.c_str(), kReadAccess);
     if (opened.error == kFileNotFound) {

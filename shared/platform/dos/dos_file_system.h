@@ -51,6 +51,7 @@ class DosFileSystem final : public FileSystem {
   void ReleaseLock(int lock) override;
   void EnterHelperCall() override;
   void LeaveHelperCall() override;
+  [[nodiscard]] std::string_view TextLineEnd() const override { return "\r\n"; }
 
  private:
   // A find-first of one name into our own transfer area.
