@@ -412,6 +412,12 @@ uint16_t ChannelTable::ChannelFault(int channel) const {
   return slots_[static_cast<size_t>(channel)].fault;
 }
 
+const ReadDigest& ChannelTable::ChannelDigest(int channel) const {
+  static const ReadDigest kNothingRead;
+  if (channel < 1 || channel > kChannels) return kNothingRead;
+  return slots_[static_cast<size_t>(channel)].digest;
+}
+
 SysResult<FileStatus> ChannelTable::ChannelStatus(int channel) {
   Slot* slot = Lookup(channel);
   if (slot == nullptr) return {{}, err_code_};
@@ -532,9 +538,14 @@ ChannelTable::Fill ChannelTable::FillReadBuffer(Slot& slot) {
     RecordFault(slot, got.error);
     return Fill::kFailed;
   }
-  if (got.value == 0) return Fill::kEndOfData;
+  if (got.value == 0) {
+    slot.digest.MarkEnd();
+    return Fill::kEndOfData;
+  }
+  slot.digest.Add(slot.read_buffer.get(), got.value);
   slot.read_end = got.value;
   const void* end_mark = std::memchr(slot.read_buffer.get(), kCtrlZ, got.value);
+  if (end_mark != nullptr) slot.digest.MarkEndOfData();
   slot.end_mark =
       end_mark != nullptr
           ? static_cast<size_t>(static_cast<const char*>(end_mark) - slot.read_buffer.get())
@@ -640,8 +651,10 @@ uint16_t ChannelTable::CloseSlot(Slot& slot) {
   const uint16_t fault = slot.fault;
   const int64_t written_end = slot.written_end;
   const std::string path = std::move(slot.path);
+  const ReadDigest digest = slot.digest;
   slot = Slot{};
   slot.fault = fault;
+  slot.digest = digest;
   // The platform releases the descriptor even when it reports an error (data that did not
   // reach the disk), so the channel is closed either way and the error is a fault.
   if (const uint16_t error = files_.Close(fd)) {

@@ -14,6 +14,7 @@
 #include "console.h"
 #include "file_system.h"
 #include "platform_sizes.h"
+#include "read_digest.h"
 
 namespace board {
 
@@ -187,6 +188,9 @@ class ChannelTable : public ChannelWriter {
   // The first read or write failure on the channel since it was opened (0 for none; the end
   // of data is no failure). It stays readable after the channel is closed.
   [[nodiscard]] uint16_t ChannelFault(int channel) const;
+  // What the channel read from its file so far, from the start: its digest, and whether the
+  // reads found the end. It stays readable after the channel is closed.
+  [[nodiscard]] const ReadDigest& ChannelDigest(int channel) const;
   // The status of the file open on a channel, from its handle.
   [[nodiscard]] SysResult<FileStatus> ChannelStatus(int channel);
   // The host path of the file open on a channel (empty when closed).
@@ -271,6 +275,7 @@ class ChannelTable : public ChannelWriter {
     // Where the writes through the slot end in the file. A file shorter than that once closed
     // lost bytes that were reported written: a full disk (err::kDiskFull).
     int64_t written_end = 0;
+    ReadDigest digest;  // of every byte read from the file
   };
   // Whether an unread byte is in the read buffer.
   enum class Fill { kReady, kEndOfData, kFailed };
