@@ -9,7 +9,8 @@ namespace {
 
 using std::chrono::nanoseconds;
 
-enum class CountdownEnd { kRetry, kAbort };
+// How a countdown ended: time for another attempt, the last one the wait allows, or a key.
+enum class CountdownEnd { kRetry, kLastRetry, kAbort };
 
 // The lower screen, where the notices go, and the row the cursor rests on at the end.
 constexpr int kNoticeTop = 17;
@@ -33,22 +34,35 @@ void ShowRetryNotice(Console& console, const std::string& shown_path) {
   console.DrawBox(18, 14, 24, 67, kDoubleLines, colour::kLightRed);
 }
 
-// Counts down in the gap of "Will Retry in   seconds"; a key at the first poll aborts. A
-// countdown that reaches the `deadline` brings the last attempt forward.
+// Counts down in the gap of "Will Retry in   seconds"; a key at the first poll aborts. Before
+// a `deadline` the count starts no higher than the pauses that still fit, so that the box
+// never shows more than the time left, and the attempt after that countdown is the last.
 CountdownEnd RunCountdown(Layer& layer, const CountdownPace& pace,
                           std::optional<nanoseconds> deadline) {
   Console& console = layer.console;
-  for (int countdown = pace.start;;) {
+  int countdown = pace.start;
+  CountdownEnd end = CountdownEnd::kRetry;
+  if (deadline) {
+    // A pause lasts at most its whole ticks.
+    const nanoseconds pause = TimerTickStart(int64_t{pace.step_seconds} * 18);
+    const nanoseconds left = *deadline - layer.clock.Now();
+    const int64_t fitting = left.count() <= 0 ? 0 : left / pause;
+    if (fitting <= pace.start) {
+      countdown = static_cast<int>(fitting);
+      end = CountdownEnd::kLastRetry;
+    }
+  }
+  while (countdown > 0) {
     console.Locate(22, 43);
     console.SetColor(colour::kLightRed, colour::kBlack);
     console.PrintNumber(countdown);
     layer.keyboard.Pause(pace.step_seconds);
     --countdown;
     if (!layer.keyboard.ReadKey().empty()) return CountdownEnd::kAbort;
-    if (deadline && layer.clock.Now() >= *deadline) return CountdownEnd::kRetry;
     // A key typed between the two polls only brings the next attempt forward.
-    if (countdown <= 0 || !layer.keyboard.ReadKey().empty()) return CountdownEnd::kRetry;
+    if (countdown > 0 && !layer.keyboard.ReadKey().empty()) return CountdownEnd::kRetry;
   }
+  return end;
 }
 
 void ShowAbort(Layer& layer, const SwapPaths& paths, const std::string& shown_path) {
@@ -107,30 +121,34 @@ std::optional<int> RetryWait(TerminalPresence terminal, std::optional<int> asked
 
 HolderWait WaitForHolder(Layer& layer, const SwapPaths& paths, const std::string& shown_path,
                          const CountdownPace& pace, std::optional<int> wait_seconds,
-                         std::optional<nanoseconds>& deadline) {
-  if (wait_seconds && !deadline) deadline = layer.clock.Now() + std::chrono::seconds(*wait_seconds);
-  if (deadline && layer.clock.Now() >= *deadline) {
+                         HolderWaitState& state) {
+  if (wait_seconds && !state.deadline) {
+    state.deadline = layer.clock.Now() + std::chrono::seconds(*wait_seconds);
+  }
+  if (state.deadline && (state.last_attempt || layer.clock.Now() >= *state.deadline)) {
     ShowGaveUp(layer, paths, shown_path);
     return HolderWait::kGaveUp;
   }
   ShowRetryNotice(layer.console, shown_path);
-  if (RunCountdown(layer, pace, deadline) == CountdownEnd::kAbort) {
+  const CountdownEnd countdown = RunCountdown(layer, pace, state.deadline);
+  if (countdown == CountdownEnd::kAbort) {
     ShowAbort(layer, paths, shown_path);
     return HolderWait::kAborted;
   }
+  state.last_attempt = countdown == CountdownEnd::kLastRetry;
   return HolderWait::kRetry;
 }
 
 Replacement ReplaceListing(Layer& layer, const SwapPaths& paths, const std::string& shown_path,
                            int64_t removed, const FileIdentity& scanned, const CountdownPace& pace,
                            std::optional<int> wait_seconds) {
-  std::optional<nanoseconds> deadline;
-  return ReplaceListing(layer, paths, shown_path, removed, scanned, pace, wait_seconds, deadline);
+  HolderWaitState state;
+  return ReplaceListing(layer, paths, shown_path, removed, scanned, pace, wait_seconds, state);
 }
 
 Replacement ReplaceListing(Layer& layer, const SwapPaths& paths, const std::string& shown_path,
                            int64_t removed, const FileIdentity& scanned, const CountdownPace& pace,
-                           std::optional<int> wait_seconds, std::optional<nanoseconds>& deadline) {
+                           std::optional<int> wait_seconds, HolderWaitState& state) {
   layer.channels.CloseAll();
   Replacement replacement;
   if (removed == 0) {
@@ -162,7 +180,7 @@ Replacement ReplaceListing(Layer& layer, const SwapPaths& paths, const std::stri
     }
     ++replacement.refusals;
     replacement.last = result;
-    switch (WaitForHolder(layer, paths, shown_path, pace, wait_seconds, deadline)) {
+    switch (WaitForHolder(layer, paths, shown_path, pace, wait_seconds, state)) {
       case HolderWait::kRetry:
         continue;
       case HolderWait::kGaveUp:

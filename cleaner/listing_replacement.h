@@ -57,13 +57,19 @@ struct Replacement {
                                          const FileIdentity& scanned, const CountdownPace& pace,
                                          std::optional<int> wait_seconds = std::nullopt);
 
-// As above, the wait counted from `deadline`'s start: set at the first refusal, of this
-// replacement or of an earlier wait of the same run (WaitForHolder).
+// The wait for other processes to let go of a listing, across the attempts of a run: its end,
+// set at the first refusal, and whether the attempt after the last countdown is the last.
+struct HolderWaitState {
+  std::optional<std::chrono::nanoseconds> deadline;
+  bool last_attempt = false;
+};
+
+// As above, within a wait that may have begun before: at a refused read of the listing, or an
+// earlier replacement of the same run (WaitForHolder).
 [[nodiscard]] Replacement ReplaceListing(Layer& layer, const SwapPaths& paths,
                                          const std::string& shown_path, int64_t removed,
                                          const FileIdentity& scanned, const CountdownPace& pace,
-                                         std::optional<int> wait_seconds,
-                                         std::optional<std::chrono::nanoseconds>& deadline);
+                                         std::optional<int> wait_seconds, HolderWaitState& state);
 
 // How a wait for another process to let go of the listing ended.
 enum class HolderWait {
@@ -73,11 +79,10 @@ enum class HolderWait {
 };
 
 // After an attempt that another process's hold on the listing refused: the framed countdown
-// notice, within `wait_seconds` (when given) of the first refusal; `deadline` is set at the
+// notice, within `wait_seconds` (when given) of the first refusal; `state` is set at the
 // first call and kept by the caller for the calls after.
 [[nodiscard]] HolderWait WaitForHolder(Layer& layer, const SwapPaths& paths,
                                        const std::string& shown_path, const CountdownPace& pace,
-                                       std::optional<int> wait_seconds,
-                                       std::optional<std::chrono::nanoseconds>& deadline);
+                                       std::optional<int> wait_seconds, HolderWaitState& state);
 
 }  // namespace board

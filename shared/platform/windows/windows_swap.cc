@@ -146,7 +146,7 @@ ReplaceResult SwapInCopy(WindowsCalls& calls, const SwapPaths& paths, const File
   }
   (void)calls.Flush(copy_file.Get());
   if (const DWORD error = calls.SetAttributes(copy, kept & ~FILE_ATTRIBUTE_READONLY)) {
-    return End(SwapOutcome::kReplaceFailed, error);
+    return End(SwapOutcome::kAttributesRefused, error);
   }
   // A read-only file cannot be replaced: writable for the step, read-only again after.
   const auto keep_attributes = [&](const std::wstring& path) {

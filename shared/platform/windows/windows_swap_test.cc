@@ -94,7 +94,7 @@ TEST_F(WindowsSwapTest, EachRefusedStepEndsTheAttemptAndKeepsTheListing) {
       {"the copy's open", Operation::kOpen, 2, ERROR_ACCESS_DENIED, SwapOutcome::kReplaceFailed,
        true},
       {"the copy's attributes", Operation::kSetAttributes, 1, ERROR_ACCESS_DENIED,
-       SwapOutcome::kReplaceFailed, true},
+       SwapOutcome::kAttributesRefused, true},
       {"the older backup's removal", Operation::kDelete, 1, ERROR_ACCESS_DENIED,
        SwapOutcome::kBackupRefused, true},
       {"the backup's name", Operation::kHardLink, 1, ERROR_ACCESS_DENIED,
