@@ -26,12 +26,18 @@ Sharing SharingOf(uint16_t mode) {
   return field <= static_cast<int>(Sharing::kDenyNone) ? static_cast<Sharing>(field)
                                                        : Sharing::kCompatibility;
 }
-}  // namespace
-
-CrLfLines LeadingCrLfLines(std::string_view text) {
+// Where the last CR LF of `text` ends; 0 when it holds none.
+size_t CrLfLinesEnd(std::string_view text) {
   size_t end = text.size();
   while (end >= 2 && !(text[end - 2] == kCarriageReturn && text[end - 1] == kLineFeed)) --end;
-  if (end < 2) return {};
+  return end < 2 ? 0 : end;
+}
+
+}  // namespace
+
+CrLfLines CrLfLinesByCount(std::string_view text) {
+  const size_t end = CrLfLinesEnd(text);
+  if (end == 0) return {};
   // Counted, not searched, in short stretches with narrow sums, so that the compiler can do it
   // in wide steps. The lines end in a CR LF: their last byte, which the count leaves out, is
   // no CR.
@@ -55,8 +61,28 @@ CrLfLines LeadingCrLfLines(std::string_view text) {
   return {end, returns};
 }
 
+CrLfLines CrLfLinesByReturns(std::string_view text) {
+  const size_t end = CrLfLinesEnd(text);
+  if (end == 0) return {};
+  const char* at = text.data();
+  const char* const stop = text.data() + end - 1;
+  int64_t returns = 0;
+  while (at < stop) {
+    const auto* found =
+        static_cast<const char*>(std::memchr(at, kCarriageReturn, static_cast<size_t>(stop - at)));
+    if (found == nullptr) break;
+    if (found[1] != kLineFeed) return {};
+    ++returns;
+    at = found + 2;
+  }
+  return {end, returns};
+}
+
 ChannelTable::ChannelTable(FileSystem& files, Console& console, size_t buffer_size)
-    : files_(files), console_(console), buffer_size_(std::max(buffer_size, kMinimumBufferSize)) {}
+    : files_(files),
+      console_(console),
+      buffer_size_(std::max(buffer_size, kMinimumBufferSize)),
+      line_piece_(std::min(buffer_size_, std::max(kLinePiece, kMinimumBufferSize))) {}
 
 ChannelTable::~ChannelTable() {
   for (Slot& slot : slots_) {
@@ -227,7 +253,7 @@ void ChannelTable::ReadLineFrom(Slot& slot, std::string& line) {
     const char* begin = slot.read_buffer.get() + slot.read_position;
     // One byte past the room left is looked at too: a line that fills the piece exactly and
     // ends there is whole.
-    const size_t room = buffer_size_ - line.size();
+    const size_t room = line_piece_ - line.size();
     const size_t window = std::min(slot.read_end - slot.read_position, room + 1);
     const char* end = begin + window;
     // The line stops at the first CR, or at the end mark found when the buffer was filled:

@@ -207,10 +207,13 @@ TEST(LeadingCrLfLinesTest, CountsWholeCrLfLinesAndRefusesALoneCr) {
       {"a lone CR across a stretch", before_boundary + "x\rb\r\n", 0, 0},
       {"a lone CR after a stretch", std::string(300, 'a') + "\rb\r\n", 0, 0},
   };
-  for (const auto& c : cases) {
-    const CrLfLines found = LeadingCrLfLines(c.text);
-    EXPECT_EQ(found.bytes, c.bytes) << c.name;
-    EXPECT_EQ(found.lines, c.lines) << c.name;
+  // Both ways, whichever the platform uses.
+  for (const auto count : {CrLfLinesByCount, CrLfLinesByReturns}) {
+    for (const auto& c : cases) {
+      const CrLfLines found = count(c.text);
+      EXPECT_EQ(found.bytes, c.bytes) << c.name;
+      EXPECT_EQ(found.lines, c.lines) << c.name;
+    }
   }
 }
 
