@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Cleans a generated listing of about 53 MB (one entry in ten stamped) while a scripted node
-# appends an entry to it every 50 ms for as long as the run lasts; reports the run's time, its
-# exit code and whether every appended entry is in the listing afterwards.
-# Usage: bash bench/growing_listing_bench.sh [interval-seconds]
+# appends an entry to it every 50 ms for 25 s; reports the run's time (the target: within
+# 15 s), its exit code, whether every appended entry is in the listing afterwards and how many
+# of the listing's stamps are left (the target: none).
+# Usage: bash bench/growing_listing_bench.sh [interval-seconds] [appending-seconds]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 interval=${1:-0.05}
+appending=${2:-25}
 bash scripts/setup.sh
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build build/release -j "$(nproc)" --target zendup >/dev/null
@@ -30,8 +32,8 @@ awk 'BEGIN {
 }' > DIR1
 size=$(stat -c %s DIR1)
 
-# The node: one entry each interval, numbered, until it is stopped.
-( n=0; while :; do n=$((n + 1))
+# The node: one entry each interval, numbered, for the appending time.
+( n=0; end=$(( $(date +%s) + appending )); while [ "$(date +%s)" -lt "$end" ]; do n=$((n + 1))
     printf 'NODE%04d.ZIP         7  12-24-26  Appended by a node\r\n' "$n" >> DIR1
     echo "$n" > appended; sleep "$interval"; done ) &
 appender=$!
@@ -39,12 +41,13 @@ sleep 0.2
 start=$(date +%s%N)
 set +e; setsid -w "$zendup" DIR1 2>log; code=$?; set -e
 elapsed=$(( $(date +%s%N) - start ))
-kill "$appender"; wait "$appender" 2>/dev/null || true; appender=
+wait "$appender" 2>/dev/null || true; appender=
 appended=$(cat appended)
 missing=0
 for n in $(seq "$appended"); do
   grep -q "^NODE$(printf %04d "$n").ZIP" DIR1 || missing=$((missing + 1))
 done
 echo "listing: $size bytes, an entry appended every $interval s"
-echo "zendup: exit $code after $(awk -v ns="$elapsed" 'BEGIN { printf "%.2f s", ns / 1e9 }'), $appended entries appended, $missing of them missing from the listing"
+stamps=$(grep -c 'WARNING: NEW UPLOAD HAS NOT BEEN SCANNED' DIR1 || true)
+echo "zendup: exit $code after $(awk -v ns="$elapsed" 'BEGIN { printf "%.2f s", ns / 1e9 }'), $appended entries appended in $appending s, $missing of them missing from the listing, $stamps stamps left"
 sed 's/^/  /' log

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "cleaner.h"
 
+#include <algorithm>
+#include <chrono>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -16,6 +19,8 @@
 #include "listing_scan.h"
 #include "listing_swap.h"
 #include "missing_file_screen.h"
+#include "platform_sizes.h"
+#include "read_digest.h"
 #include "run_log.h"
 
 namespace board {
@@ -95,6 +100,7 @@ struct ScanResult {
   ScanEnd end = ScanEnd::kFailed;
   ScanCounts counts;
   FileIdentity scanned;  // the listing's identity from before the scan opened it
+  ReadDigest read;       // what the scan read of the listing
   // For kFailed: what failed, and the DOS error number or channel error code behind it.
   CleanerOutcome failure = CleanerOutcome::kUnreadable;
   uint16_t error = 0;
@@ -188,6 +194,7 @@ ScanResult ScanIntoCopy(Layer& layer, const SwapPaths& paths, const std::string&
                   read_failed ? shown_path : paths.copy, result.error);
     return result;
   }
+  result.read = channels.ChannelDigest(kListingChannel);
   result.end = ScanEnd::kScanned;
   return result;
 }
@@ -198,6 +205,15 @@ void ShowRescanNotice(Console& console, int scan, int scans) {
   console.SetColor(colour::kYellow, colour::kBlack);
   console.CenterLine("Listing Changed While Read - Reading It Again (" + std::to_string(scan) +
                      " of " + std::to_string(scans) + ")");
+  console.SetColor(colour::kLightGrey, colour::kBlack);
+}
+
+// Above the status lines, in yellow: what a node added while the listing was read is copied.
+void ShowGrowthNotice(Console& console, int growths) {
+  console.Locate(kRescanNoticeRow, 1);
+  console.SetColor(colour::kYellow, colour::kBlack);
+  console.CenterLine("Listing Grew While Read - New Entries Added to the Copy (" +
+                     std::to_string(growths) + ")");
   console.SetColor(colour::kLightGrey, colour::kBlack);
 }
 
@@ -214,13 +230,110 @@ std::string FileNameOf(std::string_view path) {
   return std::string(path.substr(FileNameStart(path)));
 }
 
+// How a look at a listing that changed since it was read ended.
+enum class Growth {
+  kCopied,        // it had only grown: what was added is at the end of the copy too
+  kNotOnlyGrown,  // something else changed, or it cannot be told: scan it again
+  kFailed,        // the listing could not be read or the copy written: `error` says why
+};
+
+// A handle of the layer's file system, closed when it goes.
+class OpenHandle {
+ public:
+  OpenHandle(FileSystem& files, SysResult<int> opened)
+      : files_(files), handle_(opened.ok() ? opened.value : -1), error_(opened.error) {}
+  OpenHandle(const OpenHandle&) = delete;
+  OpenHandle& operator=(const OpenHandle&) = delete;
+  ~OpenHandle() {
+    if (handle_ >= 0) (void)files_.Close(handle_);
+  }
+  [[nodiscard]] int handle() const { return handle_; }
+  [[nodiscard]] uint16_t error() const { return error_; }
+
+ private:
+  FileSystem& files_;
+  int handle_;
+  uint16_t error_;
+};
+
+// When the listing only grew since `read` was taken (the same file of the same owner, as long
+// or longer, and the bytes read still the same), copies what was added to the end of the copy
+// as it is (a scan may itself have read what came after the look before it):
+// the entries a node filed meanwhile are uploads not yet scanned, whose stamps stay. `read`
+// and `scanned` then cover the longer listing. The listing's bytes are read again for the
+// check: its time changed with the append, so only its bytes can tell.
+Growth CopyWhatWasAdded(Layer& layer, const SwapPaths& paths, const FileStatus& first,
+                        ReadDigest& read, FileIdentity& scanned, uint16_t& error) {
+  // Data ended by a Ctrl-Z, or a last line without its line end, would join what follows.
+  if (!read.ReachedEnd() || read.SawEndOfData() || !read.EndsALine()) {
+    return Growth::kNotOnlyGrown;
+  }
+  FileSystem& files = layer.files;
+  const SysResult<FileStatus> before = files.Status(paths.listing, LinkHandling::kNoFollow);
+  if (!before.ok() || before.value.kind != FileKind::kRegular ||
+      before.value.owner != first.owner || before.value.identity.volume != scanned.volume ||
+      before.value.identity.file_index != scanned.file_index ||
+      before.value.identity.size < read.Bytes()) {
+    return Growth::kNotOnlyGrown;
+  }
+  const OpenHandle listing(
+      files, files.Open(paths.listing, Access::kRead, Sharing::kDenyNone, Creation::kExistingOnly));
+  if (listing.handle() < 0) return Growth::kNotOnlyGrown;
+  const SysResult<FileStatus> opened = files.StatusOf(listing.handle());
+  if (!opened.ok() || opened.value.identity.file_index != scanned.file_index) {
+    return Growth::kNotOnlyGrown;
+  }
+  const OpenHandle copy(files, files.Open(paths.copy, Access::kWrite, Sharing::kCompatibility,
+                                          Creation::kExistingOnly));
+  const auto fail = [&error](uint16_t why) {
+    error = why;
+    return Growth::kFailed;
+  };
+  if (copy.handle() < 0) return fail(copy.error());
+  if (const SysResult<int64_t> end = files.Seek(copy.handle(), 0, SeekFrom::kEnd); !end.ok()) {
+    return fail(end.error);
+  }
+  const size_t buffer_size = PlatformSizes().channel_buffer;
+  const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(buffer_size);
+  ReadDigest again;
+  for (;;) {
+    // The bytes read before up to where they ended, then all that was added.
+    size_t wanted = buffer_size;
+    if (again.Bytes() < read.Bytes()) {
+      wanted = static_cast<size_t>(
+          std::min<int64_t>(read.Bytes() - again.Bytes(), static_cast<int64_t>(wanted)));
+    }
+    const SysResult<size_t> got = files.Read(listing.handle(), buffer.get(), wanted);
+    if (!got.ok()) return fail(got.error);
+    if (got.value == 0) break;
+    const bool added = again.Bytes() >= read.Bytes();
+    again.Add(buffer.get(), got.value);
+    if (!added) {
+      if (again.Bytes() == read.Bytes() && !again.SameBytes(read)) return Growth::kNotOnlyGrown;
+      continue;
+    }
+    const SysResult<size_t> written = files.Write(copy.handle(), buffer.get(), got.value);
+    if (!written.ok() || written.value != got.value) {
+      return fail(written.ok() ? dos::kDiskFull : written.error);
+    }
+  }
+  if (again.Bytes() < read.Bytes()) return Growth::kNotOnlyGrown;
+  if (const uint16_t synced = files.Sync(copy.handle())) return fail(synced);
+  again.MarkEnd();
+  read = again;
+  scanned = IdentityOf(before.value);
+  return Growth::kCopied;
+}
+
 // Scans and replaces until the listing holds still for one scan, at most kMaxScans times.
 // `end` comes with the copy's and the backup's names and receives how the run ended.
 void CleanListing(Layer& layer, const SwapPaths& paths, const std::string& listing,
                   const CountdownPace& pace, std::optional<int> wait_seconds, CleanerEnd& end) {
   std::optional<FileStatus> first;
+  // A listing that grows while it is read is followed until the wait is over.
+  std::optional<std::chrono::nanoseconds> growth_deadline;
   for (int scan = 1;; ++scan) {
-    const ScanResult result = ScanIntoCopy(layer, paths, listing, first);
+    ScanResult result = ScanIntoCopy(layer, paths, listing, first);
     end.scans = scan;
     end.lines = result.counts.lines;
     end.removed = result.counts.removed;
@@ -229,8 +342,30 @@ void CleanListing(Layer& layer, const SwapPaths& paths, const std::string& listi
       end.reason = FailureReason(result.error);
       return;
     }
-    const Replacement replacement = ReplaceListing(layer, paths, listing, result.counts.removed,
-                                                   result.scanned, pace, wait_seconds);
+    Replacement replacement;
+    for (;;) {
+      replacement = ReplaceListing(layer, paths, listing, result.counts.removed, result.scanned,
+                                   pace, wait_seconds);
+      if (replacement.end != ReplacementEnd::kRescan || !first) break;
+      if (!growth_deadline) {
+        growth_deadline =
+            layer.clock.Now() + std::chrono::seconds(wait_seconds.value_or(kUnattendedWaitSeconds));
+      }
+      if (layer.clock.Now() >= *growth_deadline) break;
+      uint16_t error = 0;
+      const Growth growth =
+          CopyWhatWasAdded(layer, paths, *first, result.read, result.scanned, error);
+      if (growth == Growth::kNotOnlyGrown) break;
+      if (growth == Growth::kFailed) {
+        layer.helpers.DeleteFile(paths.copy);
+        ReportFailure(layer.console, "Unable to Write", paths.copy, error);
+        end.outcome = CleanerOutcome::kCopyUnwritten;
+        end.reason = FailureReason(error);
+        return;
+      }
+      ++end.growths;
+      ShowGrowthNotice(layer.console, end.growths);
+    }
     end.refusals += replacement.refusals;
     end.refusal = replacement.last.outcome;
     end.openers = replacement.openers;

@@ -19,6 +19,9 @@ std::string RefusalText(const CleanerEnd& end) {
 std::string ReadText(const CleanerEnd& end) {
   std::string text = Counted(end.lines, "line", "lines");
   if (end.scans > 1) text += ", read " + Counted(end.scans, "time", "times") + " as it changed";
+  if (end.growths > 0) {
+    text += ", entries appended meanwhile copied " + Counted(end.growths, "time", "times");
+  }
   return text;
 }
 

@@ -39,6 +39,7 @@ struct CleanerEnd {
   int64_t lines = 0;    // lines read by the last scan
   int64_t removed = 0;  // warnings it removed
   int scans = 1;        // how often the listing was read (again when it changed meanwhile)
+  int growths = 0;      // how often what a node appended meanwhile was copied on
   int refusals = 0;     // refused attempts to replace it
   // Why the last attempt was refused: kHeldOpen or kBackupRefused.
   SwapOutcome refusal = SwapOutcome::kHeldOpen;

@@ -302,48 +302,84 @@ TEST_F(CleanerTest, AFailedAllocationLeavesTheListingAndRemovesTheCopy) {
   }
 }
 
-// A node that appends an entry during each of the first `changed_scans` scans (just before
-// the swap looks at the listing): the run reads the listing again, says so, and ends within
-// three scans, never losing an appended entry.
-TEST_F(CleanerTest, AListingThatKeepsGrowingIsReadAtMostThreeTimes) {
+// A node that changes the listing just before each of the first `changes` swaps. Entries it
+// appends are copied on at the end of the copy, as often as it appends, and the run ends
+// with them all in the listing; a change to what was read makes the run read the listing
+// again, at most three times, and never loses what the node wrote.
+TEST_F(CleanerTest, AGrowingListingIsFollowedAndAChangedOneReadAtMostThreeTimes) {
   using Operation = FaultInjectingFileSystem::Operation;
   const std::string original = ReadAll(listing_);
   const std::string cleaned = "FILENAME.ZIP     1234  12-01-26  Abcdefg\r\nend\r\n";
   const auto entry = [](int n) {
     return "NEW" + std::to_string(n) + ".ZIP          7  12-24-26  Appended by a node\r\n";
   };
+  enum class Change { kAppend, kRewriteTheLastLine };
   const struct {
-    int changed_scans;
+    Change change;
+    int changes;
     int exit_code;
-  } cases[] = {{1, 0}, {2, 0}, {3, 1}, {10, 1}};
+  } cases[] = {{Change::kAppend, 1, 0},
+               {Change::kAppend, 3, 0},
+               {Change::kAppend, 10, 0},
+               {Change::kRewriteTheLastLine, 1, 0},
+               {Change::kRewriteTheLastLine, 2, 0},
+               {Change::kRewriteTheLastLine, 3, 1}};
   for (const auto& c : cases) {
+    const std::string label =
+        std::to_string(static_cast<int>(c.change)) + "/" + std::to_string(c.changes);
     WriteAll(listing_, original);
     fs::remove(backup_);
     FaultInjectingFileSystem files(RealFileSystem());
-    int appended = 0;
+    int changed = 0;
+    std::string written = original;
     files.BeforeEachCall([&](Operation operation) {
-      if (operation != Operation::kReplaceListing || appended == c.changed_scans) return;
-      std::ofstream(listing_, std::ios::binary | std::ios::app) << entry(++appended);
+      if (operation != Operation::kReplaceListing || changed == c.changes) return;
+      ++changed;
+      if (c.change == Change::kAppend) {
+        written += entry(changed);
+      } else {
+        written = original.substr(0, original.size() - 5) + std::to_string(changed) + "nd\r\n";
+      }
+      if (c.change == Change::kAppend) {
+        std::ofstream(listing_, std::ios::binary | std::ios::app) << entry(changed);
+      } else {
+        std::ofstream(listing_, std::ios::binary | std::ios::in | std::ios::out) << written;
+      }
     });
-    EXPECT_EQ(Run(files, {listing_.string()}), c.exit_code) << c.changed_scans;
-    std::string entries;
-    for (int n = 1; n <= appended; ++n) entries += entry(n);
-    EXPECT_EQ(appended, std::min(c.changed_scans, 3)) << c.changed_scans;
+    EXPECT_EQ(Run(files, {listing_.string()}), c.exit_code) << label;
+    EXPECT_FALSE(fs::exists(copy_)) << label;
+    const std::string listed = ReadAll(listing_);
+    if (c.change == Change::kAppend) {
+      std::string entries;
+      for (int n = 1; n <= changed; ++n) entries += entry(n);
+      EXPECT_EQ(listed, cleaned + entries) << label;
+      EXPECT_EQ(ReadAll(backup_), original + entries) << label;
+      EXPECT_NE(rows_[9].find("Listing Grew While Read - New Entries Added to the Copy (" +
+                              std::to_string(c.changes) + ")"),
+                std::string::npos)
+          << rows_[9];
+      EXPECT_EQ(log_line_, "zendup: " + listing_.string() +
+                               ": 1 warning removed in 3 lines, entries appended meanwhile "
+                               "copied " +
+                               std::to_string(c.changes) + (c.changes == 1 ? " time" : " times") +
+                               ", old listing kept as dir15.BAK");
+      continue;
+    }
     EXPECT_NE(rows_[9].find("Listing Changed While Read - Reading It Again"), std::string::npos)
         << rows_[9];
-    EXPECT_FALSE(fs::exists(copy_)) << c.changed_scans;
     if (c.exit_code == 0) {
-      EXPECT_EQ(ReadAll(listing_), cleaned + entries) << c.changed_scans;
-      EXPECT_EQ(ReadAll(backup_), original + entries) << c.changed_scans;
-      EXPECT_EQ(log_line_, "zendup: " + listing_.string() + ": 1 warning removed in " +
-                               std::to_string(3 + appended) + " lines, read " +
-                               std::to_string(appended + 1) +
+      EXPECT_EQ(listed, cleaned.substr(0, cleaned.size() - 5) + std::to_string(changed) + "nd\r\n")
+          << label;
+      EXPECT_EQ(ReadAll(backup_), written) << label;
+      EXPECT_EQ(log_line_, "zendup: " + listing_.string() +
+                               ": 1 warning removed in 3 lines, read " +
+                               std::to_string(changed + 1) +
                                " times as it changed, old listing kept as dir15.BAK");
     } else {
-      EXPECT_EQ(ReadAll(listing_), original + entries) << c.changed_scans;
-      EXPECT_FALSE(fs::exists(backup_)) << c.changed_scans;
+      EXPECT_EQ(listed, written) << label;
+      EXPECT_FALSE(fs::exists(backup_)) << label;
       EXPECT_NE(rows_[16].find("Kept Changing - Left As It Was"), std::string::npos) << rows_[16];
-      EXPECT_EQ(colours_[16], 0x0C) << c.changed_scans;
+      EXPECT_EQ(colours_[16], 0x0C) << label;
       EXPECT_EQ(log_line_, "zendup: " + listing_.string() +
                                ": kept changing while read 3 times, left as it was");
     }

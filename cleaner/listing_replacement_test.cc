@@ -126,6 +126,18 @@ TEST_F(ReplacementTest, AKeyDuringTheCountdownAbortsAndKeepsTheOlderBackup) {
   EXPECT_EQ(Logged(), "held open by another process, retrying ended by a key, left as it was");
 }
 
+// A key that comes between the two polls after a step of the countdown is no abort: it
+// brings the next attempt forward. The terminal's second read is the first step's second poll.
+TEST_F(ReplacementTest, AKeyAtTheSecondPollRetriesAtOnce) {
+  HoldFor(1);
+  keys_.TypeAtRead(2, "q");
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(ReadAll(listing_), kCleanListing);
+  EXPECT_LT(clock_.Now(), std::chrono::seconds(2));  // one step of the countdown, not nine
+  EXPECT_EQ(Logged(),
+            "1 warning removed in 3 lines, replaced after 1 retry, old listing kept as DIR15.BAK");
+}
+
 TEST_F(ReplacementTest, AnEntryFiledDuringTheRunIsScannedAndKept) {
   const std::string upload = "NEW.ZIP          99  12-23-26  " + std::string(" Filed meanwhile");
   bool filed = false;
@@ -203,6 +215,14 @@ TEST_F(ReplacementTest, AWaitGivenEndsTheRetryingOnATerminalToo) {
                             " s, left as it was")
         << c.option;
   }
+}
+
+// A wait of 0 gives up at the first refusal, with no countdown even on a coarse clock.
+TEST_F(ReplacementTest, AWaitOfZeroGivesUpWithoutACountdown) {
+  HoldFor(1000);
+  EXPECT_EQ(Run({"--wait=0"}), 75);
+  EXPECT_EQ(files_.Calls(Operation::kReplaceListing), 1);
+  EXPECT_EQ(clock_.Now(), std::chrono::nanoseconds(0));
 }
 
 TEST_F(ReplacementTest, TheLogLineSaysWhyTheLastAttemptWasRefused) {

@@ -57,29 +57,64 @@ class Counter {
   bool shown_ = false;
 };
 
-// The most of a listing's read-ahead looked at in one step for plain lines.
-constexpr size_t kPlainBlockSize = 16 * 1024;
+// What a stamped line is recognised by, for a pass over many lines at once.
+constexpr LineMark kStampLineMark{kStampMark, kStampMarkColumn};
 
-// The whole lines at the start of `ahead` that end in CR LF, none of them stamped (none at
-// all when a line end other than CR LF is among them): a stretch of a listing judged at
-// once, instead of line by line.
-CrLfLines FindPlainLines(std::string_view ahead) {
-  std::string_view block = ahead.substr(0, kPlainBlockSize);
-  // Up to the first stamped line. With CR LF line ends only (checked after), a line starts
-  // at the block's start or after a CR LF; a stamp mark is found by its first byte, in the
-  // column it stands in, with no line end between the line's start and it.
-  for (size_t mark = block.find(kStampMark[0], kStampMarkColumn); mark != std::string_view::npos;
-       mark = block.find(kStampMark[0], mark + 1)) {
-    const size_t start = mark - kStampMarkColumn;
-    const bool line_start =
-        start == 0 || (start >= 2 && block[start - 2] == '\r' && block[start - 1] == '\n');
-    if (line_start && block.substr(mark).starts_with(kStampMark) &&
-        block.substr(start, kStampMarkColumn).find('\r') == std::string_view::npos) {
-      block = block.substr(0, start);
-      break;
+// How a stamped line and the line after it are restored.
+struct RestoredEntry {
+  std::string_view head;  // what the stamped line keeps: the columns before its stamp
+  std::string_view tail;  // what follows it on the restored line
+  bool takes_next;        // whether the line after became part of the restored line
+};
+
+// The restore rule: a stamped line keeps the columns in front of its stamp and takes the
+// text of the stamper's continuation line after it, the "|" and what is in front of it left
+// out; when the line after is no continuation line, the stamped line keeps its head alone and
+// the line after stays a line of its own.
+RestoredEntry RestoreEntry(std::string_view stamped, std::string_view next) {
+  const std::string_view head = stamped.substr(0, kRestoredPrefixLength);
+  if (!IsContinuationLine(next)) return {head, {}, false};
+  return {head, next.substr(std::min(next.size(), kRestoredPrefixLength)), true};
+}
+
+// Passes the whole lines of the source's read-ahead to the sink, each stamped entry restored,
+// up to a line that is not whole there or a stamped one whose next line is not: what the line
+// by line steps would do with them. Plain lines go as they are, found in one pass; only a
+// line with a lone CR or a stamp is looked at by itself.
+ScanCounts PassWholeLines(ChannelTable& channels, int source, int sink) {
+  ScanCounts passed;
+  for (;;) {
+    const CrLfLines plain = LeadingPlainLines(channels.ReadAhead(source), kStampLineMark);
+    if (plain.bytes > 0) {
+      passed.lines += plain.lines;
+      channels.PassPeekedLines(source, sink, plain.bytes);
+    }
+    std::optional<std::string_view> line = channels.PeekWholeLine(source);
+    if (!line.has_value()) return passed;
+    if (!IsStampedLine(*line)) {
+      // A lone CR ends it, and perhaps the lines after it: each is written with CR LF.
+      do {
+        channels.WriteLine(sink, *line);
+        channels.SkipPeekedLine(source, *line);
+        ++passed.lines;
+        line = channels.PeekWholeLine(source);
+      } while (line.has_value() && line->data()[line->size() + 1] != '\n' && !IsStampedLine(*line));
+      continue;
+    }
+    const size_t line_end = line->data()[line->size() + 1] == '\n' ? 2 : 1;
+    const std::optional<std::string_view> next =
+        channels.PeekWholeLine(source, line->size() + line_end);
+    if (!next.has_value()) return passed;
+    const RestoredEntry entry = RestoreEntry(*line, *next);
+    channels.WriteLine(sink, entry.head, entry.tail);
+    channels.SkipPeekedLine(source, *line);
+    ++passed.lines;
+    ++passed.removed;
+    if (entry.takes_next) {
+      channels.SkipPeekedLine(source, *next);
+      ++passed.lines;
     }
   }
-  return LeadingCrLfLines(block);
 }
 
 }  // namespace
@@ -105,56 +140,19 @@ ScanCounts ScanListing(const ScanChannels& scan, Console& console) {
   std::string continuation;
   // Set when the line in hand still has to be looked at without reading a new one.
   bool line_in_hand = false;
-  // How much of the listing is still to go line by line before stretches are judged again.
-  size_t per_line_bytes = 0;
   while (true) {
-    // Lines that are no stamped ones, found whole in the listing's read-ahead, go from there
-    // to the copy without being copied out first: most of a listing takes this way. None of
-    // them is a piece or the last line, so the steps below would do the same with each. A
-    // run of such lines that end in CR LF goes as one piece, and the counter shows the run's
-    // end (between two frames no one sees the counts in between).
-    const bool passing = !line_in_hand && scan.source != scan.sink;
-    if (passing && per_line_bytes == 0) {
-      const CrLfLines plain = FindPlainLines(channels.ReadAhead(scan.source));
-      if (plain.lines > 0) {
-        lines.CountAndShow(console, plain.lines);
-        channels.PassPeekedLines(scan.source, scan.sink, plain.bytes);
+    // Lines found whole in the listing's read-ahead go from there to the copy without being
+    // read out first: most of a listing takes this way. The counters show the end of what
+    // went (between two frames no one sees the counts in between).
+    if (!line_in_hand && scan.source != scan.sink) {
+      const ScanCounts passed = PassWholeLines(channels, scan.source, scan.sink);
+      if (passed.lines > 0) {
+        lines.CountAndShow(console, passed.lines);
+        if (passed.removed > 0) removed.CountAndShow(console, passed.removed);
         if (channels.AtEnd(scan.source)) return {lines.Value(), removed.Value()};
-        continue;
       }
-      // Lone CRs ahead (or a stamped line first): the next stretch goes line by line.
-      per_line_bytes = kPlainBlockSize;
     }
-    size_t run = 0;
-    int64_t run_lines = 0;
-    while (passing) {
-      const std::optional<std::string_view> line = channels.PeekWholeLine(scan.source, run);
-      if (!line.has_value() || IsStampedLine(*line) || line->data()[line->size() + 1] != '\n') {
-        break;
-      }
-      run += line->size() + 2;
-      ++run_lines;
-    }
-    if (run_lines > 0) {
-      per_line_bytes -= std::min(per_line_bytes, run);
-      lines.CountAndShow(console, run_lines);
-      channels.PassPeekedLines(scan.source, scan.sink, run);
-      if (channels.AtEnd(scan.source)) return {lines.Value(), removed.Value()};
-      continue;
-    }
-    const std::optional<std::string_view> whole =
-        passing ? channels.PeekWholeLine(scan.source) : std::nullopt;
-    if (whole.has_value() && !IsStampedLine(*whole)) {
-      per_line_bytes -= std::min(per_line_bytes, whole->size() + 1);
-      lines.CountAndShow(console);
-      channels.WriteLine(scan.sink, *whole);
-      channels.SkipPeekedLine(scan.source, *whole);
-      if (channels.AtEnd(scan.source)) return {lines.Value(), removed.Value()};
-      continue;
-    }
-    // A stamped line, a line across two buffers or the end: after it, stretches are judged
-    // again.
-    per_line_bytes = 0;
+    // A line across two buffers, a stamped one whose next line is, or the end: line by line.
     if (!line_in_hand && !channels.AtEnd(scan.source)) {
       channels.ReadLine(scan.source, current);
       lines.CountAndShow(console);
@@ -171,17 +169,16 @@ ScanCounts ScanListing(const ScanChannels& scan, Console& console) {
     removed.CountAndShow(console);
     channels.ReadLine(scan.source, continuation);
     lines.CountAndShow(console);
-    current.resize(kRestoredPrefixLength);
-    if (IsContinuationLine(continuation)) {
-      if (continuation.size() > kRestoredPrefixLength) {
-        current.append(continuation, kRestoredPrefixLength, std::string::npos);
-      }
+    const RestoredEntry entry = RestoreEntry(current, continuation);
+    if (entry.takes_next) {
+      current.resize(entry.head.size());
+      current.append(entry.tail);
       channels.WriteLineWithRest(scan.sink, current, scan.source);
       if (channels.AtEnd(scan.source)) return {lines.Value(), removed.Value()};
       continue;
     }
     // Not the stamper's continuation line: it is an entry of its own and is scanned as such.
-    channels.WriteLine(scan.sink, current);
+    channels.WriteLine(scan.sink, entry.head);
     current.swap(continuation);
     line_in_hand = true;
   }

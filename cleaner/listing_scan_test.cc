@@ -67,6 +67,8 @@ const std::string kStamped = kOriginal.substr(0, 32) + kStamp;
 const std::string kContinuation = kIndent + "| Abcdefg";
 const std::string kPrefix = kOriginal.substr(0, 33);
 const std::string kEntry = "OTHER.ZIP         99  12-02-26  Another entry";
+// A separator with text before its "|" in column 32: no continuation line.
+const std::string kBanner = std::string(31, '=') + "|== banner ==";
 
 TEST_F(ScanTest, RestoresStampedEntriesAndCopiesEverythingElse) {
   // Longer than the channel's buffer: it passes through in pieces, every byte kept.
@@ -97,6 +99,13 @@ TEST_F(ScanTest, RestoresStampedEntriesAndCopiesEverythingElse) {
        Lines({kPrefix, "end"}), 3, 1},
       {"followed by \"|\" in column 2", Lines({kStamped, " | text", "end"}),
        Lines({kPrefix, " | text", "end"}), 3, 1},
+      {"followed by text with \"|\" in column 32", Lines({kStamped, kBanner, "end"}),
+       Lines({kPrefix, kBanner, "end"}), 3, 1},
+      // The shortest stamped line ends right after "WARNING:", in column 43.
+      {"a stamp cut after column 43", Lines({kStamped.substr(0, 43), kContinuation, "end"}),
+       Lines({kOriginal, "end"}), 3, 1},
+      {"a stamp cut after column 42", Lines({kStamped.substr(0, 42), kContinuation, "end"}),
+       Lines({kStamped.substr(0, 42), kContinuation, "end"}), 3, 0},
       {"stamped twice", Lines({kStamped, kIndent + "|" + kStamp, kContinuation, "end"}),
        Lines({kStamped, kContinuation, "end"}), 4, 1},
       {"two stamped entries in a row", Lines({kStamped, kStamped, kContinuation, "end"}),

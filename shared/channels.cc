@@ -26,56 +26,116 @@ Sharing SharingOf(uint16_t mode) {
   return field <= static_cast<int>(Sharing::kDenyNone) ? static_cast<Sharing>(field)
                                                        : Sharing::kCompatibility;
 }
-// Where the last CR LF of `text` ends; 0 when it holds none.
-size_t CrLfLinesEnd(std::string_view text) {
-  size_t end = text.size();
-  while (end >= 2 && !(text[end - 2] == kCarriageReturn && text[end - 1] == kLineFeed)) --end;
-  return end < 2 ? 0 : end;
+}  // namespace
+
+namespace {
+
+// The bytes a wide step of LeadingPlainLines counts at once: a multiple of the widest vector,
+// below 256 so that the sums stay narrow.
+constexpr size_t kStretch = 192;
+
+// Whether the stretch at `bytes` (and the byte after it) holds no CR other than one before
+// an LF, and with `kMarked` no `mark` byte: then its CRs, added to `returns`, end plain lines.
+// A reduction the compiler turns into vector steps.
+template <bool kMarked>
+bool PlainStretch(const unsigned char* bytes, unsigned char mark, size_t& returns) {
+  uint8_t stretch_returns = 0;
+  uint8_t unplain = 0;
+  for (size_t i = 0; i < kStretch; ++i) {
+    const uint8_t carriage_return = bytes[i] == kCarriageReturn;
+    stretch_returns = static_cast<uint8_t>(stretch_returns + carriage_return);
+    unplain |= static_cast<uint8_t>(carriage_return & (bytes[i + 1] != kLineFeed));
+    if constexpr (kMarked) unplain |= static_cast<uint8_t>(bytes[i] == mark);
+  }
+  if (unplain != 0) return false;
+  returns += stretch_returns;
+  return true;
+}
+
+template <bool kMarked>
+CrLfLines PlainLinesOf(std::string_view text, LineMark mark, PlainLineSearch search) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t size = text.size();
+  const auto mark_byte = static_cast<unsigned char>(kMarked ? mark.text[0] : 0);
+  CrLfLines plain;
+  // Lines before `start` are plain and counted. Stretches from there to `at` are plain too:
+  // `returns` CRs, none in the part of a line that runs on past `at`.
+  size_t start = 0;
+  size_t at = 0;
+  size_t returns = 0;
+  for (;;) {
+    if (search == PlainLineSearch::kWideSteps && at + kStretch < size &&
+        PlainStretch<kMarked>(bytes + at, mark_byte, returns)) {
+      at += kStretch;
+      continue;
+    }
+    if (returns > 0) {
+      // The line the stretch to look at begins in starts after the last CR LF before it.
+      start = text.rfind(kCarriageReturn, at - 1) + 2;
+      plain.lines += static_cast<int64_t>(returns);
+      returns = 0;
+    }
+    // Line by line, each line that starts in the stretch (or before the end of the text).
+    const size_t stop =
+        search == PlainLineSearch::kWideSteps ? std::min(at + kStretch, size) : size;
+    while (start < stop) {
+      const void* found = std::memchr(bytes + start, kCarriageReturn, size - start);
+      if (found == nullptr) return {start, plain.lines};
+      const size_t end = static_cast<size_t>(static_cast<const unsigned char*>(found) - bytes);
+      if (end + 1 == size || bytes[end + 1] != kLineFeed) return {start, plain.lines};
+      if (kMarked && end - start >= mark.column + mark.text.size() &&
+          text.substr(start + mark.column, mark.text.size()) == mark.text) {
+        return {start, plain.lines};
+      }
+      ++plain.lines;
+      start = end + 2;
+    }
+    if (stop == size) return {start, plain.lines};
+    at = start;
+  }
 }
 
 }  // namespace
 
-CrLfLines CrLfLinesByCount(std::string_view text) {
-  const size_t end = CrLfLinesEnd(text);
-  if (end == 0) return {};
-  // Counted, not searched, in short stretches with narrow sums, so that the compiler can do it
-  // in wide steps. The lines end in a CR LF: their last byte, which the count leaves out, is
-  // no CR.
-  constexpr size_t kStretch = 240;  // a multiple of the widest step, and below 256
-  const char* const bytes = text.data();
-  int64_t returns = 0;
-  bool lone_return = false;
-  for (size_t base = 0; base + 1 < end; base += kStretch) {
-    const size_t stop = std::min(end - 1, base + kStretch);
-    uint8_t stretch_returns = 0;
-    uint8_t stretch_lone = 0;
-    for (size_t i = base; i < stop; ++i) {
-      const uint8_t carriage_return = bytes[i] == kCarriageReturn;
-      stretch_returns = static_cast<uint8_t>(stretch_returns + carriage_return);
-      stretch_lone |= static_cast<uint8_t>(carriage_return & (bytes[i + 1] != kLineFeed));
-    }
-    returns += stretch_returns;
-    lone_return = lone_return || stretch_lone != 0;
-  }
-  if (lone_return) return {};
-  return {end, returns};
+CrLfLines LeadingPlainLines(std::string_view text, LineMark mark, PlainLineSearch search) {
+  return mark.text.empty() ? PlainLinesOf<false>(text, mark, search)
+                           : PlainLinesOf<true>(text, mark, search);
 }
 
-CrLfLines CrLfLinesByReturns(std::string_view text) {
-  const size_t end = CrLfLinesEnd(text);
-  if (end == 0) return {};
-  const char* at = text.data();
-  const char* const stop = text.data() + end - 1;
-  int64_t returns = 0;
-  while (at < stop) {
-    const auto* found =
-        static_cast<const char*>(std::memchr(at, kCarriageReturn, static_cast<size_t>(stop - at)));
-    if (found == nullptr) break;
-    if (found[1] != kLineFeed) return {};
-    ++returns;
-    at = found + 2;
-  }
-  return {end, returns};
+bool ChannelTable::PendingWrites::MakeRoom(size_t size, size_t most) {
+  if (HasRoom(size)) return true;
+  // Pieces may point into the block: it moves only when none does.
+  constexpr size_t kFirstBlock = 16 * 1024;
+  if (capacity_ >= most || pieces_taken_ > 0) return false;
+  const size_t capacity = std::min(most, std::max({capacity_ * 2, kFirstBlock, size_ + size + 1}));
+  if (size_ + size >= capacity) return false;
+  // Not zeroed: only what is copied in is ever written out.
+  std::unique_ptr<char[]> bytes = std::make_unique_for_overwrite<char[]>(capacity);
+  if (size_ > 0) std::memcpy(bytes.get(), bytes_.get(), size_);
+  bytes_ = std::move(bytes);
+  capacity_ = capacity;
+  return true;
+}
+
+bool ChannelTable::PendingWrites::Borrow(std::string_view bytes, size_t most_pieces) {
+  if (pieces_ == nullptr) pieces_ = std::make_unique_for_overwrite<WritePiece[]>(most_pieces);
+  // Room for the copied run before it and for the piece itself.
+  if (pieces_taken_ + 2 > most_pieces) return false;
+  EndCopiedRun();
+  pieces_[pieces_taken_++] = {bytes.data(), bytes.size()};
+  return true;
+}
+
+WritePiece* ChannelTable::PendingWrites::Pieces(size_t& count) {
+  EndCopiedRun();
+  count = pieces_taken_;
+  return pieces_.get();
+}
+
+void ChannelTable::PendingWrites::EndCopiedRun() {
+  if (size_ == copied_start_) return;
+  pieces_[pieces_taken_++] = {bytes_.get() + copied_start_, size_ - copied_start_};
+  copied_start_ = size_;
 }
 
 ChannelTable::ChannelTable(FileSystem& files, Console& console, size_t buffer_size)
@@ -120,7 +180,8 @@ void ChannelTable::OpenFile(std::string_view name, int channel, int /*record_len
       Fail(dos::kAccessDenied);
       return;
     }
-    Install(channel, opened.value, resolved.path, Use::kInput, Access::kRead);
+    Install(channel, opened.value, resolved.path, Use::kInput, Access::kRead,
+            status.ok() ? status.value.identity.size : -1);
     return;
   }
   const SysResult<int> opened =
@@ -172,9 +233,14 @@ void ChannelTable::WriteText(int channel, std::string_view text) {
   console_.PrintText(text);
 }
 
-void ChannelTable::WriteLineThroughTable(int channel, std::string_view text) {
+void ChannelTable::WriteLineThroughTable(int channel, std::string_view text,
+                                         std::string_view more) {
   // What the console's PrintLine does with a channel as the target, without the way round
   // through it: this is the per-line path of both programs.
+  if (!more.empty()) {
+    AppendToChannel(channel, text, {});
+    text = more;
+  }
   AppendToChannel(channel, text, "\r\n");
   console_.SelectOutput(OutputTarget::Screen());
 }
@@ -196,22 +262,22 @@ void ChannelTable::AppendToChannel(int channel, std::string_view bytes, std::str
   }
   if (slot->read_end != 0 && !GiveBackReadAhead(*slot)) return;
   PendingWrites& buffer = slot->write_buffer;
-  if (buffer.size() + bytes.size() + line_end.size() < buffer_size_) {
-    buffer.append(bytes, buffer_size_);
-    buffer.append(line_end, buffer_size_);
+  if (buffer.MakeRoom(bytes.size() + line_end.size(), buffer_size_)) {
+    buffer.append(bytes);
+    buffer.append(line_end);
     return;
   }
   for (const std::string_view part : {bytes, line_end}) {
-    if (slot->write_buffer.size() + part.size() < buffer_size_) {
-      slot->write_buffer.append(part, buffer_size_);
+    if (buffer.MakeRoom(part.size(), buffer_size_)) {
+      buffer.append(part);
       continue;
     }
     (void)FlushWrites(*slot);
     // A text as large as the buffer goes out as it is, without a copy.
-    if (part.size() >= buffer_size_) {
-      (void)WriteOut(*slot, part);
+    if (buffer.MakeRoom(part.size(), buffer_size_)) {
+      buffer.append(part);
     } else {
-      slot->write_buffer.append(part, buffer_size_);
+      (void)WriteOut(*slot, part);
     }
   }
 }
@@ -224,7 +290,8 @@ void ChannelTable::ReadLineThroughTable(int channel, std::string& line) {
 
 void ChannelTable::PassPeekedLines(int from, int to, size_t bytes) {
   Slot& source = slots_[static_cast<size_t>(from)];
-  AppendToChannel(to, std::string_view(source.read_buffer.get() + source.read_position, bytes), {});
+  const std::string_view passed(source.read_buffer.get() + source.read_position, bytes);
+  if (!Borrowed(from, to, passed)) AppendToChannel(to, passed, {});
   source.read_position += bytes;
   source.last_piece = LinePiece::kWhole;
   console_.SelectOutput(OutputTarget::Screen());
@@ -351,6 +418,12 @@ uint16_t ChannelTable::ChannelFault(int channel) const {
   return slots_[static_cast<size_t>(channel)].fault;
 }
 
+const ReadDigest& ChannelTable::ChannelDigest(int channel) const {
+  static const ReadDigest kNothingRead;
+  if (channel < 1 || channel > kChannels) return kNothingRead;
+  return slots_[static_cast<size_t>(channel)].digest;
+}
+
 SysResult<FileStatus> ChannelTable::ChannelStatus(int channel) {
   Slot* slot = Lookup(channel);
   if (slot == nullptr) return {{}, err_code_};
@@ -405,13 +478,20 @@ bool ChannelTable::ChannelIsFree(int channel) {
   return true;
 }
 
-void ChannelTable::Install(int channel, int fd, const std::string& path, Use use, Access access) {
+void ChannelTable::Install(int channel, int fd, const std::string& path, Use use, Access access,
+                           int64_t size) {
   Slot& slot = slots_[static_cast<size_t>(channel)];
   slot = Slot{};
   slot.use = use;
   slot.access = access;
   slot.fd = fd;
   slot.path = path;
+  // A buffer that holds the whole file and the end after it, in one read: a short file gets
+  // no large buffer. A file that grows meanwhile is read in more steps.
+  constexpr int64_t kSmallestRead = 4096;
+  slot.read_capacity = size < 0 ? buffer_size_
+                                : static_cast<size_t>(std::min(static_cast<int64_t>(buffer_size_),
+                                                               std::max(size + 1, kSmallestRead)));
 }
 
 SysResult<int64_t> ChannelTable::PositionBehindText(int fd) {
@@ -449,22 +529,29 @@ ChannelTable::Fill ChannelTable::FillReadBuffer(Slot& slot) {
     RecordFault(slot, dos::kAccessDenied);
     return Fill::kFailed;
   }
-  // Pending writes go out first, so that the read sees the file as written.
+  // Pending writes go out first, so that the read sees the file as written, and so do those
+  // that point into the read-ahead about to be read over.
   (void)FlushWrites(slot);
+  FlushBorrowers(slot);
   // Not zeroed, as the write buffer: only what a read fills is ever looked at.
   if (slot.read_buffer == nullptr)
-    slot.read_buffer = std::make_unique_for_overwrite<char[]>(buffer_size_);
+    slot.read_buffer = std::make_unique_for_overwrite<char[]>(slot.read_capacity);
   slot.read_position = 0;
   slot.read_end = 0;
   slot.end_mark = 0;
-  const SysResult<size_t> got = files_.Read(slot.fd, slot.read_buffer.get(), buffer_size_);
+  const SysResult<size_t> got = files_.Read(slot.fd, slot.read_buffer.get(), slot.read_capacity);
   if (!got.ok()) {
     RecordFault(slot, got.error);
     return Fill::kFailed;
   }
-  if (got.value == 0) return Fill::kEndOfData;
+  if (got.value == 0) {
+    slot.digest.MarkEnd();
+    return Fill::kEndOfData;
+  }
+  slot.digest.Add(slot.read_buffer.get(), got.value);
   slot.read_end = got.value;
   const void* end_mark = std::memchr(slot.read_buffer.get(), kCtrlZ, got.value);
+  if (end_mark != nullptr) slot.digest.MarkEndOfData();
   slot.end_mark =
       end_mark != nullptr
           ? static_cast<size_t>(static_cast<const char*>(end_mark) - slot.read_buffer.get())
@@ -488,8 +575,15 @@ bool ChannelTable::GiveBackReadAhead(Slot& slot) {
 }
 
 bool ChannelTable::WriteOut(Slot& slot, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const SysResult<size_t> written = files_.Write(slot.fd, bytes.data(), bytes.size());
+  if (bytes.empty()) return true;
+  WritePiece piece{bytes.data(), bytes.size()};
+  return WriteOutPieces(slot, &piece, 1);
+}
+
+bool ChannelTable::WriteOutPieces(Slot& slot, WritePiece* pieces, size_t count) {
+  while (count > 0) {
+    const SysResult<size_t> written = count == 1 ? files_.Write(slot.fd, pieces->data, pieces->size)
+                                                 : files_.WriteGathered(slot.fd, pieces, count);
     if (!written.ok()) {
       RecordFault(slot, WriteErrorCode(written.error));
       return false;
@@ -500,27 +594,73 @@ bool ChannelTable::WriteOut(Slot& slot, std::string_view bytes) {
       RecordFault(slot, err::kDiskFull);
       return false;
     }
-    bytes.remove_prefix(written.value);
     slot.written_end += static_cast<int64_t>(written.value);
+    // No piece is empty: each one written whole is left behind.
+    size_t left = written.value;
+    while (count > 0 && left >= pieces->size) {
+      left -= pieces->size;
+      ++pieces;
+      --count;
+    }
+    if (count > 0) {
+      pieces->data += left;
+      pieces->size -= left;
+    }
   }
   return true;
 }
 
 bool ChannelTable::FlushWrites(Slot& slot) {
-  if (slot.write_buffer.empty()) return true;
-  const bool written = WriteOut(slot, slot.write_buffer);
-  slot.write_buffer.clear();
+  PendingWrites& pending = slot.write_buffer;
+  if (pending.empty()) return true;
+  bool written = true;
+  if (pending.HasPieces()) {
+    size_t count = 0;
+    WritePiece* pieces = pending.Pieces(count);
+    written = WriteOutPieces(slot, pieces, count);
+  } else {
+    written = WriteOut(slot, pending);
+  }
+  pending.clear();
+  slot.borrows_from = 0;
   return written;
+}
+
+void ChannelTable::FlushBorrowers(const Slot& source) {
+  const int channel = static_cast<int>(&source - slots_.data());
+  for (Slot& slot : slots_) {
+    if (slot.borrows_from == channel) (void)FlushWrites(slot);
+  }
+}
+
+bool ChannelTable::Borrowed(int from, int to, std::string_view bytes) {
+  // A short run costs less copied than as a piece of its own.
+  constexpr size_t kShortestPiece = 256;
+  static const size_t most_pieces = PlatformSizes().write_pieces;
+  if (bytes.size() < kShortestPiece || most_pieces < 2) return false;
+  Slot* sink = OpenSlot(to);
+  if (sink == nullptr || sink->use != Use::kOutput || sink->read_end != 0) return false;
+  if (sink->borrows_from != 0 && sink->borrows_from != from) (void)FlushWrites(*sink);
+  if (!sink->write_buffer.Borrow(bytes, most_pieces)) {
+    (void)FlushWrites(*sink);
+    if (!sink->write_buffer.Borrow(bytes, most_pieces)) return false;
+  }
+  sink->borrows_from = from;
+  err_code_ = 0;
+  return true;
 }
 
 uint16_t ChannelTable::CloseSlot(Slot& slot) {
   (void)FlushWrites(slot);
+  FlushBorrowers(slot);
   const int fd = slot.fd;
   const uint16_t fault = slot.fault;
   const int64_t written_end = slot.written_end;
   const std::string path = std::move(slot.path);
+  const ReadDigest digest = slot.digest;
   slot = Slot{};
   slot.fault = fault;
+  slot.digest = digest;
   // The platform releases the descriptor even when it reports an error (data that did not
   // reach the disk), so the channel is closed either way and the error is a fault.
   if (const uint16_t error = files_.Close(fd)) {

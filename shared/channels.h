@@ -14,6 +14,7 @@
 #include "console.h"
 #include "file_system.h"
 #include "platform_sizes.h"
+#include "read_digest.h"
 
 namespace board {
 
@@ -33,16 +34,20 @@ struct CrLfLines {
   int64_t lines = 0;
 };
 
-// The whole lines of `text` up to its last CR LF, when every CR among them is followed by an
-// LF; none otherwise: a stretch of lines judged at once. Implemented by each platform with
-// the faster of the two ways below.
-[[nodiscard]] CrLfLines LeadingCrLfLines(std::string_view text);
-// LeadingCrLfLines by a count of every byte in wide steps, which compilers turn into vector
-// instructions.
-[[nodiscard]] CrLfLines CrLfLinesByCount(std::string_view text);
-// LeadingCrLfLines by a search for each CR, which a 16-bit processor does in one string
-// instruction.
-[[nodiscard]] CrLfLines CrLfLinesByReturns(std::string_view text);
+// A text that sets a line apart when the line holds it from a column on (zero-based).
+struct LineMark {
+  std::string_view text;
+  size_t column = 0;
+};
+
+// The whole lines at the start of `text` that a copy keeps as they are: each ends in CR LF
+// (a CR with nothing after it in `text` ends no whole line yet) and holds no `mark`. Counted
+// in one pass: in wide steps, with no work of its own for such a line, a line of another
+// kind, or one the mark's first byte is in, looked at by itself; or line by line, as the
+// platform's search says.
+[[nodiscard]] CrLfLines LeadingPlainLines(
+    std::string_view text, LineMark mark = {},
+    PlainLineSearch search = PlatformSizes().plain_line_search);
 
 // The numbered file channels 1 to 15 with their line reading rules and the ErrCode error
 // model: a failure records a code and the operation returns a defined result.
@@ -73,17 +78,18 @@ class ChannelTable : public ChannelWriter {
   void OpenFile(std::string_view name, int channel, int record_length, uint16_t mode);
   // Writes text to the channel's file, no line end; the output target stays on the channel.
   void WriteText(int channel, std::string_view text);
-  // Writes text and CR LF to the channel's file; the output target is the screen afterwards.
-  void WriteLine(int channel, std::string_view text) {
+  // Writes text (and more text after it) and CR LF to the channel's file; the output target
+  // is the screen afterwards.
+  void WriteLine(int channel, std::string_view text, std::string_view more = {}) {
     // The common case, inline as it is the per-line path of both programs: an output
     // channel with room for the line and its CR LF.
-    if (Slot* slot = SlotWithRoom(channel, text.size() + 2)) {
+    if (Slot* slot = SlotWithRoom(channel, text.size() + more.size() + 2)) {
       err_code_ = 0;
-      slot->write_buffer.AppendLine(text);
+      slot->write_buffer.AppendLine(text, more);
       console_.SelectOutput(OutputTarget::Screen());
       return;
     }
-    WriteLineThroughTable(channel, text);
+    WriteLineThroughTable(channel, text, more);
   }
   // Reads one line: up to a CR (an LF right after it is taken too) or the end of data (end of
   // file or a Ctrl-Z, which is left unread). Once a Ctrl-Z ended the data, every further
@@ -134,7 +140,8 @@ class ChannelTable : public ChannelWriter {
   }
   // Writes the next `bytes` of the read-ahead of channel `from`, whole lines that each end in
   // CR LF, to channel `to` as they are, and takes them: what ReadLine and WriteLine would do
-  // with them line by line, in one step.
+  // with them line by line, in one step. A long run is written from where it was read, once
+  // before the read-ahead is read over.
   void PassPeekedLines(int from, int to, size_t bytes);
   // kCut when the last ReadLine on the channel stopped inside a line that goes on.
   [[nodiscard]] LinePiece LastLinePiece(int channel) const {
@@ -189,6 +196,9 @@ class ChannelTable : public ChannelWriter {
   // The first read or write failure on the channel since it was opened (0 for none; the end
   // of data is no failure). It stays readable after the channel is closed.
   [[nodiscard]] uint16_t ChannelFault(int channel) const;
+  // What the channel read from its file so far, from the start: its digest, and whether the
+  // reads found the end. It stays readable after the channel is closed.
+  [[nodiscard]] const ReadDigest& ChannelDigest(int channel) const;
   // The status of the file open on a channel, from its handle.
   [[nodiscard]] SysResult<FileStatus> ChannelStatus(int channel);
   // The host path of the file open on a channel (empty when closed).
@@ -202,35 +212,50 @@ class ChannelTable : public ChannelWriter {
 
  private:
   // Bytes written but not yet handed to the system: one block filled with memcpy, which the
-  // per-line path of both programs needs cheaper than appending to a string.
+  // per-line path of both programs needs cheaper than appending to a string, and pieces of
+  // other channels' read-ahead that go out as they are (Borrow), in the order written.
   class PendingWrites {
    public:
-    void append(std::string_view part, size_t capacity) {
+    // Whether `size` more bytes fit in the block without filling it.
+    [[nodiscard]] bool HasRoom(size_t size) const { return size_ + size < capacity_; }
+    // HasRoom, after growing the block towards `most` bytes where it is smaller: a short
+    // file never gets the large block a long one writes through.
+    [[nodiscard]] bool MakeRoom(size_t size, size_t most);
+    // Copies a part in, when a check for room was made.
+    void append(std::string_view part) {
       if (part.empty()) return;  // an empty view may have no data to copy from
-      // Not zeroed: a large buffer costs nothing for the pages a short file never reaches.
-      if (bytes_ == nullptr) bytes_ = std::make_unique_for_overwrite<char[]>(capacity);
       std::memcpy(bytes_.get() + size_, part.data(), part.size());
       size_ += part.size();
     }
-    // Text and CR LF, when a check for room was made (HasRoom).
-    void AppendLine(std::string_view text) {
-      if (!text.empty()) std::memcpy(bytes_.get() + size_, text.data(), text.size());
-      size_ += text.size();
+    // Text, more text and CR LF, when a check for room was made.
+    void AppendLine(std::string_view text, std::string_view more = {}) {
+      append(text);
+      append(more);
       bytes_[size_++] = '\r';
       bytes_[size_++] = '\n';
     }
-    // Whether `size` more bytes fit in a buffer of `capacity` without filling it.
-    [[nodiscard]] bool HasRoom(size_t size, size_t capacity) const {
-      return bytes_ != nullptr && size_ + size < capacity;
-    }
+    // Takes `bytes` as a piece that stays where it is until it is written; false when
+    // `most_pieces` are taken already.
+    [[nodiscard]] bool Borrow(std::string_view bytes, size_t most_pieces);
+    // Whether a borrowed piece is among the pending writes.
+    [[nodiscard]] bool HasPieces() const { return pieces_taken_ > 0; }
+    // Every pending write in order as pieces, once HasPieces.
+    [[nodiscard]] WritePiece* Pieces(size_t& count);
     [[nodiscard]] size_t size() const { return size_; }
-    [[nodiscard]] bool empty() const { return size_ == 0; }
-    void clear() { size_ = 0; }
+    [[nodiscard]] bool empty() const { return size_ == 0 && pieces_taken_ == 0; }
+    void clear() { size_ = copied_start_ = pieces_taken_ = 0; }
     operator std::string_view() const { return {bytes_.get(), size_}; }
 
    private:
+    // Ends the run of copied bytes since the last piece as a piece of its own.
+    void EndCopiedRun();
+
     std::unique_ptr<char[]> bytes_;
+    size_t capacity_ = 0;
     size_t size_ = 0;
+    std::unique_ptr<WritePiece[]> pieces_;
+    size_t pieces_taken_ = 0;
+    size_t copied_start_ = 0;  // where the copied bytes not yet in a piece begin
   };
   enum class Use { kClosed, kInput, kOutput };
   // Whether a Ctrl-Z ended the channel's data: what lies behind it is never read.
@@ -242,7 +267,8 @@ class ChannelTable : public ChannelWriter {
     std::string path;
     // Bytes read ahead; read_position is the file position the callers see. A slot holds
     // either read-ahead or pending writes, never both.
-    std::unique_ptr<char[]> read_buffer;  // BufferSize() bytes once the channel first reads
+    std::unique_ptr<char[]> read_buffer;  // read_capacity bytes once the channel first reads
+    size_t read_capacity = 0;             // the file's size, within the bounds of a buffer
     size_t read_position = 0;
     size_t read_end = 0;
     // Where the first Ctrl-Z of the read-ahead lies (read_end when there is none), found once
@@ -250,12 +276,14 @@ class ChannelTable : public ChannelWriter {
     // channel's data has ended.
     size_t end_mark = 0;
     PendingWrites write_buffer;
+    int borrows_from = 0;  // the channel whose read-ahead pending writes refer to, or 0
     DataEnd data_end = DataEnd::kNotSeen;
     LinePiece last_piece = LinePiece::kWhole;
     uint16_t fault = 0;
     // Where the writes through the slot end in the file. A file shorter than that once closed
     // lost bytes that were reported written: a full disk (err::kDiskFull).
     int64_t written_end = 0;
+    ReadDigest digest;  // of every byte read from the file
   };
   // Whether an unread byte is in the read buffer.
   enum class Fill { kReady, kEndOfData, kFailed };
@@ -263,18 +291,19 @@ class ChannelTable : public ChannelWriter {
   Slot* Lookup(int channel);
   Slot* OpenSlot(int channel);
   bool ChannelIsFree(int channel);
-  void Install(int channel, int fd, const std::string& path, Use use, Access access);
+  void Install(int channel, int fd, const std::string& path, Use use, Access access,
+               int64_t size = -1);
   void OpenForWriting(std::string_view name, int channel, Creation creation);
   SysResult<int64_t> PositionBehindText(int fd);
   // An output slot whose pending writes have room for `size` more bytes, or nullptr.
   Slot* SlotWithRoom(int channel, size_t size) {
     if (channel < 1 || channel > kChannels) return nullptr;
     Slot& slot = slots_[static_cast<size_t>(channel)];
-    const bool room = slot.use == Use::kOutput && slot.read_end == 0 &&
-                      slot.write_buffer.HasRoom(size, buffer_size_);
+    const bool room =
+        slot.use == Use::kOutput && slot.read_end == 0 && slot.write_buffer.HasRoom(size);
     return room ? &slot : nullptr;
   }
-  void WriteLineThroughTable(int channel, std::string_view text);
+  void WriteLineThroughTable(int channel, std::string_view text, std::string_view more);
   void ReadLineThroughTable(int channel, std::string& line);
   void WriteCutLine(int to, std::string_view start, int from);
   void ReadLineFrom(Slot& slot, std::string& line);
@@ -285,6 +314,9 @@ class ChannelTable : public ChannelWriter {
   Fill FillReadBuffer(Slot& slot);
   bool GiveBackReadAhead(Slot& slot);
   bool WriteOut(Slot& slot, std::string_view bytes);
+  bool WriteOutPieces(Slot& slot, WritePiece* pieces, size_t count);
+  bool Borrowed(int from, int to, std::string_view bytes);
+  void FlushBorrowers(const Slot& source);
   bool FlushWrites(Slot& slot);
   uint16_t CloseSlot(Slot& slot);
 

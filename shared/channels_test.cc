@@ -185,9 +185,12 @@ TEST_P(ReadingRulesTest, ReadsLinesAsIfByteByByte) {
   }
 }
 
-TEST(LeadingCrLfLinesTest, CountsWholeCrLfLinesAndRefusesALoneCr) {
-  // Stretches of the count end at multiples of 240 bytes: line ends across such a boundary.
-  const std::string before_boundary(238, 'a');
+TEST(LeadingPlainLinesTest, CountsPlainLinesUpToOneThatNeedsALook) {
+  // Wide steps of the count cover 192 bytes: line ends and marks across such a boundary,
+  // and lines that start in one step and end steps later.
+  const std::string before_boundary(190, 'a');
+  const std::string long_line(1000, 'a');
+  const LineMark mark{"\xF0 M", 3};
   const struct {
     const char* name;
     std::string text;
@@ -200,20 +203,39 @@ TEST(LeadingCrLfLinesTest, CountsWholeCrLfLinesAndRefusesALoneCr) {
       {"a line not yet ended", "a\r\nb", 3, 1},
       {"a CR last, its LF not yet read", "a\r\nb\r", 3, 1},
       {"empty lines", "\r\n\r\n", 4, 2},
-      {"a lone CR", "a\rb\r\n", 0, 0},
+      {"a lone CR first", "a\rb\r\n", 0, 0},
+      {"up to a lone CR", "a\r\nb\rc\r\n", 3, 1},
       {"CR CR LF", "\r\r\n", 0, 0},
       {"an LF alone is text", "a\nb\r\n", 5, 1},
-      {"CR LF across a stretch", before_boundary + "x\r\nb\r\n", 244, 2},
-      {"a lone CR across a stretch", before_boundary + "x\rb\r\n", 0, 0},
-      {"a lone CR after a stretch", std::string(300, 'a') + "\rb\r\n", 0, 0},
+      {"CR LF across a step", before_boundary + "x\r\nb\r\n", 196, 2},
+      {"a lone CR across a step", before_boundary + "x\rb\r\n", 0, 0},
+      {"a lone CR steps later", long_line + "\r\n" + long_line + "\rb\r\n", 1002, 1},
+      {"long lines", long_line + "\r\n" + long_line + "\r\n" + long_line, 2004, 2},
+      {"many short lines",
+       [] {
+         std::string text;
+         for (int i = 0; i < 500; ++i) text += "ab\r\n";
+         return text;
+       }(),
+       2000, 500},
+      {"the mark in its column", "abc\r\nxyz\xF0 M\r\nend\r\n", 5, 1},
+      {"the mark first", "xyz\xF0 M tail\r\nend\r\n", 0, 0},
+      {"the mark after many plain lines", long_line + "\r\n" + long_line + "\r\nxyz\xF0 M\r\n",
+       2004, 2},
+      {"the mark's byte elsewhere", "\xF0\xF0\xF0\xF0\xF0\r\nxy\xF0 M\r\n\xF0\r\n", 17, 3},
+      {"the mark in another column", "xy\xF0 M\r\nxyzw\xF0 M\r\n", 16, 2},
+      {"the mark cut short by the line end", "xyz\xF0 \r\n", 7, 1},
+      {"the mark across a step", before_boundary + "\r\nxyz\xF0 M\r\n", 192, 1},
   };
-  // Both ways, whichever the platform uses.
-  for (const auto count : {CrLfLinesByCount, CrLfLinesByReturns}) {
+  // Either way through the text, whichever the platform takes.
+  for (const PlainLineSearch search : {PlainLineSearch::kWideSteps, PlainLineSearch::kLineByLine}) {
     for (const auto& c : cases) {
-      const CrLfLines found = count(c.text);
+      const CrLfLines found = LeadingPlainLines(c.text, mark, search);
       EXPECT_EQ(found.bytes, c.bytes) << c.name;
       EXPECT_EQ(found.lines, c.lines) << c.name;
     }
+    // Without a mark, only the line ends count.
+    EXPECT_EQ(LeadingPlainLines("xyz\xF0 M\r\nend\r\n", {}, search).lines, 2);
   }
 }
 
@@ -580,6 +602,49 @@ TEST_F(ChannelsTest, ShortWritesGoOnUntilAllIsWrittenOrACallMakesNoProgress) {
   channels_.CloseFile(2);
   EXPECT_EQ(channels_.ChannelFault(2), err::kDiskFull);
   EXPECT_EQ(ReadAll("out.txt"), text.substr(0, 1000));
+}
+
+// Long runs of lines go out from the read-ahead they were read into, between lines written
+// by copy: all in the order written, before the read-ahead is read over, through short writes.
+TEST_F(ChannelsTest, PassedRunsAndWrittenLinesReachTheFileInOrder) {
+  std::string input;
+  std::string expected;
+  for (int i = 0; input.size() < 3 * ChannelTable::kBufferSize; ++i) {
+    for (int j = i % 40; j > 0; --j) {
+      const std::string line = "run " + std::to_string(i) + " line " + std::to_string(j);
+      input += line + "\r\n";
+      expected += line + "\r\n";
+    }
+    input += "lone " + std::to_string(i) + "\r";
+    expected += "lone " + std::to_string(i) + "\r\n";
+  }
+  input += "last";
+  expected += "last\r\n";
+  WriteAll("input.txt", input);
+  for (const size_t cut : {size_t{0}, size_t{1}, size_t{700}}) {
+    fs::remove("out.txt");
+    OpenInput("input.txt");
+    OpenAppend("out.txt");
+    if (cut > 0) {
+      for (int nth = 1; nth <= 3; ++nth) files_.ShortWrite(nth, cut);
+    }
+    std::string line;
+    while (!channels_.AtEnd(1)) {
+      const CrLfLines plain = LeadingPlainLines(channels_.ReadAhead(1));
+      if (plain.bytes > 0) {
+        channels_.PassPeekedLines(1, 2, plain.bytes);
+      } else if (const std::optional<std::string_view> whole = channels_.PeekWholeLine(1)) {
+        channels_.WriteLine(2, *whole);
+        channels_.SkipPeekedLine(1, *whole);
+      } else {
+        channels_.ReadLine(1, line);
+        channels_.WriteLineWithRest(2, line, 1);
+      }
+    }
+    channels_.CloseAll();
+    EXPECT_EQ(channels_.ChannelFault(2), 0) << cut;
+    EXPECT_TRUE(ReadAll("out.txt") == expected) << "short writes of " << cut;
+  }
 }
 
 TEST_F(ChannelsTest, AFailedWriteOfAFullBufferIsRecordedAtOnce) {

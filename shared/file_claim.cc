@@ -4,17 +4,17 @@
 #include <string>
 
 #include "dos_errors.h"
-#include "dos_names.h"
 
 namespace board {
 
 FileClaim FileClaim::Take(FileSystem& files, std::string_view name, LockWait wait) {
-  const ResolvedName resolved = ResolveDosName(files, name);
-  if (resolved.status == NameStatus::kDirectoryMissing) {
-    return FileClaim(&files, -1, dos::kPathNotFound);
-  }
-  const SysResult<int> claimed = files.ClaimFile(resolved.path, wait);
-  return FileClaim(&files, claimed.ok() ? claimed.value : -1, claimed.error);
+  // The name exactly as the programs make it: every run that shares the file makes it so.
+  // A look for the name in another case would read the whole directory on every run, as the
+  // file is mostly missing.
+  const SysResult<int> claimed = files.ClaimFile(std::string(name), wait);
+  // A file made when missing is not found only when its directory is missing.
+  const uint16_t error = claimed.error == dos::kFileNotFound ? dos::kPathNotFound : claimed.error;
+  return FileClaim(&files, claimed.ok() ? claimed.value : -1, error);
 }
 
 FileClaim FileClaim::TakeWithin(FileSystem& files, Clock& clock, std::string_view name,

@@ -10,9 +10,10 @@
 
 namespace board {
 
-// A claim on the working file of a DOS name (FileSystem::ClaimFile), held from Take until the
-// object goes away. Processes that share a working file's name this way use it one at a time,
-// and only the holder empties, renames or removes the file.
+// A claim on a working file under its name exactly as the programs make it
+// (FileSystem::ClaimFile), held from Take until the object goes away. Processes that share a
+// working file's name this way use it one at a time, and only the holder empties, renames or
+// removes the file.
 class FileClaim {
  public:
   // Claims the file, waiting while another process holds it or (kNoWait) giving up at once.

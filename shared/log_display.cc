@@ -14,6 +14,7 @@ void LogDisplay::Finish(const TextScreen& screen) {
     sink_.Write(lines_);
     return;
   }
+  const GlyphEncoding& glyphs = glyphs_ != nullptr ? *glyphs_ : glyph_source_();
   std::string text;
   for (int row = 0; row < TextScreen::kRows; ++row) {
     // Both 00h and 20h show as blanks; neither is worth a line, nor a line's tail.
@@ -21,7 +22,7 @@ void LogDisplay::Finish(const TextScreen& screen) {
     while (end > 0 && Cp437Glyph(screen.At(row, end - 1).character) == " ") --end;
     if (end == 0) continue;
     for (int column = 0; column < end; ++column)
-      text += glyphs_.Of(screen.At(row, column).character);
+      text += glyphs.Of(screen.At(row, column).character);
     text += '\n';
   }
   if (!text.empty()) sink_.Write(text);

@@ -24,9 +24,15 @@ class ByteSink {
 // last screen's non-blank rows instead, one line each, in the glyph encoding.
 class LogDisplay : public Display {
  public:
+  // Where the glyph encoding comes from: asked only when a screen is written out, as making
+  // one costs more than the rest of a short run.
+  using GlyphSource = const GlyphEncoding& (*)();
+
   // Writes to `sink`, which must outlive the display, as must `glyphs`.
-  explicit LogDisplay(ByteSink& sink, const GlyphEncoding& glyphs = GlyphEncoding::Utf8())
-      : sink_(sink), glyphs_(glyphs) {}
+  LogDisplay(ByteSink& sink, const GlyphEncoding& glyphs) : sink_(sink), glyphs_(&glyphs) {}
+  // Writes to `sink`, in the encoding `glyphs` gives when it is first needed.
+  explicit LogDisplay(ByteSink& sink, GlyphSource glyphs = &GlyphEncoding::Utf8)
+      : sink_(sink), glyph_source_(glyphs) {}
 
   void OnGlyph(uint8_t, uint8_t) override {}
   void OnControl(uint8_t) override {}
@@ -41,7 +47,8 @@ class LogDisplay : public Display {
 
  private:
   ByteSink& sink_;
-  const GlyphEncoding& glyphs_;
+  const GlyphEncoding* glyphs_ = nullptr;
+  GlyphSource glyph_source_ = nullptr;
   std::string lines_;
   bool finished_ = false;
 };

@@ -26,8 +26,6 @@ constexpr std::string_view kTemporaryName = "moktap.###";
 constexpr int kDescriptionChannel = 1;
 constexpr int kTemporaryChannel = 2;
 constexpr int kUnusedRecordLength = -1;
-// The most of the description's read-ahead judged in one step for whole CR LF lines.
-constexpr size_t kPlainStretchSize = 16 * 1024;
 
 enum class FilePresence { kPresent, kMissing, kRefused };
 
@@ -78,41 +76,21 @@ void WriteStampedCopy(ChannelTable& channels) {
   channels.WriteText(kTemporaryChannel, kContinuationIndent);
   channels.WriteText(kTemporaryChannel, std::string_view(&kContinuationMark, 1));
   channels.WriteLineWithRest(kTemporaryChannel, tail, kDescriptionChannel);
-  // How much of the description is still to go line by line before a stretch is judged again.
-  size_t per_line_bytes = 0;
   while (!channels.AtEnd(kDescriptionChannel)) {
-    // Lines found whole in the read-ahead go on from there without being copied out. A
-    // stretch of them that end in CR LF goes as one piece, judged at once; where a lone CR is,
-    // line by line.
-    if (per_line_bytes == 0) {
-      const CrLfLines plain =
-          LeadingCrLfLines(channels.ReadAhead(kDescriptionChannel).substr(0, kPlainStretchSize));
-      if (plain.lines > 0) {
-        channels.PassPeekedLines(kDescriptionChannel, kTemporaryChannel, plain.bytes);
-        continue;
-      }
-      per_line_bytes = kPlainStretchSize;
-    }
-    size_t run = 0;
-    while (const std::optional<std::string_view> next =
-               channels.PeekWholeLine(kDescriptionChannel, run)) {
-      if (next->data()[next->size() + 1] != '\n') break;
-      run += next->size() + 2;
-    }
-    if (run > 0) {
-      per_line_bytes -= std::min(per_line_bytes, run);
-      channels.PassPeekedLines(kDescriptionChannel, kTemporaryChannel, run);
-      continue;
-    }
-    if (const std::optional<std::string_view> whole = channels.PeekWholeLine(kDescriptionChannel)) {
-      per_line_bytes -= std::min(per_line_bytes, whole->size() + 1);
+    // Whole lines that end in CR LF go on from the read-ahead as they are, found in one pass;
+    // a line that ends in a lone CR is written with CR LF, and one across two buffers is read
+    // piece by piece.
+    const CrLfLines plain = LeadingPlainLines(channels.ReadAhead(kDescriptionChannel));
+    if (plain.bytes > 0) {
+      channels.PassPeekedLines(kDescriptionChannel, kTemporaryChannel, plain.bytes);
+    } else if (const std::optional<std::string_view> whole =
+                   channels.PeekWholeLine(kDescriptionChannel)) {
       channels.WriteLine(kTemporaryChannel, *whole);
       channels.SkipPeekedLine(kDescriptionChannel, *whole);
-      continue;
+    } else {
+      channels.ReadLine(kDescriptionChannel, line);
+      channels.WriteLineWithRest(kTemporaryChannel, line, kDescriptionChannel);
     }
-    per_line_bytes = 0;
-    channels.ReadLine(kDescriptionChannel, line);
-    channels.WriteLineWithRest(kTemporaryChannel, line, kDescriptionChannel);
   }
 }
 

@@ -117,6 +117,17 @@ TEST_F(StamperTest, StampsTheFirstLineAndMovesItsTextToAContinuationLine) {
   }
 }
 
+// Beside many other files a run costs what it costs beside none: the names it looks for are
+// found as given, and its working file is made under its own name, so no directory is read.
+TEST_F(StamperTest, ARunReadsNoDirectoryWhenTheNamesAreThereAsGiven) {
+  WriteAll("UPDESC.3", "FILENAME.ZIP     1234  12-01-26  Abcdefg\r\n");
+  for (int i = 0; i < 20; ++i) WriteAll("FILE" + std::to_string(i) + ".ZIP", "");
+  FaultInjectingFileSystem files;
+  EXPECT_EQ(Run(files), 0);
+  EXPECT_TRUE(log_line_.ends_with(": stamped")) << log_line_;
+  EXPECT_EQ(files.Calls(FaultInjectingFileSystem::Operation::kListDirectory), 0);
+}
+
 TEST_F(StamperTest, StampingTwiceStacksTheStamps) {
   const std::string line = "FILENAME.ZIP     1234  12-01-26  Text";
   WriteAll("UPDESC.3", line + "\r\n");

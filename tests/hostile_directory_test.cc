@@ -372,14 +372,22 @@ TEST_F(HostileDirectoryTest, AListingSwappedDuringTheScanIsLeftAlone) {
 // The node user flips a link to root's file and the cleaner's copy under one name, without a
 // moment where the name is missing (RENAME_EXCHANGE in a loop). Root's file keeps its owner,
 // mode and bytes, and the listing is always one whole file of the board's.
+// The same with a hard link to root's file, which a node user can make where the kernel does
+// not protect hard links (fs.protected_hardlinks=0; here root makes it for the node): the
+// copy is written through its own descriptor only, so root's file is never emptied.
 TEST_F(HostileDirectoryTest, FlippingALinkWithTheCopyReachesNoRootFile) {
   for (int attempt = 1; attempt <= 30; ++attempt) {
-    const std::string context = "attempt " + std::to_string(attempt);
+    const bool hard_link = attempt % 2 == 0;
+    const std::string context =
+        "attempt " + std::to_string(attempt) + (hard_link ? ", a hard link" : ", a symbolic link");
     for (const char* name : {"DIR15.###", "DIR15.BAK", "flip"}) fs::remove(board_ / name);
     WriteAll(board_ / "DIR15", kStampedListing);
     ASSERT_EQ(chmod((board_ / "DIR15").c_str(), 0644), 0);
+    if (hard_link) {
+      ASSERT_EQ(link(target_.c_str(), (board_ / "flip").c_str()), 0);
+    }
     NodeUser node([&](const auto& ready) {
-      if (symlink(target_.c_str(), (board_ / "flip").c_str()) != 0) _exit(103);
+      if (!hard_link && symlink(target_.c_str(), (board_ / "flip").c_str()) != 0) _exit(103);
       ready();
       for (;;) {
         (void)renameat2(AT_FDCWD, (board_ / "DIR15.###").c_str(), AT_FDCWD,
@@ -481,34 +489,44 @@ TEST_F(HostileDirectoryTest, ARefusedReplacementKeepsTheOlderBackup) {
   }
 }
 
-// A look at the file that fails with an I/O error, at each of the first looks in turn, is a
-// failure with the system's words, never a missing file that ends in success.
+// A look at the file that fails with an I/O error (or a refusal, an interruption, a busy
+// system), at each of the first looks in turn, is a failure with the system's words, never a
+// missing file that ends in success.
 TEST_F(HostileDirectoryTest, AFailedLookIsNeverAMissingFile) {
   if (!HaveProgram("strace")) GTEST_SKIP() << "strace is not installed";
-  for (const bool stamper : {true, false}) {
-    for (int nth = 1; nth <= 6; ++nth) {
-      const std::string context =
-          std::string(stamper ? "moktap" : "zendup") + ", look " + std::to_string(nth);
-      WriteNodeFile("UPDESC.1", kDescription);
-      WriteAll(board_ / "DIR15", kStampedListing);
-      std::vector<std::string> argv = {"/usr/bin/strace",
-                                       "-f",
-                                       "-qq",
-                                       "-o",
-                                       "/dev/null",
-                                       "-e",
-                                       "inject=%stat,%lstat:error=EIO:when=" + std::to_string(nth)};
-      if (stamper) {
-        argv.push_back(MOKTAP_PATH);
-      } else {
-        argv.insert(argv.end(), {ZENDUP_PATH, "DIR15"});
-      }
-      const RunEnd run = RunProgramFor(argv, {"PCBNODE=1", "ASAN_OPTIONS=detect_leaks=0"});
-      EXPECT_EQ(run.log.find("not found"), std::string::npos) << context << ": " << run.log;
-      if (run.exit_code != 0) {
-        EXPECT_EQ(run.exit_code, 1) << context << ": " << run.log;
-        EXPECT_NE(run.log.find("Input/output error"), std::string::npos)
-            << context << ": " << run.log;
+  const struct {
+    const char* name;
+    const char* words;
+  } errors[] = {{"EIO", "Input/output error"},
+                {"EACCES", "Permission denied"},
+                {"EINTR", "Interrupted system call"},
+                {"EAGAIN", "Resource temporarily unavailable"}};
+  for (const auto& error : errors) {
+    for (const bool stamper : {true, false}) {
+      for (int nth = 1; nth <= (error.name == std::string("EIO") ? 6 : 3); ++nth) {
+        const std::string context = std::string(stamper ? "moktap" : "zendup") + ", " + error.name +
+                                    " at look " + std::to_string(nth);
+        WriteNodeFile("UPDESC.1", kDescription);
+        WriteAll(board_ / "DIR15", kStampedListing);
+        std::vector<std::string> argv = {"/usr/bin/strace",
+                                         "-f",
+                                         "-qq",
+                                         "-o",
+                                         "/dev/null",
+                                         "-e",
+                                         "inject=%stat,%lstat:error=" + std::string(error.name) +
+                                             ":when=" + std::to_string(nth)};
+        if (stamper) {
+          argv.push_back(MOKTAP_PATH);
+        } else {
+          argv.insert(argv.end(), {ZENDUP_PATH, "DIR15"});
+        }
+        const RunEnd run = RunProgramFor(argv, {"PCBNODE=1", "ASAN_OPTIONS=detect_leaks=0"});
+        EXPECT_EQ(run.log.find("not found"), std::string::npos) << context << ": " << run.log;
+        if (run.exit_code != 0) {
+          EXPECT_EQ(run.exit_code, 1) << context << ": " << run.log;
+          EXPECT_NE(run.log.find(error.words), std::string::npos) << context << ": " << run.log;
+        }
       }
     }
   }

@@ -105,8 +105,10 @@ TEST_F(StamperFaultTest, AKilledRunLeavesTheDescriptionAndTheNextRunCleansUp) {
   // More than three of the program's buffers, so that it writes at least three times.
   const std::string original = Description(3 * ChannelTable::kBufferSize / 50);
   WriteAll(directory_ / "UPDESC.3", original);
-  for (const char* step : {"write:signal=SIGKILL:when=1", "write:signal=SIGKILL:when=3",
-                           "fsync:signal=SIGKILL", "rename,renameat,renameat2:signal=SIGKILL"}) {
+  // Its buffers go out in gathered writes.
+  for (const char* step :
+       {"write,writev:signal=SIGKILL:when=1", "write,writev:signal=SIGKILL:when=3",
+        "fsync:signal=SIGKILL", "rename,renameat,renameat2:signal=SIGKILL"}) {
     ProgramLaunch launch = Launch("3");
     const std::string injection = step;
     const std::string calls = injection.substr(0, injection.find(':'));

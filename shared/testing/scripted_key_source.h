@@ -28,6 +28,11 @@ class ScriptedKeySource : public KeySource {
   }
   // Bytes that arrive now.
   void Type(std::string bytes) { TypeAt(clock_.Now(), std::move(bytes)); }
+  // Bytes that arrive at the terminal just before its `nth` read from now (1 for the next),
+  // however little time passes between reads.
+  void TypeAtRead(int nth, std::string bytes) {
+    typed_at_reads_.push_back({reads_ + nth, std::move(bytes)});
+  }
   // Standard input becomes a file with these bytes.
   void RedirectStandardInput(std::string bytes) {
     redirected_ = true;
@@ -57,7 +62,13 @@ class ScriptedKeySource : public KeySource {
   std::string ReadStandardInput(size_t limit) override {
     ctrl_c_while_waiting.push_back(ctrl_c);
     std::string& source = redirected_ ? file_ : arrived_;
-    if (!redirected_) Arrive();
+    if (!redirected_) {
+      ++reads_;
+      for (const TypedAtRead& typed : typed_at_reads_) {
+        if (typed.read == reads_ && has_terminal_) arrived_ += typed.bytes;
+      }
+      Arrive();
+    }
     const size_t length = std::min(limit, source.size());
     std::string bytes = source.substr(0, length);
     source.erase(0, length);
@@ -88,6 +99,10 @@ class ScriptedKeySource : public KeySource {
     std::chrono::nanoseconds when;
     std::string bytes;
   };
+  struct TypedAtRead {
+    int read;  // the terminal read it arrives at, counted from the first
+    std::string bytes;
+  };
 
   // Moves what was typed by now into the terminal's queue.
   void Arrive() {
@@ -100,6 +115,8 @@ class ScriptedKeySource : public KeySource {
 
   FakeClock& clock_;
   std::vector<Typed> typed_;
+  std::vector<TypedAtRead> typed_at_reads_;
+  int reads_ = 0;
   std::string arrived_;
   bool has_terminal_ = true;
   bool redirected_ = false;

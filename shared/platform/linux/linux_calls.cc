@@ -8,8 +8,11 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -253,6 +256,19 @@ class RealCalls : public LinuxCalls {
 
   LinuxResult<size_t> Write(int fd, const void* buffer, size_t size) override {
     const ssize_t n = Retrying([&] { return ::write(fd, buffer, size); });
+    if (n == -1) return {0, errno};
+    return {static_cast<size_t>(n), 0};
+  }
+
+  LinuxResult<size_t> WriteGathered(int fd, const WritePiece* pieces, size_t count) override {
+    std::array<iovec, IOV_MAX> vectors;
+    count = std::min(count, vectors.size());
+    for (size_t i = 0; i < count; ++i) {
+      // writev only reads the bytes: the cast drops no promise of ours.
+      vectors[i] = {const_cast<char*>(pieces[i].data), pieces[i].size};
+    }
+    const ssize_t n =
+        Retrying([&] { return ::writev(fd, vectors.data(), static_cast<int>(count)); });
     if (n == -1) return {0, errno};
     return {static_cast<size_t>(n), 0};
   }

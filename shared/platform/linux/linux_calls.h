@@ -77,6 +77,8 @@ class LinuxCalls {
   virtual LinuxResult<size_t> Read(int fd, void* buffer, size_t size) = 0;
   // Writes up to `size` bytes; may write fewer.
   virtual LinuxResult<size_t> Write(int fd, const void* buffer, size_t size) = 0;
+  // Writes the pieces one after another (at most IOV_MAX of them); may write fewer bytes.
+  virtual LinuxResult<size_t> WriteGathered(int fd, const WritePiece* pieces, size_t count) = 0;
   // Moves the file position; returns the new position.
   virtual LinuxResult<int64_t> Seek(int fd, int64_t offset, SeekFrom from) = 0;
   // Closes a descriptor.

@@ -72,6 +72,12 @@ SysResult<size_t> LinuxFileSystem::Write(int handle, const void* buffer, size_t 
   return {written.value, DosWriteErrorNumber(written.error)};
 }
 
+SysResult<size_t> LinuxFileSystem::WriteGathered(int handle, const WritePiece* pieces,
+                                                 size_t count) {
+  const LinuxResult<size_t> written = calls_.WriteGathered(handle, pieces, count);
+  return {written.value, DosWriteErrorNumber(written.error)};
+}
+
 SysResult<int64_t> LinuxFileSystem::Seek(int handle, int64_t offset, SeekFrom from) {
   return Mapped(calls_.Seek(handle, offset, from));
 }

@@ -11,6 +11,7 @@
 
 #include "channels.h"
 #include "console.h"
+#include "dos_errors.h"
 #include "fault_injecting_linux_calls.h"
 #include "file_contents.h"
 #include "file_helpers.h"
@@ -78,6 +79,23 @@ TEST_F(LinuxFileSystemTest, ErrnoValuesReachTheChannelsAndHelpersAsDosCodes) {
     EXPECT_EQ(helpers.DosError(), c.dos_error) << "errno " << c.error;
     EXPECT_EQ(ReadAll("DIR15"), "listing") << "errno " << c.error;
   }
+}
+
+// A gathered write writes its pieces in order with one call, and says how much of them a
+// short write took.
+TEST_F(LinuxFileSystemTest, AGatheredWriteWritesThePiecesInOrder) {
+  const SysResult<int> opened =
+      files_.Open("out.txt", Access::kWrite, Sharing::kCompatibility, Creation::kCreateNew);
+  ASSERT_TRUE(opened.ok());
+  const WritePiece pieces[] = {{"one ", 4}, {"two ", 4}, {"three", 5}};
+  EXPECT_EQ(files_.WriteGathered(opened.value, pieces, 3).value, 13u);
+  calls_.ShortWrite(1, 6);
+  EXPECT_EQ(files_.WriteGathered(opened.value, pieces, 3).value, 6u);
+  calls_.FailCall(Call::kWrite, 1, ENOSPC);
+  EXPECT_EQ(files_.WriteGathered(opened.value, pieces, 3).error, dos::kDiskFull);
+  EXPECT_EQ(calls_.Calls(Call::kWrite), 3);
+  EXPECT_EQ(files_.Close(opened.value), 0);
+  EXPECT_EQ(ReadAll("out.txt"), "one two threeone tw");
 }
 
 TEST_F(LinuxFileSystemTest, ReplaceByTemporaryGivesTheTargetsModeAndFlushesTheDirectory) {

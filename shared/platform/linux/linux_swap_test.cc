@@ -334,6 +334,75 @@ TEST_F(ListingSwapTest, OutcomesLeaveTheFilesAsTheySay) {
   }
 }
 
+// Linux calls that note each call made, and of each rename whether it gave the listing's name
+// another file.
+class NotingCalls : public FaultInjectingLinuxCalls {
+ public:
+  explicit NotingCalls(std::string listing) : listing_(std::move(listing)) {
+    BeforeEachCall([this](Operation operation) { calls.push_back({operation, false}); });
+  }
+  int Rename(const std::string& from, const std::string& to, RenameMode mode) override {
+    const int error = FaultInjectingLinuxCalls::Rename(from, to, mode);
+    calls.back().onto_listing = error == 0 && to == listing_;
+    return error;
+  }
+
+  struct Call {
+    Operation operation;
+    bool onto_listing;
+  };
+  std::vector<Call> calls;
+
+ private:
+  std::string listing_;
+};
+
+// Each time the listing's name gets another file, the swap and its undoing alike, the
+// directory is opened and flushed before any other name changes: without that a crash could
+// bring back the old names.
+TEST_F(ListingSwapTest, TheDirectoryIsFlushedAfterTheListingsNameChanges) {
+  const struct {
+    const char* name;
+    bool links_refused;
+    bool undone;  // the lease breaks during the swap, which is put back
+    SwapOutcome outcome;
+    int renames;  // how often the listing's name gets another file
+  } cases[] = {
+      {"a swap", false, false, SwapOutcome::kReplaced, 1},
+      {"a swap without hard links", true, false, SwapOutcome::kReplaced, 1},
+      {"a swap put back", false, true, SwapOutcome::kHeldOpen, 2},
+      {"a swap put back without hard links", true, true, SwapOutcome::kHeldOpen, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Prepare();
+    NotingCalls files(paths_.listing);
+    if (c.links_refused) {
+      for (int nth = 1; nth <= 8; ++nth) files.FailCall(Operation::kLink, nth, EPERM);
+    }
+    if (c.undone) files.FailCall(Operation::kLeaseStateOf, 1, EIO);
+    EXPECT_EQ(SwapInCopy(files, paths_, scanned_).outcome, c.outcome);
+    int renames = 0;
+    for (size_t i = 0; i < files.calls.size(); ++i) {
+      if (!files.calls[i].onto_listing) continue;
+      ++renames;
+      bool opened = false;
+      bool flushed = false;
+      for (size_t j = i + 1; j < files.calls.size() && !flushed; ++j) {
+        const Operation operation = files.calls[j].operation;
+        if (operation == Operation::kRename || operation == Operation::kLink ||
+            operation == Operation::kUnlink) {
+          break;
+        }
+        opened = opened || operation == Operation::kOpenDirectory;
+        flushed = opened && operation == Operation::kSync;
+      }
+      EXPECT_TRUE(flushed) << "after call " << i;
+    }
+    EXPECT_EQ(renames, c.renames);
+  }
+}
+
 // A node that opens the old listing during the swap waits on the lease; the old listing is
 // put back before it goes on, so its entry lands in the listing, not in the backup.
 class OpenerDuringSwap : public FaultInjectingLinuxCalls {

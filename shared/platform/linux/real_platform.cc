@@ -47,6 +47,12 @@ class DisplayOn : public Display {
   Shown display_;
 };
 
+// The locale's glyph encoding, made at the first use: a run without a terminal seldom needs it.
+const GlyphEncoding& LocaleGlyphs() {
+  static const GlyphEncoding glyphs = LocaleGlyphEncoding();
+  return glyphs;
+}
+
 // Whether TERM names a terminal that takes escape sequences: unset, empty and "dumb" do not.
 bool TermNamesAScreen() {
   const char* term = std::getenv("TERM");
@@ -60,17 +66,17 @@ Platform MakeRealPlatform(int argc, char** argv) {
   // killing the run with its temporary file left behind.
   signal(SIGXFSZ, SIG_IGN);
   Clock& clock = RealClock();
-  static const GlyphEncoding glyphs = LocaleGlyphEncoding();
   std::unique_ptr<Display> display;
   // A dumb terminal is none: it would show the escape sequences as text.
   const std::shared_ptr<PosixTerminal> terminal =
       TermNamesAScreen() ? PosixTerminal::Open() : nullptr;
   if (terminal) {
     // The terminal is shared with the keys.
-    display = std::make_unique<DisplayOn<PosixTerminal, AnsiDisplay>>(terminal, clock, glyphs);
+    display =
+        std::make_unique<DisplayOn<PosixTerminal, AnsiDisplay>>(terminal, clock, LocaleGlyphs());
   } else {
     display = std::make_unique<DisplayOn<StandardErrorSink, LogDisplay>>(
-        std::make_shared<StandardErrorSink>(), glyphs);
+        std::make_shared<StandardErrorSink>(), &LocaleGlyphs);
   }
   // Opened first, the terminal keeps the modes found before raw mode, and restores those.
   EnvironmentBlock environment;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace board {
@@ -19,6 +20,9 @@ struct KeyCase {
   ConsoleKeyEvent event;
   std::string dos_key;
 };
+
+// Names the row in test output, which would otherwise show its bytes, pointers included.
+void PrintTo(const KeyCase& key_case, std::ostream* out) { *out << key_case.name; }
 
 ConsoleKeyEvent Down(uint16_t key, char16_t character, uint32_t state = 0) {
   return {true, 1, key, character, state};

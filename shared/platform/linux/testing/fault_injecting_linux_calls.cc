@@ -73,6 +73,22 @@ LinuxResult<size_t> FaultInjectingLinuxCalls::Write(int fd, const void* buffer, 
   return inner_.Write(fd, buffer, size);
 }
 
+LinuxResult<size_t> FaultInjectingLinuxCalls::WriteGathered(int fd, const WritePiece* pieces,
+                                                            size_t count) {
+  if (const int error = Count(Operation::kWrite)) return {0, error};
+  const int call = Calls(Operation::kWrite);
+  const auto cut =
+      std::find_if(cuts_.begin(), cuts_.end(), [&](const Cut& c) { return c.call == call; });
+  if (cut == cuts_.end()) return inner_.WriteGathered(fd, pieces, count);
+  // Cut short: the pieces up to the accepted bytes, the last of them shortened.
+  std::vector<WritePiece> accepted;
+  for (size_t i = 0, left = cut->bytes_accepted; i < count && left > 0; ++i) {
+    accepted.push_back({pieces[i].data, std::min(pieces[i].size, left)});
+    left -= accepted.back().size;
+  }
+  return inner_.WriteGathered(fd, accepted.data(), accepted.size());
+}
+
 LinuxResult<int64_t> FaultInjectingLinuxCalls::Seek(int fd, int64_t offset, SeekFrom from) {
   if (const int error = Count(Operation::kSeek)) return {-1, error};
   return inner_.Seek(fd, offset, from);
