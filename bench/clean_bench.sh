@@ -77,6 +77,7 @@ fresh() { cp "$1/listing" "$1/LISTING"; rm -f "$1/LISTING.BAK"; }
 
 zendup_t=() tight_t=() cat_t=() dd_t=() disk_zendup_t=() disk_cat_t=() terminal_t=() quiet_t=()
 peak=0
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 for _ in $(seq "$runs"); do
   cd "$memory"
   rm -f copy; timed cat_t sh -c 'cat listing > copy'
@@ -104,6 +105,7 @@ cp short LISTING; on_terminal short.out "$zendup" LISTING
 short_bytes=$(stat -c %s short.out)
 
 echo "listing: $size bytes, 1,000,000 lines; $runs runs each, interleaved"
+echo "load average before: $load_before, after: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) processors"
 row "cat (tmpfs)" "${cat_t[@]}"
 row "dd bs=1M (tmpfs)" "${dd_t[@]}"
 row "tight_restore (tmpfs)" "${tight_t[@]}"
@@ -113,11 +115,11 @@ row "zendup, 80x25 terminal, inside" "${terminal_t[@]}"
 row "cat && sync (disk)" "${disk_cat_t[@]}"
 row "zendup (disk)" "${disk_zendup_t[@]}"
 z=$(median "${zendup_t[@]}")
-ratio "zendup / cat" "$z" "$(median "${cat_t[@]}")" 1.5
+ratio "zendup / cat" "$z" "$(median "${cat_t[@]}")" 1.10
 ratio "zendup / tight_restore" "$z" "$(median "${tight_t[@]}")" 1.15
 awk -v a="$(median "${tight_t[@]}")" -v b="$(median "${dd_t[@]}")" -v c="$(median "${cat_t[@]}")" \
   'BEGIN { printf "for reference: tight_restore / dd %.2f, dd / cat %.2f\n", a / b, b / c }'
-ratio "zendup on disk / cat && sync" "$(median "${disk_zendup_t[@]}")" "$(median "${disk_cat_t[@]}")" 1.3
-ratio "zendup on a terminal / without one" "$(median "${terminal_t[@]}")" "$(median "${quiet_t[@]}")" 1.10
+ratio "zendup on disk / cat && sync" "$(median "${disk_zendup_t[@]}")" "$(median "${disk_cat_t[@]}")" 1.10
+ratio "zendup on a terminal / without one" "$(median "${terminal_t[@]}")" "$(median "${quiet_t[@]}")" 1.05
 echo "bytes sent to the terminal: $long_bytes for 1,000,000 lines, $short_bytes for 100,000"
 echo "zendup peak memory: ${peak} KiB (target <= 16384 KiB)"

@@ -129,6 +129,11 @@ TEST_F(ScanTest, RestoresStampedEntriesAndCopiesEverythingElse) {
       {"a long entry after a stamped line", Lines({kStamped, long_text, kEntry}),
        Lines({kPrefix, long_text, kEntry}), 3, 1},
       {"a long last line", Lines({kEntry, long_text}), Lines({kEntry, long_text}), 2, 0},
+      {"a long line ended by a lone CR", "a\r\n" + long_text + "\r" + kEntry + "\r\nend\r\n",
+       Lines({"a", long_text, kEntry, "end"}), 4, 0},
+      {"a long line cut by a Ctrl-Z",
+       "a\r\n" + long_text + "\x1A" + Lines({kStamped, kContinuation}), Lines({"a", long_text}), 2,
+       0},
       // The stamper's lines are short: a stamped line this long keeps what follows its stamp.
       {"a stamped line longer than the buffer", Lines({kStamped + long_text, kContinuation}),
        Lines({kStamped + long_text, kContinuation}), 2, 0},

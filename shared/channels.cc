@@ -95,6 +95,11 @@ CrLfLines PlainLinesOf(std::string_view text, LineMark mark, PlainLineSearch sea
   }
 }
 
+// Whether long runs of a read-ahead are written from where they were read (Borrowed): where
+// the platform gathers writes. A constant of the platform, so that one without gathered
+// writes carries none of that code.
+bool Gathering() { return PlatformSizes().write_pieces >= 2; }
+
 }  // namespace
 
 CrLfLines LeadingPlainLines(std::string_view text, LineMark mark, PlainLineSearch search) {
@@ -301,6 +306,19 @@ void ChannelTable::WriteCutLine(int to, std::string_view start, int from) {
   WriteText(to, start);
   std::string piece;
   while (LastLinePiece(from) == LinePiece::kCut) {
+    // The rest of the line goes out from the read-ahead it lies in, read again when used up,
+    // not copied out piece by piece; its end is read as ReadLine reads it.
+    Slot& source = slots_[static_cast<size_t>(from)];
+    const bool ready =
+        source.read_position < source.read_end || FillReadBuffer(source) == Fill::kReady;
+    const std::string_view ahead = ready ? ReadAhead(from) : std::string_view();
+    const size_t text = std::min(ahead.find(kCarriageReturn), ahead.size());
+    if (text > 0) {
+      if (!Borrowed(from, to, ahead.substr(0, text)))
+        AppendToChannel(to, ahead.substr(0, text), {});
+      source.read_position += text;
+      if (text == ahead.size()) continue;
+    }
     ReadLine(from, piece);
     WriteText(to, piece);
   }
@@ -488,10 +506,12 @@ void ChannelTable::Install(int channel, int fd, const std::string& path, Use use
   slot.path = path;
   // A buffer that holds the whole file and the end after it, in one read: a short file gets
   // no large buffer. A file that grows meanwhile is read in more steps.
-  constexpr int64_t kSmallestRead = 4096;
-  slot.read_capacity = size < 0 ? buffer_size_
-                                : static_cast<size_t>(std::min(static_cast<int64_t>(buffer_size_),
-                                                               std::max(size + 1, kSmallestRead)));
+  constexpr size_t kSmallestRead = 4096;
+  slot.read_capacity = buffer_size_;
+  if (size >= 0 && static_cast<uint64_t>(size) < buffer_size_) {
+    slot.read_capacity =
+        std::min(buffer_size_, std::max(static_cast<size_t>(size) + 1, kSmallestRead));
+  }
 }
 
 SysResult<int64_t> ChannelTable::PositionBehindText(int fd) {
@@ -532,7 +552,7 @@ ChannelTable::Fill ChannelTable::FillReadBuffer(Slot& slot) {
   // Pending writes go out first, so that the read sees the file as written, and so do those
   // that point into the read-ahead about to be read over.
   (void)FlushWrites(slot);
-  FlushBorrowers(slot);
+  if (Gathering()) FlushBorrowers(slot);
   // Not zeroed, as the write buffer: only what a read fills is ever looked at.
   if (slot.read_buffer == nullptr)
     slot.read_buffer = std::make_unique_for_overwrite<char[]>(slot.read_capacity);
@@ -614,7 +634,7 @@ bool ChannelTable::FlushWrites(Slot& slot) {
   PendingWrites& pending = slot.write_buffer;
   if (pending.empty()) return true;
   bool written = true;
-  if (pending.HasPieces()) {
+  if (Gathering() && pending.HasPieces()) {
     size_t count = 0;
     WritePiece* pieces = pending.Pieces(count);
     written = WriteOutPieces(slot, pieces, count);
@@ -636,8 +656,8 @@ void ChannelTable::FlushBorrowers(const Slot& source) {
 bool ChannelTable::Borrowed(int from, int to, std::string_view bytes) {
   // A short run costs less copied than as a piece of its own.
   constexpr size_t kShortestPiece = 256;
-  static const size_t most_pieces = PlatformSizes().write_pieces;
-  if (bytes.size() < kShortestPiece || most_pieces < 2) return false;
+  const size_t most_pieces = PlatformSizes().write_pieces;
+  if (!Gathering() || bytes.size() < kShortestPiece) return false;
   Slot* sink = OpenSlot(to);
   if (sink == nullptr || sink->use != Use::kOutput || sink->read_end != 0) return false;
   if (sink->borrows_from != 0 && sink->borrows_from != from) (void)FlushWrites(*sink);
@@ -652,7 +672,7 @@ bool ChannelTable::Borrowed(int from, int to, std::string_view bytes) {
 
 uint16_t ChannelTable::CloseSlot(Slot& slot) {
   (void)FlushWrites(slot);
-  FlushBorrowers(slot);
+  if (Gathering()) FlushBorrowers(slot);
   const int fd = slot.fd;
   const uint16_t fault = slot.fault;
   const int64_t written_end = slot.written_end;

@@ -138,17 +138,10 @@ class FileSystem {
   // Writes up to `size` bytes; fewer (or kDiskFull) when the disk is full.
   virtual SysResult<size_t> Write(int handle, const void* buffer, size_t size) = 0;
   // Writes the pieces one after another, as one Write of all their bytes would; may write
-  // fewer. Where the system gathers no writes, piece by piece.
+  // fewer. Where the system gathers no writes, the first piece (the caller goes on).
   virtual SysResult<size_t> WriteGathered(int handle, const WritePiece* pieces, size_t count) {
-    size_t total = 0;
-    for (size_t i = 0; i < count; ++i) {
-      const SysResult<size_t> written = Write(handle, pieces[i].data, pieces[i].size);
-      // What was written counts; the failure shows on the next call, which writes nothing.
-      if (!written.ok()) return total > 0 ? SysResult<size_t>{total, 0} : written;
-      total += written.value;
-      if (written.value < pieces[i].size) break;
-    }
-    return {total, 0};
+    if (count == 0) return {};
+    return Write(handle, pieces->data, pieces->size);
   }
   // Moves the file position; returns the new position.
   virtual SysResult<int64_t> Seek(int handle, int64_t offset, SeekFrom from) = 0;
