@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "dos_errors.h"
+#include "fake_clock.h"
 #include "fault_injecting_file_system.h"
 #include "scratch_directory.h"
 
@@ -105,6 +106,25 @@ TEST_F(FileClaimTest, IsNotHeldWhenTheFileCannotBeClaimed) {
   EXPECT_FALSE(refused.Held());
   EXPECT_EQ(refused.Error(), dos::kLockViolation);
   EXPECT_EQ(files.Calls(Operation::kReleaseLock), 0);
+}
+
+// A claim another holder keeps is tried again until the wait is over, then given up with the
+// holder's sharing violation; one let go meanwhile is taken at the next try.
+TEST_F(FileClaimTest, AClaimWithinAWaitGivesUpWhenTheWaitIsOver) {
+  FileSystem& files = RealFileSystem();
+  FakeClock clock;
+  FileClaim holder = FileClaim::Take(files, name_, LockWait::kNoWait);
+  ASSERT_TRUE(holder.Held());
+  const FileClaim refused = FileClaim::TakeWithin(files, clock, name_, std::chrono::seconds(2));
+  EXPECT_FALSE(refused.Held());
+  EXPECT_EQ(refused.Error(), dos::kSharingViolation);
+  EXPECT_GE(clock.Now(), std::chrono::seconds(2));
+  EXPECT_LT(clock.Now(), std::chrono::seconds(3));
+  holder.Release();
+  const std::chrono::nanoseconds before = clock.Now();
+  const FileClaim taken = FileClaim::TakeWithin(files, clock, name_, std::chrono::seconds(2));
+  EXPECT_TRUE(taken.Held());
+  EXPECT_EQ(clock.Now(), before);
 }
 
 }  // namespace

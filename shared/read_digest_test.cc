@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: MIT
+#include "read_digest.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace board {
+namespace {
+
+ReadDigest DigestInPieces(const std::string& bytes, size_t piece) {
+  ReadDigest digest;
+  for (size_t at = 0; at < bytes.size(); at += piece) {
+    const std::string part = bytes.substr(at, piece);
+    digest.Add(part.data(), part.size());
+  }
+  return digest;
+}
+
+// The same bytes give the same digest however the reads split them, and a change of any one
+// byte, or one byte more, gives another.
+TEST(ReadDigestTest, TellsTheSameBytesHoweverTheyWereRead) {
+  std::string bytes;
+  for (int i = 0; i < 1000; ++i) bytes += static_cast<char>(i * 37 % 256);
+  const ReadDigest whole = DigestInPieces(bytes, bytes.size());
+  for (const size_t piece : {1u, 3u, 7u, 8u, 9u, 64u, 999u}) {
+    EXPECT_TRUE(DigestInPieces(bytes, piece).SameBytes(whole)) << piece;
+  }
+  for (const size_t changed : {0u, 7u, 8u, 500u, 999u}) {
+    std::string other = bytes;
+    other[changed] = static_cast<char>(other[changed] ^ 1);
+    EXPECT_FALSE(DigestInPieces(other, 7).SameBytes(whole)) << changed;
+  }
+  EXPECT_FALSE(DigestInPieces(bytes + '\0', 7).SameBytes(whole));
+  EXPECT_FALSE(DigestInPieces(bytes.substr(1), 7).SameBytes(DigestInPieces(bytes, 7)));
+}
+
+TEST(ReadDigestTest, TellsWhetherTheBytesEndALine) {
+  const struct {
+    std::string bytes;
+    size_t piece;
+    bool ends_a_line;
+  } cases[] = {
+      {"", 1, false},       {"line\r\n", 1, true}, {"line\r\n", 6, true}, {"line\r", 2, false},
+      {"line\n", 5, false}, {"a\r\nb", 3, false},  {"\r\n", 1, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DigestInPieces(c.bytes, c.piece).EndsALine(), c.ends_a_line) << c.bytes;
+  }
+}
+
+}  // namespace
+}  // namespace board
