@@ -5,9 +5,28 @@
 
 namespace board {
 
+namespace {
+
+// One step of a lane: the word mixed into what the lane holds.
+uint64_t Mixed(uint64_t value, uint64_t word) {
+  value = (value ^ word) * 0xFF51AFD7ED558CCDu;
+  return value ^ (value >> 29);
+}
+
+// The eight bytes at `data` as one word, in the machine's byte order: digests are compared
+// within a run only.
+uint64_t WordAt(const char* data) {
+  uint64_t word;
+  std::memcpy(&word, data, sizeof word);
+  return word;
+}
+
+}  // namespace
+
 void ReadDigest::Mix(uint64_t word) {
-  value_ = (value_ ^ word) * 0xFF51AFD7ED558CCDu;
-  value_ ^= value_ >> 29;
+  uint64_t& lane = lanes_[words_ % kLanes];
+  lane = Mixed(lane, word);
+  ++words_;
 }
 
 void ReadDigest::Add(const char* data, size_t size) {
@@ -26,13 +45,18 @@ void ReadDigest::Add(const char* data, size_t size) {
       pending_count_ = 0;
     }
   }
-  // One load a word (the machines are little-endian, as the bytes are gathered above), which
-  // a 16-bit compiler does not make of a loop over the bytes.
-  for (; at + 8 <= size; at += 8) {
-    uint64_t word;
-    std::memcpy(&word, data + at, sizeof word);
-    Mix(word);
+  while (words_ % kLanes != 0 && at + 8 <= size) {
+    Mix(WordAt(data + at));
+    at += 8;
   }
+  // A word for each lane at a time.
+  for (; at + 8 * kLanes <= size; at += 8 * kLanes) {
+    for (size_t lane = 0; lane < kLanes; ++lane) {
+      lanes_[lane] = Mixed(lanes_[lane], WordAt(data + at + 8 * lane));
+    }
+    words_ += kLanes;
+  }
+  for (; at + 8 <= size; at += 8) Mix(WordAt(data + at));
   for (; at < size; ++at) {
     pending_ |= static_cast<uint64_t>(static_cast<uint8_t>(data[at])) << (8 * pending_count_);
     ++pending_count_;
@@ -40,7 +64,8 @@ void ReadDigest::Add(const char* data, size_t size) {
 }
 
 uint64_t ReadDigest::Value() const {
-  uint64_t value = value_;
+  uint64_t value = lanes_[0];
+  for (size_t lane = 1; lane < kLanes; ++lane) value = Mixed(value, lanes_[lane]);
   if (pending_count_ != 0) {
     value =
         (value ^ pending_ ^ (static_cast<uint64_t>(pending_count_) << 59)) * 0xC4CEB9FE1A85EC53u;
