@@ -36,7 +36,21 @@ endif()
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${BOARD_PACKAGE_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "The moktap and zendup developers <board-tools@localhost.invalid>")
+# Who builds and answers for the package, and where its home is: give your own with
+# -DBOARD_MAINTAINER="Name <mail>" and -DBOARD_HOMEPAGE=URL. The maintainer defaults to
+# DEBFULLNAME and DEBEMAIL, as Debian's own tools take them.
+if(DEFINED ENV{DEBFULLNAME} AND DEFINED ENV{DEBEMAIL})
+  set(board_default_maintainer "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>")
+else()
+  set(board_default_maintainer "The moktap and zendup developers <board-tools@localhost.invalid>")
+endif()
+set(BOARD_MAINTAINER "${board_default_maintainer}" CACHE STRING "The Debian package's maintainer")
+set(BOARD_HOMEPAGE "" CACHE STRING "The Debian package's homepage (none when empty)")
+set(CPACK_PACKAGE_CONTACT "${BOARD_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${BOARD_MAINTAINER}")
+if(BOARD_HOMEPAGE)
+  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${BOARD_HOMEPAGE}")
+endif()
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "upload warning stamper and cleaner for PCBoard nodes")
 set(CPACK_PACKAGE_DESCRIPTION
     "moktap stamps a node's upload description with a warning that the upload\n\

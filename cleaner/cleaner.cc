@@ -20,6 +20,7 @@
 #include "listing_swap.h"
 #include "missing_file_screen.h"
 #include "platform_sizes.h"
+#include "project_version.h"
 #include "read_digest.h"
 #include "run_log.h"
 
@@ -28,8 +29,10 @@ namespace board {
 namespace {
 
 constexpr std::string_view kTitle = " - ZENDUP Version 1.0 -";
-constexpr std::string_view kCredit = "Upload Warning Cleaner for PCBoard DIR Listings";
-constexpr std::string_view kContact = "The Demo Board BBS  -  Node Line (555) 010-2026";
+constexpr std::string_view kCredit = "Upload Warning Cleaner by the moktap and zendup Developers";
+// The contact line: this project, its version and where its manual is.
+constexpr std::string_view kPackageName = "board-tools ";
+constexpr std::string_view kManual = "  -  Manual: zendup(1) and zendup --help";
 constexpr std::string_view kCopySuffix = ".###";
 constexpr std::string_view kBackupSuffix = ".BAK";
 constexpr std::string_view kJournalSuffix = ".JRN";
@@ -57,7 +60,8 @@ void ShowBanner(Console& console) {
   console.SetColor(colour::kYellow, colour::kBlack);
   console.CenterLine(kCredit);
   console.SetColor(colour::kLightGreen, colour::kBlack);
-  console.CenterLine(kContact);
+  console.CenterLine(std::string(kPackageName) + std::string(kProjectVersion) +
+                     std::string(kManual));
   console.SetColor(colour::kLightGrey, colour::kBlack);
   console.CenterLine(std::string(68, '\xC4'));
 }

@@ -17,6 +17,7 @@
 #include "fault_injecting_file_system.h"
 #include "file_contents.h"
 #include "model_display.h"
+#include "project_version.h"
 #include "scratch_directory.h"
 
 namespace board {
@@ -82,7 +83,11 @@ TEST_F(CleanerTest, ShowsTheBannerStatusLinesAndCountersAndWritesTheCopy) {
   EXPECT_EQ(Run({"  " + lower_case}), 0);
   EXPECT_EQ(rows_[0], std::string(29, ' ') + " - ZENDUP Version 1.0 -");
   EXPECT_EQ(colours_[0], 0x0C);
+  EXPECT_EQ(rows_[1],
+            std::string(11, ' ') + "Upload Warning Cleaner by the moktap and zendup Developers");
   EXPECT_EQ(colours_[1], 0x0E);
+  EXPECT_EQ(rows_[2], std::string(12, ' ') + "board-tools " + std::string(kProjectVersion) +
+                          "  -  Manual: zendup(1) and zendup --help");
   EXPECT_EQ(colours_[2], 0x0A);
   EXPECT_EQ(rows_[3], std::string(6, ' ') + std::string(68, '\xC4'));
   EXPECT_EQ(colours_[3], 0x07);

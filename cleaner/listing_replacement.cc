@@ -9,7 +9,8 @@ namespace {
 
 using std::chrono::nanoseconds;
 
-enum class CountdownEnd { kRetry, kAbort };
+// How a countdown ended: time for another attempt, the last one the wait allows, or a key.
+enum class CountdownEnd { kRetry, kLastRetry, kAbort };
 
 // The lower screen, where the notices go, and the row the cursor rests on at the end.
 constexpr int kNoticeTop = 17;
@@ -33,22 +34,35 @@ void ShowRetryNotice(Console& console, const std::string& shown_path) {
   console.DrawBox(18, 14, 24, 67, kDoubleLines, colour::kLightRed);
 }
 
-// Counts down in the gap of "Will Retry in   seconds"; a key at the first poll aborts. A
-// countdown that reaches the `deadline` brings the last attempt forward.
+// Counts down in the gap of "Will Retry in   seconds"; a key at the first poll aborts. Before
+// a `deadline` the count starts no higher than the pauses that still fit, so that the box
+// never shows more than the time left, and the attempt after that countdown is the last.
 CountdownEnd RunCountdown(Layer& layer, const CountdownPace& pace,
                           std::optional<nanoseconds> deadline) {
   Console& console = layer.console;
-  for (int countdown = pace.start;;) {
+  int countdown = pace.start;
+  CountdownEnd end = CountdownEnd::kRetry;
+  if (deadline) {
+    // A pause lasts at most its whole ticks.
+    const nanoseconds pause = TimerTickStart(int64_t{pace.step_seconds} * 18);
+    const nanoseconds left = *deadline - layer.clock.Now();
+    const int64_t fitting = left.count() <= 0 ? 0 : left / pause;
+    if (fitting <= pace.start) {
+      countdown = static_cast<int>(fitting);
+      end = CountdownEnd::kLastRetry;
+    }
+  }
+  while (countdown > 0) {
     console.Locate(22, 43);
     console.SetColor(colour::kLightRed, colour::kBlack);
     console.PrintNumber(countdown);
     layer.keyboard.Pause(pace.step_seconds);
     --countdown;
     if (!layer.keyboard.ReadKey().empty()) return CountdownEnd::kAbort;
-    if (deadline && layer.clock.Now() >= *deadline) return CountdownEnd::kRetry;
     // A key typed between the two polls only brings the next attempt forward.
-    if (countdown <= 0 || !layer.keyboard.ReadKey().empty()) return CountdownEnd::kRetry;
+    if (countdown > 0 && !layer.keyboard.ReadKey().empty()) return CountdownEnd::kRetry;
   }
+  return end;
 }
 
 void ShowAbort(Layer& layer, const SwapPaths& paths, const std::string& shown_path) {
@@ -116,6 +130,7 @@ Replacement ReplaceListing(Layer& layer, const SwapPaths& paths, const std::stri
   }
   // The wait counts from the first refusal.
   std::optional<nanoseconds> deadline;
+  bool last_attempt = false;
   while (true) {
     // No descriptor of ours may stay open on the listing: it would count as a holder.
     layer.channels.CloseAll();
@@ -144,17 +159,19 @@ Replacement ReplaceListing(Layer& layer, const SwapPaths& paths, const std::stri
     if (wait_seconds && !deadline) {
       deadline = layer.clock.Now() + std::chrono::seconds(*wait_seconds);
     }
-    if (deadline && layer.clock.Now() >= *deadline) {
+    if (deadline && (last_attempt || layer.clock.Now() >= *deadline)) {
       ShowGaveUp(layer, paths, shown_path);
       replacement.end = ReplacementEnd::kGaveUp;
       return replacement;
     }
     ShowRetryNotice(layer.console, shown_path);
-    if (RunCountdown(layer, pace, deadline) == CountdownEnd::kAbort) {
+    const CountdownEnd countdown = RunCountdown(layer, pace, deadline);
+    if (countdown == CountdownEnd::kAbort) {
       ShowAbort(layer, paths, shown_path);
       replacement.end = ReplacementEnd::kAborted;
       return replacement;
     }
+    last_attempt = countdown == CountdownEnd::kLastRetry;
   }
 }
 

@@ -187,22 +187,35 @@ TEST_F(ReplacementTest, WithoutATerminalTheRetryingGivesUpAfterTenMinutes) {
   EXPECT_EQ(ReadAll(listing_), kStampedListing);
   EXPECT_FALSE(fs::exists(listing_.string() + ".###"));
   EXPECT_FALSE(fs::exists(listing_.string() + ".BAK"));
-  EXPECT_GE(clock_.Now(), std::chrono::seconds(600));
-  EXPECT_LT(clock_.Now(), std::chrono::seconds(610));
+  EXPECT_GT(clock_.Now(), std::chrono::seconds(599));
+  EXPECT_LE(clock_.Now(), std::chrono::seconds(600));
   EXPECT_EQ(Logged(), "held open by another process, gave up after 600 s, left as it was");
 }
 
+// The countdown never shows more than the time left: the last one starts at the pauses that
+// still fit, and the attempt after it is the last, so the run ends when the box says it does.
 TEST_F(ReplacementTest, AWaitGivenEndsTheRetryingOnATerminalToo) {
   const struct {
     std::string option;
-    int64_t seconds;  // about how long it retried
-  } cases[] = {{"--wait=0", 0}, {"--wait=5", 5}, {"--wait=20", 20}};
+    int64_t seconds;
+    int attempts;  // the refused attempts: the first, one after each countdown
+  } cases[] = {{"--wait=0", 0, 1}, {"--wait=1", 1, 2},   {"--wait=3", 3, 2},  {"--wait=5", 5, 2},
+               {"--wait=9", 9, 2}, {"--wait=10", 10, 3}, {"--wait=20", 20, 4}};
   for (const auto& c : cases) {
     clock_ = FakeClock();
     HoldFor(1000);
+    std::vector<std::chrono::nanoseconds> attempts;
+    files_.BeforeEachCall([&](Operation operation) {
+      if (operation == Operation::kReplaceListing) attempts.push_back(clock_.Now());
+    });
     EXPECT_EQ(Run({c.option}), 75) << c.option;
-    EXPECT_GE(clock_.Now(), std::chrono::seconds(c.seconds)) << c.option;
-    EXPECT_LT(clock_.Now(), std::chrono::seconds(c.seconds + 1)) << c.option;
+    ASSERT_EQ(attempts.size(), static_cast<size_t>(c.attempts)) << c.option;
+    const std::chrono::nanoseconds deadline = attempts.front() + std::chrono::seconds(c.seconds);
+    // The last attempt came when the last countdown ended, within a pause of the deadline,
+    // and the run gave up right after it.
+    EXPECT_LE(attempts.back(), deadline) << c.option;
+    EXPECT_GT(attempts.back() + std::chrono::seconds(1), deadline) << c.option;
+    EXPECT_EQ(clock_.Now(), attempts.back()) << c.option;
     // The listing's path in capitals, or "the Listing" where it is too long for the row.
     std::string shown = listing_.string();
     for (char& ch : shown) ch = ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 32) : ch;

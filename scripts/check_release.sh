@@ -36,7 +36,9 @@ usr/local/bin/zendup
 usr/local/share/doc/board-tools/changelog.gz
 usr/local/share/doc/board-tools/copyright
 usr/local/share/man/man1/moktap.1.gz
-usr/local/share/man/man1/zendup.1.gz"
+usr/local/share/man/man1/zendup.1.gz
+usr/local/share/board-tools/dos/MOKTAP.EXE
+usr/local/share/board-tools/dos/ZENDUP.EXE"
 installed=$(cd "$stage/install" && find . -type f | sed 's|^\./||' | sort)
 while read -r file; do
   grep -qx "$file" <<<"$installed" || fail "the install lacks $file; it holds"$'\n'"$installed"
@@ -61,6 +63,8 @@ packaged=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | s
   fail "the package holds"$'\n'"$packaged"$'\n'"and the install"$'\n'"$installed"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package is not version $version"
 dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "the package does not depend on libc6"
+[ "$(dpkg-deb -f "$deb" Maintainer)" = "$(sed -n 's/^BOARD_MAINTAINER:STRING=//p' build/release/CMakeCache.txt)" ] ||
+  fail "the package's maintainer is not BOARD_MAINTAINER"
 lintian --fail-on error "$deb" >"$stage/lintian" 2>&1 || fail "lintian:"$'\n'"$(cat "$stage/lintian")"
 sed 's/^/lintian: /' "$stage/lintian" >&2
 dpkg-deb -x "$deb" "$stage/unpacked"

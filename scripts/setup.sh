@@ -5,9 +5,11 @@
 # command builds and checks.
 set -euo pipefail
 
-build_packages=(cmake make g++)
+# The release build makes the DOS programs too (g++ -m16 needs g++-multilib's headers) and
+# cpack's Debian package needs dpkg-dev.
+build_packages=(cmake make g++ g++-multilib dpkg-dev gzip)
 test_packages=("${build_packages[@]}" pkg-config libgtest-dev libgmock-dev libvterm-dev util-linux
-               strace g++-multilib dosbox clang lintian mandoc groff-base dpkg-dev gzip
+               strace dosbox clang lintian mandoc groff-base
                g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 wine32:i386 googletest locales)
 case "${1:-test}" in
   build) packages=("${build_packages[@]}") ;;

@@ -2,12 +2,27 @@
 #include "ansi_display.h"
 
 #include <algorithm>
+#include <string>
 
 namespace board {
 
 namespace {
 
 constexpr uint8_t kBell = 0x07;
+// The note on the last row of a terminal smaller than the screen: black on light grey.
+constexpr uint8_t kNoteAttribute = 0x70;
+
+// Whether a terminal of this size shows less than the whole screen.
+bool SmallerThanTheScreen(TerminalSize size) {
+  return size.rows < TextScreen::kRows || size.columns < TextScreen::kColumns;
+}
+
+// The rows of the screen a terminal of this size shows: a smaller one keeps its last row
+// for the note.
+int ShownRows(TerminalSize size) {
+  const int rows = std::min(TextScreen::kRows, size.rows);
+  return SmallerThanTheScreen(size) && rows > 1 ? rows - 1 : rows;
+}
 
 // BIOS colour order is blue, green, red in bits 0-2; ANSI's is red, green, blue.
 int AnsiColour(int bios_colour) {
@@ -75,6 +90,7 @@ void AnsiDisplay::DrawFrame(const TextScreen& screen) {
       mode_ = Mode::kAnchored;
       shown_size_ = size;
       DrawCells(screen, Paint::kEveryCell);
+      if (SmallerThanTheScreen(size)) DrawSizeNote();
       PlaceCursor(screen);
     } else if (screen.Version() != drawn_version_) {
       DrawCells(screen, Paint::kChangedCells);
@@ -85,8 +101,21 @@ void AnsiDisplay::DrawFrame(const TextScreen& screen) {
   SendPending();
 }
 
+void AnsiDisplay::DrawSizeNote() {
+  const std::string note = "This screen needs 80x25; the terminal is " +
+                           std::to_string(shown_size_.columns) + "x" +
+                           std::to_string(shown_size_.rows) + ".";
+  MoveTo({shown_size_.rows - 1, 0});
+  SelectAttribute(kNoteAttribute);
+  const size_t columns = static_cast<size_t>(std::max(shown_size_.columns, 1));
+  // One column short of the edge, where autowrap is off and the cursor would stay.
+  const std::string shown = note.substr(0, columns - 1);
+  out_ += shown + "\x1b[K";
+  terminal_cursor_.reset();
+}
+
 void AnsiDisplay::DrawCells(const TextScreen& screen, Paint paint) {
-  const int rows = std::min(TextScreen::kRows, shown_size_.rows);
+  const int rows = ShownRows(shown_size_);
   const int columns = std::min(TextScreen::kColumns, shown_size_.columns);
   for (int row = 0; row < rows; ++row) {
     for (int column = 0; column < columns; ++column) {

@@ -67,6 +67,8 @@ class AnsiDisplay : public Display {
     return mode_ == Mode::kStream || screen.Version() != drawn_version_;
   }
   void DrawFrame(const TextScreen& screen);
+  // The note on the last row of a terminal smaller than the screen: the size it needs.
+  void DrawSizeNote();
   void DrawCells(const TextScreen& screen, Paint paint);
   void PlaceCursor(const TextScreen& screen);
   void MoveTo(CursorPosition position);

@@ -400,6 +400,8 @@ TEST_F(AnsiDisplayTest, AnchoringAfterStreamPaintsTheScreenAtTheTop) {
   ExpectTerminalShowsScreen(25, 80);
 }
 
+// A terminal smaller than 80x25 shows what fits above a note on its last row that says the
+// size the screen needs; the note stays while the cells above it change.
 TEST_F(AnsiDisplayTest, SmallTerminalShowsWhatFitsAndARegrowthRepaints) {
   VirtualTerminal small(10, 40);
   RecordingTerminal terminal(small);
@@ -413,13 +415,22 @@ TEST_F(AnsiDisplayTest, SmallTerminalShowsWhatFitsAndARegrowthRepaints) {
   }
   screen_.SetCursor({20, 70});
   display.Flush(screen_);
-  for (int row = 0; row < 10; ++row) {
+  for (int row = 0; row < 9; ++row) {
     for (int column = 0; column < 40; ++column) {
       ASSERT_EQ(small.ByteAt(row, column), screen_.At(row, column).character)
           << row << "," << column;
     }
   }
+  const std::string note = "This screen needs 80x25; the terminal is 40x10.";
+  EXPECT_EQ(small.RowText(9), note.substr(0, 39));
+  EXPECT_EQ(small.Foreground(9, 0), PaletteIndex(0));
+  EXPECT_EQ(small.Background(9, 0), PaletteIndex(7));
   EXPECT_EQ(small.Cursor(), (CursorPosition{9, 39}));
+  screen_.WriteCells(9, 0, std::string(40, '@'), 0x07);
+  screen_.WriteCell(8, 0, '#', 0x07);
+  display.Flush(screen_);
+  EXPECT_EQ(small.RowText(9), note.substr(0, 39));
+  EXPECT_EQ(small.ByteAt(8, 0), '#');
 
   // The terminal grows back to full size: the next frame shows the whole screen.
   small.Resize(25, 80);

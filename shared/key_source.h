@@ -7,11 +7,12 @@
 
 namespace board {
 
-// Where keys come from. As on DOS, Pause watches the keyboard itself (the terminal) while
-// ReadKey reads standard input, so that a redirected standard input feeds ReadKey.
+// Where keys come from. Pause watches the keyboard itself (the terminal) while ReadKey reads
+// what DOS calls standard input: on DOS a redirection feeds it; elsewhere it is the terminal
+// the screen is drawn on, and a redirected standard input is never read.
 enum class KeyInput {
   kTerminal,       // the terminal's own input
-  kStandardInput,  // standard input, the terminal or a redirection
+  kStandardInput,  // the input ReadKey reads
 };
 
 // What waiting for input found.

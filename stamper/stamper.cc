@@ -31,6 +31,7 @@ enum class FilePresence { kPresent, kMissing, kRefused };
 
 enum class StampOutcome {
   kStamped,
+  kAlreadyStamped,
   kLockRefused,
   kClaimWaitOver,
   kDescriptionUnreadable,
@@ -94,6 +95,19 @@ void WriteStampedCopy(ChannelTable& channels) {
   }
 }
 
+// Whether the description's first line carries the stamp already: as this program writes it
+// (the stamp after at most 32 characters, ending the line), or as the cleaner finds it (its
+// mark in columns 34 to 43). A batch run again on a retried upload must not stamp twice.
+bool FirstLineStamped(ChannelTable& channels) {
+  if (channels.AtEnd(kDescriptionChannel)) return false;
+  std::string_view first_line = channels.ReadAhead(kDescriptionChannel);
+  first_line = first_line.substr(0, first_line.find('\r'));
+  const bool as_written = first_line.ends_with(kWarningStamp) &&
+                          first_line.size() <= kEntryHeadLength + kWarningStamp.size();
+  return as_written || (first_line.size() >= kStampMarkColumn + kStampMark.size() &&
+                        first_line.substr(kStampMarkColumn, kStampMark.size()) == kStampMark);
+}
+
 // Writes the complete stamped text to the temporary file, flushed to disk with the
 // description's mode and owner, and only then renames it over the description in one step.
 // The caller holds the claim on the temporary file and removes it after a failure.
@@ -101,6 +115,10 @@ StampResult StampUnderLock(Layer& layer, std::string_view description) {
   ChannelTable& channels = layer.channels;
   channels.OpenFile(description, kDescriptionChannel, kUnusedRecordLength, mode_word::kInput);
   if (channels.ErrCode() != 0) return {StampOutcome::kDescriptionUnreadable, channels.ErrCode()};
+  if (FirstLineStamped(channels)) {
+    channels.CloseFile(kDescriptionChannel);
+    return {StampOutcome::kAlreadyStamped, 0};
+  }
   channels.RewriteFile(kTemporaryName, kTemporaryChannel);
   if (const uint16_t error = channels.ErrCode()) {
     channels.CloseFile(kDescriptionChannel);
@@ -183,6 +201,7 @@ std::string_view ReasonText(const StampResult& result) {
     case StampOutcome::kReplaceRefused:
       return "Description Could Not Be Replaced";
     case StampOutcome::kStamped:
+    case StampOutcome::kAlreadyStamped:
       break;
   }
   return "";
@@ -214,6 +233,7 @@ std::string LoggedReason(const StampResult& result) {
       step = "unable to replace it";
       break;
     case StampOutcome::kStamped:
+    case StampOutcome::kAlreadyStamped:
       break;
   }
   return result.error == 0 ? step : step + ": " + FailureReason(result.error);
@@ -274,6 +294,13 @@ int RunStamper(Layer& layer, const EnvironmentBlock& environment,
       presence == FilePresence::kRefused
           ? StampResult{StampOutcome::kDescriptionUnreadable, layer.helpers.ErrorNumber()}
           : StampDescription(layer, description, command_line.wait_seconds);
+  if (result.outcome == StampOutcome::kAlreadyStamped) {
+    console.SetColor(colour::kYellow, colour::kBlack);
+    console.CenterLine(FittingText(description + " Already Stamped - Left As It Was",
+                                   "Description Already Stamped - Left As It Was"));
+    console.SetColor(colour::kLightGrey, colour::kBlack);
+    return EndRun(layer, logged_path, "already stamped", 0);
+  }
   if (result.outcome != StampOutcome::kStamped) {
     ReportUnstamped(console, description, result);
     // Another node's claim ends like a held listing: the upload can be stamped later.

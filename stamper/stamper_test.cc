@@ -128,13 +128,36 @@ TEST_F(StamperTest, ARunReadsNoDirectoryWhenTheNamesAreThereAsGiven) {
   EXPECT_EQ(files.Calls(FaultInjectingFileSystem::Operation::kListDirectory), 0);
 }
 
-TEST_F(StamperTest, StampingTwiceStacksTheStamps) {
+// A batch run again on a retried upload: the description keeps its one stamp, byte for byte,
+// and the run says so.
+TEST_F(StamperTest, AnAlreadyStampedDescriptionIsLeftAsItIs) {
   const std::string line = "FILENAME.ZIP     1234  12-01-26  Text";
-  WriteAll("UPDESC.3", line + "\r\n");
-  ASSERT_EQ(Run(), 0);
-  ASSERT_EQ(Run(), 0);
-  EXPECT_EQ(ReadAll("UPDESC.3"), line.substr(0, 32) + kStamp + "\r\n" + kIndent + "|" + kStamp +
-                                     "\r\n" + kIndent + "| Text\r\n");
+  const std::string once = line.substr(0, 32) + kStamp + "\r\n" + kIndent + "| Text\r\n";
+  const struct {
+    const char* name;
+    std::string before;
+  } cases[] = {
+      {"stamped by moktap", once},
+      {"a short line stamped", "SHORT.TXT" + kStamp + "\r\n" + kIndent + "|\r\nnext\r\n"},
+      {"an empty description stamped", kStamp + "\r\n" + kIndent + "|\r\n"},
+      {"the mark alone, no line end", line.substr(0, 33) + "\xF0 WARNING:"},
+      {"a stamp on the second line only", line + "\r\n" + once},
+  };
+  for (const auto& c : cases) {
+    WriteAll("UPDESC.3", c.before);
+    const bool stamped = c.before.find(line + "\r\n") != 0;
+    EXPECT_EQ(Run(), 0) << c.name;
+    EXPECT_FALSE(Leftovers()) << c.name;
+    if (!stamped) {
+      EXPECT_NE(ReadAll("UPDESC.3"), c.before) << c.name;
+      continue;
+    }
+    EXPECT_EQ(ReadAll("UPDESC.3"), c.before) << c.name;
+    EXPECT_EQ(log_line_, "moktap: " + (directory_ / "UPDESC.3").string() + ": already stamped")
+        << c.name;
+    EXPECT_EQ(rows_[4], std::string(20, ' ') + "UPDESC.3 Already Stamped - Left As It Was")
+        << c.name;
+  }
 }
 
 TEST_F(StamperTest, ShowsTheBannerBelowWhatTheScreenHeld) {

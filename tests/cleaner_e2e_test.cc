@@ -65,9 +65,12 @@ TEST_F(CleanerTerminalTest, ShowsTheBannerStatusLinesAndFinalCounts) {
   const std::string screen = session.ScreenText();
   EXPECT_EQ(session.TrimmedRowText(1), std::string(29, ' ') + " - ZENDUP Version 1.0 -") << screen;
   ExpectColour(session, 1, 31, 52, kLightRed);
-  EXPECT_NE(session.TrimmedRowText(2), "");
+  EXPECT_EQ(session.TrimmedRowText(2),
+            std::string(11, ' ') + "Upload Warning Cleaner by the moktap and zendup Developers");
   EXPECT_EQ(session.ForegroundAt(2, 40), kYellow);
-  EXPECT_NE(session.TrimmedRowText(3), "");
+  EXPECT_EQ(session.TrimmedRowText(3), std::string(12, ' ') + "board-tools " BOARD_VERSION
+                                                              "  -  Manual: zendup(1) and zendup "
+                                                              "--help");
   EXPECT_EQ(session.ForegroundAt(3, 40), kLightGreen);
   for (int column = 7; column <= 74; ++column) EXPECT_EQ(session.Cp437At(4, column), 0xC4);
   ExpectColour(session, 4, 7, 74, kLightGrey);
@@ -84,6 +87,23 @@ TEST_F(CleanerTerminalTest, ShowsTheBannerStatusLinesAndFinalCounts) {
   EXPECT_TRUE(fs::exists(directory_ / "gen" / "dir15.BAK"));
   std::ifstream stdout_file(directory_ / "stdout", std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(stdout_file), {}), "");
+}
+
+// A terminal smaller than 80x25 shows what fits, and its last row says what the screen needs;
+// the work goes on as on a full-size one.
+TEST_F(CleanerTerminalTest, ASmallTerminalGetsANoteOnItsLastRow) {
+  std::ofstream(directory_ / "gen" / "dir15", std::ios::binary) << kStamped << "\r\n"
+                                                                << kContinuation << "\r\n";
+  PtyOptions options = Options((directory_ / "gen" / "dir15").string());
+  options.rows = 20;
+  options.columns = 60;
+  PtySession session(std::move(options));
+  EXPECT_TRUE(session.Wait().ExitedWith(0)) << session.Wait();
+  EXPECT_EQ(session.TrimmedRowText(20), "This screen needs 80x25; the terminal is 60x20.")
+      << session.ScreenText();
+  EXPECT_EQ(session.TrimmedRowText(1), std::string(29, ' ') + " - ZENDUP Version 1.0 -");
+  EXPECT_EQ(session.TrimmedRowText(14), "Warnings Removed: 1") << session.ScreenText();
+  EXPECT_TRUE(fs::exists(directory_ / "gen" / "dir15.BAK"));
 }
 
 TEST_F(CleanerTerminalTest, AMissingListingGetsTheMissingFileScreen) {

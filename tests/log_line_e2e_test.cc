@@ -28,7 +28,7 @@ using namespace board_files;
 enum class Around {
   kPlain,
   kHeldOpen,           // another process holds the listing open throughout
-  kHeldAndKeyPiped,    // the same, and standard input holds a key
+  kHeldAndKeyPiped,    // the same, and standard input holds a byte
   kRenameRefused,      // every rename fails as on a read-only file system
   kAsOtherUser,        // the run's user may not look into root's processes
   kDirectoryReadOnly,  // the run's user may read the directory but not write to it
@@ -97,11 +97,12 @@ TEST_F(LogLineTest, EachOutcomeLeavesOneLineAndItsExitCode) {
        75,
        "DIR1: held open by another process, gave up after 0 s, left as it was",
        kUntouched},
+      // A byte on standard input is no key.
       {"zendup",
-       {"DIR1"},
+       {"--wait=1", "DIR1"},
        Around::kHeldAndKeyPiped,
-       0,
-       "DIR1: held open by another process, retrying ended by a key, left as it was",
+       75,
+       "DIR1: held open by another process, gave up after 1 s, left as it was",
        kUntouched},
       {"zendup",
        {"DIR1"},
@@ -201,6 +202,28 @@ TEST_F(LogLineTest, EachOutcomeLeavesOneLineAndItsExitCode) {
     const bool stamped = c.program == "moktap" && c.exit_code == 0 && c.arguments.empty();
     EXPECT_EQ(ReadAll(board_ / "UPDESC.1") == kDescription, !stamped) << label;
   }
+}
+
+// The upload batch run again on a retried upload: the second run leaves the one stamp as it
+// is and says so, and one cleaning then leaves no warning.
+TEST_F(LogLineTest, ASecondStampingLeavesTheDescriptionAsTheFirstOneLeftIt) {
+  ResetBoard();
+  ProgramLaunch launch;
+  launch.argv = {MOKTAP_PATH};
+  launch.environment = {"PATH=/usr/bin:/bin", "PCBNODE=1"};
+  launch.directory = board_.string();
+  launch.stderr_path = (scratch_.Path() / "err").string();
+  ASSERT_EQ(RunProgram(launch), 0);
+  const std::string once = ReadAll(board_ / "UPDESC.1");
+  ASSERT_NE(once, kDescription);
+  EXPECT_EQ(RunProgram(launch), 0);
+  EXPECT_EQ(ReadAll(scratch_.Path() / "err"),
+            "moktap: " + board_.string() + "/UPDESC.1: already stamped\n");
+  EXPECT_EQ(ReadAll(board_ / "UPDESC.1"), once);
+  launch.argv = {ZENDUP_PATH, "UPDESC.1"};
+  EXPECT_EQ(RunProgram(launch), 0);
+  EXPECT_EQ(ReadAll(board_ / "UPDESC.1"), kDescription);
+  EXPECT_EQ(ReadAll(board_ / "UPDESC.1.BAK"), once);
 }
 
 // Several listings in one run, as a shell glob or a script names them: each one cleaned in

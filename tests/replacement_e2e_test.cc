@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -134,6 +135,53 @@ TEST_F(ReplacementTerminalTest, AKeyDuringTheCountdownAborts) {
   EXPECT_EQ(ReadAll(listing_), kStampedListing);
   EXPECT_EQ(ReadAll(listing_.string() + ".BAK"), "older backup");
   EXPECT_FALSE(fs::exists(listing_.string() + ".###"));
+}
+
+// With --wait, the box counts down no more than the time left, and the run gives up when the
+// count ends.
+TEST_F(ReplacementTerminalTest, TheCountdownShowsNoMoreThanTheWaitLeft) {
+  FileHolder holder(listing_.string(), Hold::kRead);
+  ASSERT_TRUE(holder.Held());
+  PtyOptions options = Options();
+  options.argv = {ZENDUP_PATH, "--wait=3", listing_.string()};
+  const auto start = std::chrono::steady_clock::now();
+  PtySession session(std::move(options));
+  ASSERT_TRUE(session.WaitForText("<Any Key to Abort>")) << session.ScreenText();
+  EXPECT_EQ(Columns(session, 22, 30, 52), "Will Retry in 3 seconds") << session.ScreenText();
+  EXPECT_TRUE(session.Wait().ExitedWith(75)) << session.Wait();
+  // Three pauses at least (the exact times are the scripted clock's test's).
+  EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2800));
+  EXPECT_NE(session.ScreenText().find("Gave Up Retrying"), std::string::npos)
+      << session.ScreenText();
+  EXPECT_EQ(ReadAll(listing_), kStampedListing);
+}
+
+// A script that feeds names to a loop of runs through standard input: the names are no keys,
+// the run waits its time out, and the bytes stay for the script; a key at the terminal the
+// screen is drawn on still aborts.
+TEST_F(ReplacementTerminalTest, APipedStandardInputIsNoKeyAndStaysUnread) {
+  const fs::path fifo = directory_ / "names";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // Held open for writing here, so that the program's open for reading does not block.
+  const int names = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(names, 0);
+  ASSERT_EQ(write(names, "L2\nL3\n", 6), 6);
+  FileHolder holder(listing_.string(), Hold::kRead);
+  ASSERT_TRUE(holder.Held());
+  for (const bool key_typed : {false, true}) {
+    PtyOptions options = Options();
+    options.argv = {ZENDUP_QUICK_PATH, "--wait=2", listing_.string()};
+    options.stdin_path = fifo.string();
+    PtySession session(std::move(options));
+    ASSERT_TRUE(session.WaitForText("<Any Key to Abort>")) << session.ScreenText();
+    if (key_typed) session.SendInput("x");
+    EXPECT_TRUE(session.Wait().ExitedWith(key_typed ? 0 : 75)) << key_typed << session.Wait();
+    EXPECT_EQ(ReadAll(listing_), kStampedListing);
+  }
+  char bytes[16] = {};
+  EXPECT_EQ(read(names, bytes, sizeof bytes), 6);
+  EXPECT_EQ(std::string(bytes, 6), "L2\nL3\n");
+  close(names);
 }
 
 TEST_F(ReplacementTerminalTest, AHeldListingIsReplacedOnceItsHolderLetsGo) {

@@ -27,7 +27,7 @@ class TerminalKindsTest : public ::testing::Test {
   void SetUp() override {
     directory_ = fs::canonical(scratch_.Path());
     WriteAll(directory_ / "DIR1", kStampedListing);
-    WriteAll(directory_ / "UPDESC.1", kEntryHead + "A fresh upload\r\n");
+    WriteAll(directory_ / "UPDESC.1", kDescription);
   }
 
   ScratchDirectory scratch_{"terminal-kinds"};
@@ -50,6 +50,7 @@ TEST_F(TerminalKindsTest, ADumbTerminalGetsTheLogLineAndNoEscapeSequence) {
   for (const auto& c : cases) {
     const std::string label = c.program + " " + (c.term.empty() ? "without TERM" : c.term[0]);
     WriteAll(directory_ / "DIR1", kStampedListing);
+    WriteAll(directory_ / "UPDESC.1", kDescription);
     fs::remove(directory_ / "DIR1.BAK");
     PtyOptions options;
     options.argv = {c.program == "zendup" ? ZENDUP_PATH : MOKTAP_PATH};

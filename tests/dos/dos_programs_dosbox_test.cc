@@ -173,9 +173,11 @@ TEST(DosProgramsDosboxTest, TheStamperWritesWhatTheLinuxBuildWritesOnEveryNode) 
   session.InstallBoardPrograms();
   std::vector<std::string> batch;
   const LinuxRun linux_run(cases);
-  // Node 9 has no description: nothing may be made for it.
+  // Node 9 has no description: nothing may be made for it. Each node's batch runs twice on
+  // DOS, as on a retried upload: the second run leaves the one stamp as it is.
   for (const int node : {1, 2, 3, 4, 5, 6, 9}) {
     batch.push_back("SET PCBNODE=" + std::to_string(node));
+    batch.push_back("MOKTAP");
     batch.push_back("MOKTAP");
     (void)linux_run.Run(MOKTAP_PATH, {}, {"PCBNODE=" + std::to_string(node)});
   }

@@ -141,7 +141,12 @@ TEST_F(ProgramsOnConsoleTest, ZendupShowsTheBannerStatusLinesAndFinalCounts) {
   EXPECT_EQ(screen.TrimmedRowText(1), std::string(29, ' ') + " - ZENDUP Version 1.0 -")
       << screen.Text();
   screen.ExpectColour(1, 31, 52, kLightRed);
+  EXPECT_EQ(screen.TrimmedRowText(2),
+            std::string(11, ' ') + "Upload Warning Cleaner by the moktap and zendup Developers");
   EXPECT_EQ(screen.AttributeAt(2, 40), kYellow);
+  // The project's name, version and where its manual is.
+  EXPECT_EQ(screen.RowText(3).find("board-tools 1."), size_t{12}) << screen.Text();
+  EXPECT_NE(screen.RowText(3).find("  -  Manual: zendup(1) and zendup --help"), std::string::npos);
   EXPECT_EQ(screen.AttributeAt(3, 40), kLightGreen);
   for (int column = 7; column <= 74; ++column) EXPECT_EQ(screen.Cp437At(4, column), 0xC4);
   screen.ExpectColour(4, 7, 74, kLightGrey);

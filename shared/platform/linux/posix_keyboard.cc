@@ -36,35 +36,36 @@ InputReady Poll(int fd, nanoseconds timeout, Clock& clock) {
 
 PosixKeySource::PosixKeySource(std::shared_ptr<PosixTerminal> terminal, Clock& clock)
     : terminal_(std::move(terminal)), clock_(clock) {
-  standard_input_ =
-      isatty(STDIN_FILENO) == 1 ? StandardInputKind::kTerminal : StandardInputKind::kPlainBytes;
   if (!terminal_) return;
   // A job in the background leaves the terminal to the foreground (changing its modes would
   // stop it).
   const int fd = terminal_->Descriptor();
   if (tcgetpgrp(fd) != getpgrp()) return;
-  if (terminal_->SetKeyboardMode(KeyboardMode::kRaw)) keyboard_fd_ = fd;
+  if (terminal_->SetKeyboardMode(KeyboardMode::kRaw)) {
+    keyboard_fd_ = fd;
+    standard_input_ = StandardInputKind::kTerminal;
+  }
 }
 
 PosixKeySource::~PosixKeySource() {
   if (keyboard_fd_ >= 0) (void)terminal_->SetKeyboardMode(KeyboardMode::kAsFound);
 }
 
-InputReady PosixKeySource::WaitForInput(KeyInput input, nanoseconds timeout) {
-  const int fd = input == KeyInput::kTerminal ? keyboard_fd_ : STDIN_FILENO;
-  if (fd < 0) return InputReady::kNever;
-  return Poll(fd, timeout, clock_);
+InputReady PosixKeySource::WaitForInput(KeyInput /*input*/, nanoseconds timeout) {
+  if (keyboard_fd_ < 0) return InputReady::kNever;
+  return Poll(keyboard_fd_, timeout, clock_);
 }
 
 std::string PosixKeySource::ReadStandardInput(size_t limit) {
+  if (keyboard_fd_ < 0) return {};
   std::array<char, 4096> buffer{};
-  pollfd entry{STDIN_FILENO, POLLIN, 0};
+  pollfd entry{keyboard_fd_, POLLIN, 0};
   int ready = 0;
   while ((ready = poll(&entry, 1, 0)) < 0 && errno == EINTR) {
   }
   if (ready <= 0 || (entry.revents & POLLIN) == 0) return {};
   ssize_t n = 0;
-  while ((n = read(STDIN_FILENO, buffer.data(), std::min(limit, buffer.size()))) < 0 &&
+  while ((n = read(keyboard_fd_, buffer.data(), std::min(limit, buffer.size()))) < 0 &&
          errno == EINTR) {
   }
   if (n <= 0) return {};

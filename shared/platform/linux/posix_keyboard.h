@@ -9,15 +9,16 @@
 
 namespace board {
 
-// The keys of a POSIX process: the controlling terminal is the keyboard that Pause watches,
-// and ReadKey reads standard input (decoded as key sequences when it is a terminal, byte by
-// byte otherwise). The terminal is put in raw mode for the run when the process is in its
-// foreground; the terminal's restore path (Restore, exit, the terminating signals) puts it
-// back, and so does the source's end. A terminal that is not in raw mode is no keyboard.
+// The keys of a POSIX process: the controlling terminal, the one the screen is drawn on, is
+// the keyboard that Pause watches and ReadKey reads (its key sequences decoded). Standard
+// input is never read: a pipe or file there (a script's list of names) holds no keys. The
+// terminal is put in raw mode for the run when the process is in its foreground; the
+// terminal's restore path (Restore, exit, the terminating signals) puts it back, and so does
+// the source's end. A terminal that is not in raw mode is no keyboard.
 class PosixKeySource : public KeySource {
  public:
-  // Reads keys from `terminal` (nullptr when the process has none) and standard input,
-  // timing waits on `clock`, which must outlive the source.
+  // Reads keys from `terminal` (nullptr when the process has none), timing waits on `clock`,
+  // which must outlive the source.
   PosixKeySource(std::shared_ptr<PosixTerminal> terminal, Clock& clock);
   // Puts the terminal's modes back as found.
   ~PosixKeySource() override;

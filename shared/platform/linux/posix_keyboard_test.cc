@@ -157,29 +157,34 @@ TEST(PosixKeySourceTest, WaitsOnTheTerminalDiscardsWhatWasTypedAndRestoresAtItsE
   EXPECT_NE(after_source.c_lflag & ICANON, 0u);
 }
 
-TEST(PosixKeySourceTest, ARedirectedStandardInputIsReadAsPlainBytes) {
+// A script that pipes names into a loop of runs: the pipe holds no keys, and the terminal
+// the screen is drawn on gives them all the same.
+TEST(PosixKeySourceTest, ARedirectedStandardInputIsNeverReadTheTerminalGivesTheKeys) {
   const int status = RunOnPty(
       [] {
         int pipe_ends[2];
         if (pipe(pipe_ends) != 0) return 2;
         (void)!write(pipe_ends[1], "xy", 2);
-        close(pipe_ends[1]);
         dup2(pipe_ends[0], STDIN_FILENO);
         close(pipe_ends[0]);
         PosixKeySource keys(PosixTerminal::Open(), RealClock());
-        if (keys.StandardInput() != StandardInputKind::kPlainBytes) return 3;
-        if (keys.ReadStandardInput(1) != "x" || keys.ReadStandardInput(1) != "y") return 4;
-        if (!keys.ReadStandardInput(1).empty()) return 5;  // the end of the input
-        if (keys.WaitForInput(KeyInput::kStandardInput, seconds(20)) != InputReady::kNever) {
-          return 6;
+        if (keys.StandardInput() != StandardInputKind::kTerminal) return 3;
+        if (keys.WaitForInput(KeyInput::kStandardInput, milliseconds(50)) !=
+            InputReady::kTimedOut) {
+          return 4;
         }
-        // The terminal is the keyboard all the same.
-        termios modes{};
-        const int tty = open("/dev/tty", O_RDONLY);
-        if (tty < 0 || tcgetattr(tty, &modes) != 0 || (modes.c_lflag & ECHO) != 0) return 7;
+        Say("<ready>");
+        if (!ReadExactly(keys, "k")) return 5;
+        // The pipe's bytes are still there for whoever reads standard input next.
+        char bytes[2] = {};
+        if (read(STDIN_FILENO, bytes, 2) != 2 || bytes[0] != 'x' || bytes[1] != 'y') return 6;
+        close(pipe_ends[1]);
         return 0;
       },
-      [](int) {});
+      [](int master) {
+        ReadUntil(master, "<ready>");
+        Send(master, "k");
+      });
   EXPECT_TRUE(ExitedWith(status, 0)) << "status " << status;
 }
 

@@ -14,9 +14,6 @@ namespace {
 
 using std::chrono::nanoseconds;
 
-// How often a pipe is looked at while a wait for it runs (pipes cannot be waited on).
-constexpr nanoseconds kPipePollInterval = std::chrono::milliseconds(10);
-
 DWORD Milliseconds(nanoseconds duration) {
   const int64_t rounded_up = (duration.count() + 999'999) / 1'000'000;
   return static_cast<DWORD>(std::clamp<int64_t>(rounded_up, 0, INFINITE - 1));
@@ -65,25 +62,6 @@ WindowsKeySource::WindowsKeySource(Clock& clock) : clock_(clock) {
   } else if (input != INVALID_HANDLE_VALUE) {
     CloseHandle(input);
   }
-
-  HANDLE standard = GetStdHandle(STD_INPUT_HANDLE);
-  if (standard == nullptr || standard == INVALID_HANDLE_VALUE) return;
-  if (GetConsoleMode(standard, &mode) != 0) {
-    standard_input_ = console_input_ != nullptr ? Redirection::kConsole : Redirection::kNothing;
-    return;
-  }
-  standard_input_handle_ = standard;
-  switch (GetFileType(standard)) {
-    case FILE_TYPE_DISK:
-      standard_input_ = Redirection::kDiskFile;
-      break;
-    case FILE_TYPE_PIPE:
-      standard_input_ = Redirection::kPipe;
-      break;
-    default:
-      standard_input_ = Redirection::kNothing;  // NUL and other devices give no keys
-      break;
-  }
 }
 
 WindowsKeySource::~WindowsKeySource() {
@@ -129,66 +107,13 @@ InputReady WindowsKeySource::WaitForConsole(nanoseconds timeout) {
   }
 }
 
-void WindowsKeySource::ReadAhead() {
-  if (input_ended_ || !ahead_.empty()) return;
-  std::array<char, 4096> buffer{};
-  DWORD wanted = static_cast<DWORD>(buffer.size());
-  if (standard_input_ == Redirection::kPipe) {
-    DWORD available = 0;
-    if (PeekNamedPipe(standard_input_handle_, nullptr, 0, nullptr, &available, nullptr) == 0) {
-      input_ended_ = true;  // the writer closed its end
-      return;
-    }
-    if (available == 0) return;
-    wanted = std::min(wanted, available);
-  }
-  DWORD read = 0;
-  if (ReadFile(standard_input_handle_, buffer.data(), wanted, &read, nullptr) == 0 || read == 0) {
-    input_ended_ = true;
-    return;
-  }
-  ahead_.assign(buffer.data(), read);
-}
-
-InputReady WindowsKeySource::WaitForRedirected(nanoseconds timeout) {
-  const nanoseconds deadline = clock_.Now() + timeout;
-  while (true) {
-    ReadAhead();
-    if (!ahead_.empty()) return InputReady::kReadable;
-    if (input_ended_) return InputReady::kNever;
-    const nanoseconds left = deadline - clock_.Now();
-    if (left <= nanoseconds::zero()) return InputReady::kTimedOut;
-    clock_.SleepFor(std::min(left, kPipePollInterval));
-  }
-}
-
-InputReady WindowsKeySource::WaitForInput(KeyInput input, nanoseconds timeout) {
-  if (input == KeyInput::kTerminal) return WaitForConsole(timeout);
-  switch (standard_input_) {
-    case Redirection::kConsole:
-      return WaitForConsole(timeout);
-    case Redirection::kDiskFile:
-    case Redirection::kPipe:
-      return WaitForRedirected(timeout);
-    case Redirection::kNothing:
-      break;
-  }
-  return InputReady::kNever;
+InputReady WindowsKeySource::WaitForInput(KeyInput /*input*/, nanoseconds timeout) {
+  return WaitForConsole(timeout);
 }
 
 std::string WindowsKeySource::ReadStandardInput(size_t limit) {
-  switch (standard_input_) {
-    case Redirection::kConsole:
-      TakeConsoleEvents();
-      return TakeFront(typed_, limit);
-    case Redirection::kDiskFile:
-    case Redirection::kPipe:
-      ReadAhead();
-      return TakeFront(ahead_, limit);
-    case Redirection::kNothing:
-      break;
-  }
-  return {};
+  TakeConsoleEvents();
+  return TakeFront(typed_, limit);
 }
 
 void WindowsKeySource::DiscardTyped() {

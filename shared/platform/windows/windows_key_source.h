@@ -10,16 +10,15 @@
 namespace board {
 
 // The keys of a Windows console process: the console's input events (CONIN$) are the keyboard
-// that Pause watches, turned into DOS keys as they are taken; ReadKey reads standard input,
-// which is those keys when it is the console, else the bytes of a file or pipe. Keys reach
-// the reader as DOS gives them (00h and a scan code for extended keys), so standard input
-// counts as plain bytes. The console's input mode is changed for the run (no line editing,
+// that Pause watches and ReadKey reads, turned into DOS keys as they are taken. A redirected
+// standard input (a script's file or pipe) is never read. Keys reach the reader as DOS gives
+// them (00h and a scan code for extended keys), so they count as plain bytes. The console's
+// input mode is changed for the run (no line editing,
 // no echo, no mouse or window events) and put back by the source's end, or by a console
 // control handler when Ctrl-C, Ctrl-Break or closing the window ends the process.
 class WindowsKeySource : public KeySource {
  public:
-  // Reads the console's and standard input's keys, timing waits on `clock`, which must
-  // outlive the source.
+  // Reads the console's keys, timing waits on `clock`, which must outlive the source.
   explicit WindowsKeySource(Clock& clock);
   ~WindowsKeySource() override;
   WindowsKeySource(const WindowsKeySource&) = delete;
@@ -32,28 +31,17 @@ class WindowsKeySource : public KeySource {
   void SetCtrlC(CtrlC mode) override;
 
  private:
-  // What standard input is, for how it is waited on and read.
-  enum class Redirection { kConsole, kDiskFile, kPipe, kNothing };
-
   // Takes the console's waiting input events without blocking, keeping their DOS keys.
   void TakeConsoleEvents();
   [[nodiscard]] InputReady WaitForConsole(std::chrono::nanoseconds timeout);
-  [[nodiscard]] InputReady WaitForRedirected(std::chrono::nanoseconds timeout);
-  // Reads what waits on a redirected standard input into ahead_, without blocking on a pipe.
-  void ReadAhead();
 
   Clock& clock_;
   // CONIN$ while the process has a console, else nullptr.
   void* console_input_ = nullptr;
   unsigned long found_mode_ = 0;
   unsigned long run_mode_ = 0;
-  Redirection standard_input_ = Redirection::kNothing;
-  void* standard_input_handle_ = nullptr;
   // DOS keys of console events taken and not read yet.
   std::string typed_;
-  // Bytes of a redirected standard input read and not handed out yet.
-  std::string ahead_;
-  bool input_ended_ = false;
 };
 
 }  // namespace board

@@ -33,32 +33,13 @@ void WriteAll(HANDLE handle, const std::string& bytes) {
   ASSERT_EQ(written, bytes.size());
 }
 
-TEST(WindowsKeySourceTest, APipedStandardInputGivesItsBytesAsTheyArriveThenEnds) {
+// A script's pipe or file as standard input holds no keys: the keys come from the console
+// alone, and the bytes stay for whoever reads standard input next.
+TEST(WindowsKeySourceTest, ARedirectedStandardInputGivesNoKeys) {
   HANDLE read_end = nullptr;
   HANDLE write_end = nullptr;
   ASSERT_NE(CreatePipe(&read_end, &write_end, nullptr, 0), 0);
-  const StandardInputAs redirected(read_end);
-  FakeClock clock;
-  WindowsKeySource keys(clock);
-  EXPECT_EQ(keys.StandardInput(), StandardInputKind::kPlainBytes);
-
-  // Nothing yet: the wait runs out on the (scripted) clock.
-  EXPECT_EQ(keys.WaitForInput(KeyInput::kStandardInput, milliseconds(30)), InputReady::kTimedOut);
-  EXPECT_GE(clock.Now(), milliseconds(30));
-  EXPECT_EQ(keys.ReadStandardInput(8), "");
-
-  WriteAll(write_end, std::string("y\0;\r", 4));
-  EXPECT_EQ(keys.WaitForInput(KeyInput::kStandardInput, milliseconds(0)), InputReady::kReadable);
-  EXPECT_EQ(keys.ReadStandardInput(1), "y");
-  EXPECT_EQ(keys.ReadStandardInput(8), std::string("\0;\r", 3));
-
-  CloseHandle(write_end);
-  EXPECT_EQ(keys.WaitForInput(KeyInput::kStandardInput, milliseconds(30)), InputReady::kNever);
-  EXPECT_EQ(keys.ReadStandardInput(8), "");
-  CloseHandle(read_end);
-}
-
-TEST(WindowsKeySourceTest, AFileAsStandardInputGivesItsBytesThenEnds) {
+  WriteAll(write_end, "L1\r\nL2\r\n");
   wchar_t directory[MAX_PATH];
   wchar_t path[MAX_PATH];
   GetTempPathW(MAX_PATH, directory);
@@ -70,14 +51,22 @@ TEST(WindowsKeySourceTest, AFileAsStandardInputGivesItsBytesThenEnds) {
   HANDLE file =
       CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
-  {
-    const StandardInputAs redirected(file);
+  for (const HANDLE input : {read_end, file}) {
+    const StandardInputAs redirected(input);
     FakeClock clock;
     WindowsKeySource keys(clock);
-    EXPECT_EQ(keys.WaitForInput(KeyInput::kStandardInput, milliseconds(0)), InputReady::kReadable);
-    EXPECT_EQ(keys.ReadStandardInput(8), "N\r");
-    EXPECT_EQ(keys.WaitForInput(KeyInput::kStandardInput, milliseconds(0)), InputReady::kNever);
+    EXPECT_NE(keys.WaitForInput(KeyInput::kStandardInput, milliseconds(30)),
+              InputReady::kReadable);
+    EXPECT_EQ(keys.ReadStandardInput(8), "");
   }
+  char bytes[8] = {};
+  DWORD read = 0;
+  EXPECT_NE(ReadFile(read_end, bytes, 2, &read, nullptr), 0);
+  EXPECT_EQ(std::string(bytes, read), "L1");
+  EXPECT_NE(ReadFile(file, bytes, 2, &read, nullptr), 0);
+  EXPECT_EQ(std::string(bytes, read), "N\r");
+  CloseHandle(write_end);
+  CloseHandle(read_end);
   CloseHandle(file);
   DeleteFileW(path);
 }
