@@ -35,7 +35,7 @@ size=$(stat -c %s original)
 stamp_large() { cp original UPDESC.1; PCBNODE=1 setsid -w "$moktap" 2>/dev/null; }
 copy_large() { rm -f copy; cp original copy; }
 # A batch stamps one fresh description per node, made before the clock starts.
-fresh_nodes() { for node in $(seq $batch); do cp small "UPDESC.$node"; done; }
+fresh_nodes() { for node in $(seq $batch); do cp "$work/small" "UPDESC.$node"; done; }
 stamp_small() {
   for node in $(seq $batch); do PCBNODE=$node "$moktap" </dev/null 2>/dev/null; done
 }

@@ -179,6 +179,8 @@ ScanResult ScanIntoCopy(Layer& layer, const SwapPaths& paths, const std::string&
     result.error = error;
     return result;
   }
+  // What the scan reads is compared with the listing's bytes again when the listing grows.
+  channels.DigestReads(kListingChannel);
   // A name swapped under us between the look and the open is caught before a byte is read.
   const SysResult<FileStatus> opened = channels.ChannelStatus(kListingChannel);
   if (!opened.ok() || !StillTheListing(layer, paths, first, opened.value)) {

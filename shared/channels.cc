@@ -436,6 +436,10 @@ uint16_t ChannelTable::ChannelFault(int channel) const {
   return slots_[static_cast<size_t>(channel)].fault;
 }
 
+void ChannelTable::DigestReads(int channel) {
+  if (Slot* slot = OpenSlot(channel)) slot->digested = true;
+}
+
 const ReadDigest& ChannelTable::ChannelDigest(int channel) const {
   static const ReadDigest kNothingRead;
   if (channel < 1 || channel > kChannels) return kNothingRead;
@@ -568,7 +572,7 @@ ChannelTable::Fill ChannelTable::FillReadBuffer(Slot& slot) {
     slot.digest.MarkEnd();
     return Fill::kEndOfData;
   }
-  slot.digest.Add(slot.read_buffer.get(), got.value);
+  if (slot.digested) slot.digest.Add(slot.read_buffer.get(), got.value);
   slot.read_end = got.value;
   const void* end_mark = std::memchr(slot.read_buffer.get(), kCtrlZ, got.value);
   if (end_mark != nullptr) slot.digest.MarkEndOfData();

@@ -196,8 +196,12 @@ class ChannelTable : public ChannelWriter {
   // The first read or write failure on the channel since it was opened (0 for none; the end
   // of data is no failure). It stays readable after the channel is closed.
   [[nodiscard]] uint16_t ChannelFault(int channel) const;
-  // What the channel read from its file so far, from the start: its digest, and whether the
-  // reads found the end. It stays readable after the channel is closed.
+  // Keeps the digest of what the channel reads (ChannelDigest), asked before its first read:
+  // a pass over every byte that only a caller who compares the bytes later needs.
+  void DigestReads(int channel);
+  // What the channel read from its file so far, from the start: its digest (when asked for
+  // with DigestReads), and whether the reads found the end. It stays readable after the
+  // channel is closed.
   [[nodiscard]] const ReadDigest& ChannelDigest(int channel) const;
   // The status of the file open on a channel, from its handle.
   [[nodiscard]] SysResult<FileStatus> ChannelStatus(int channel);
@@ -283,7 +287,8 @@ class ChannelTable : public ChannelWriter {
     // Where the writes through the slot end in the file. A file shorter than that once closed
     // lost bytes that were reported written: a full disk (err::kDiskFull).
     int64_t written_end = 0;
-    ReadDigest digest;  // of every byte read from the file
+    ReadDigest digest;  // of every byte read from the file, once asked for
+    bool digested = false;
   };
   // Whether an unread byte is in the read buffer.
   enum class Fill { kReady, kEndOfData, kFailed };
