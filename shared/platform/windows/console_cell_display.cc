@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 
 #include "cp437.h"
 
@@ -11,6 +12,8 @@ namespace board {
 namespace {
 
 constexpr uint8_t kBell = 0x07;
+// The size note on the last row of a small window: black on light grey.
+constexpr uint8_t kNoteAttribute = 0x70;
 
 }  // namespace
 
@@ -29,6 +32,10 @@ ConsoleCellDisplay::ConsoleCellDisplay(ConsoleSurface& surface, Clock& clock)
     : surface_(surface), clock_(clock), area_(surface.Area()) {
   area_.rows = std::clamp(area_.rows, 0, TextScreen::kRows);
   area_.columns = std::clamp(area_.columns, 0, TextScreen::kColumns);
+  if (area_.rows > 1 && (area_.rows < TextScreen::kRows || area_.columns < TextScreen::kColumns)) {
+    size_note_ = "This screen needs 80x25; the console is " + std::to_string(area_.columns) + "x" +
+                 std::to_string(area_.rows) + ".";
+  }
   std::array<ConsoleCell, kCellCount> found{};
   const auto count = static_cast<size_t>(area_.rows * area_.columns);
   surface_.ReadCells(std::span<ConsoleCell>(found.data(), count));
@@ -93,9 +100,19 @@ void ConsoleCellDisplay::DrawFrame(const TextScreen& screen) {
   }
 }
 
+Cell ConsoleCellDisplay::ShownCell(const TextScreen& screen, int row, int column) const {
+  if (size_note_.empty() || row != area_.rows - 1 || !screen.Anchored()) {
+    return screen.At(row, column);
+  }
+  const auto at = static_cast<size_t>(column);
+  return Cell{at < size_note_.size() ? static_cast<uint8_t>(size_note_[at]) : uint8_t{' '},
+              kNoteAttribute};
+}
+
 bool ConsoleCellDisplay::RowDiffers(const TextScreen& screen, int row) const {
   for (int column = 0; column < area_.columns; ++column) {
-    if (screen.At(row, column) != shown_[static_cast<size_t>(row * area_.columns + column)]) {
+    if (ShownCell(screen, row, column) !=
+        shown_[static_cast<size_t>(row * area_.columns + column)]) {
       return true;
     }
   }
@@ -107,7 +124,7 @@ void ConsoleCellDisplay::SendRows(const TextScreen& screen, int first_row, int r
   size_t next = 0;
   for (int row = first_row; row < first_row + row_count; ++row) {
     for (int column = 0; column < area_.columns; ++column) {
-      const Cell& cell = screen.At(row, column);
+      const Cell cell = ShownCell(screen, row, column);
       cells[next] = ConsoleCell{ConsoleCharacterFor(cell.character), cell.attribute};
       shown_[static_cast<size_t>(row * area_.columns + column)] = cell;
       ++next;

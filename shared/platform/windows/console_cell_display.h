@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "clock.h"
 #include "display.h"
@@ -80,12 +81,17 @@ class ConsoleCellDisplay : public Display {
   static constexpr size_t kCellCount = TextScreen::kRows * TextScreen::kColumns;
 
   void DrawFrame(const TextScreen& screen);
+  // The cell shown at a position of the area: the screen's, or the size note's on the last
+  // row of a window smaller than the screen once the screen is anchored.
+  [[nodiscard]] Cell ShownCell(const TextScreen& screen, int row, int column) const;
   [[nodiscard]] bool RowDiffers(const TextScreen& screen, int row) const;
   void SendRows(const TextScreen& screen, int first_row, int row_count);
 
   ConsoleSurface& surface_;
   Clock& clock_;
   ConsoleArea area_;
+  // For a window smaller than the screen: the note its last row shows, else empty.
+  std::string size_note_;
   ScreenContents starting_;
   // What the console shows of the area, in code page 437 terms, row by row of area_.columns.
   std::array<Cell, kCellCount> shown_{};

@@ -221,18 +221,30 @@ TEST_F(ConsoleCellDisplayTest, SoundsTheBellAndLeavesOtherTeletypeOutputToTheCel
   EXPECT_EQ(surface.bells, 1);
 }
 
+// A window smaller than the screen shows its top-left part, with a note on its last row that
+// says the size the screen needs.
 TEST_F(ConsoleCellDisplayTest, AWindowSmallerThanTheScreenShowsItsTopLeftPart) {
   ConsoleCellDisplay& display = Start(ConsoleArea{10, 40});
   GridSurface& surface = surface_;
   TextScreen& screen = screen_;
-  screen.WriteCells(9, 38, "abcd", 0x07);  // runs past the window's last column
+  screen.WriteCells(8, 38, "abcd", 0x07);  // runs past the window's last column
+  screen.WriteCells(9, 0, "under the note", 0x07);
   screen.WriteCells(20, 0, "below the window", 0x07);
   screen.SetCursor({20, 60});
   display.Flush(screen);
-  EXPECT_EQ(surface.writes, (std::vector<GridSurface::RowWrite>{{9, 1}}));
-  EXPECT_EQ(surface.At(9, 38).character, u'a');
-  EXPECT_EQ(surface.At(9, 39).character, u'b');
+  EXPECT_EQ(surface.writes, (std::vector<GridSurface::RowWrite>{{8, 2}}));
+  EXPECT_EQ(surface.At(8, 38).character, u'a');
+  EXPECT_EQ(surface.At(8, 39).character, u'b');
+  const std::u16string note = u"This screen needs 80x25; the console is 40x10.";
+  for (size_t i = 0; i < 40; ++i) {
+    EXPECT_EQ(surface.At(9, static_cast<int>(i)).character, i < note.size() ? note[i] : u' ');
+    EXPECT_EQ(surface.At(9, static_cast<int>(i)).attribute, 0x70);
+  }
   EXPECT_EQ(surface.ReadCursor(), (CursorPosition{9, 39}));
+  // A change under the note leaves it as it is.
+  screen.WriteCells(9, 0, "changed", 0x07);
+  display.Flush(screen);
+  EXPECT_EQ(surface.writes.size(), 1U);
 }
 
 }  // namespace
