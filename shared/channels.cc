@@ -53,7 +53,7 @@ bool PlainStretch(const unsigned char* bytes, unsigned char mark, size_t& return
 }
 
 template <bool kMarked>
-CrLfLines PlainLinesOf(std::string_view text, LineMark mark) {
+CrLfLines PlainLinesOf(std::string_view text, LineMark mark, PlainLineSearch search) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const size_t size = text.size();
   const auto mark_byte = static_cast<unsigned char>(kMarked ? mark.text[0] : 0);
@@ -64,7 +64,8 @@ CrLfLines PlainLinesOf(std::string_view text, LineMark mark) {
   size_t at = 0;
   size_t returns = 0;
   for (;;) {
-    if (at + kStretch < size && PlainStretch<kMarked>(bytes + at, mark_byte, returns)) {
+    if (search == PlainLineSearch::kWideSteps && at + kStretch < size &&
+        PlainStretch<kMarked>(bytes + at, mark_byte, returns)) {
       at += kStretch;
       continue;
     }
@@ -75,7 +76,8 @@ CrLfLines PlainLinesOf(std::string_view text, LineMark mark) {
       returns = 0;
     }
     // Line by line, each line that starts in the stretch (or before the end of the text).
-    const size_t stop = std::min(at + kStretch, size);
+    const size_t stop =
+        search == PlainLineSearch::kWideSteps ? std::min(at + kStretch, size) : size;
     while (start < stop) {
       const void* found = std::memchr(bytes + start, kCarriageReturn, size - start);
       if (found == nullptr) return {start, plain.lines};
@@ -100,8 +102,9 @@ bool Gathering() { return PlatformSizes().write_pieces >= 2; }
 
 }  // namespace
 
-CrLfLines LeadingPlainLines(std::string_view text, LineMark mark) {
-  return mark.text.empty() ? PlainLinesOf<false>(text, mark) : PlainLinesOf<true>(text, mark);
+CrLfLines LeadingPlainLines(std::string_view text, LineMark mark, PlainLineSearch search) {
+  return mark.text.empty() ? PlainLinesOf<false>(text, mark, search)
+                           : PlainLinesOf<true>(text, mark, search);
 }
 
 bool ChannelTable::PendingWrites::MakeRoom(size_t size, size_t most) {
@@ -141,7 +144,10 @@ void ChannelTable::PendingWrites::EndCopiedRun() {
 }
 
 ChannelTable::ChannelTable(FileSystem& files, Console& console, size_t buffer_size)
-    : files_(files), console_(console), buffer_size_(std::max(buffer_size, kMinimumBufferSize)) {}
+    : files_(files),
+      console_(console),
+      buffer_size_(std::max(buffer_size, kMinimumBufferSize)),
+      line_piece_(std::min(buffer_size_, std::max(kLinePiece, kMinimumBufferSize))) {}
 
 ChannelTable::~ChannelTable() {
   for (Slot& slot : slots_) {
@@ -365,7 +371,7 @@ void ChannelTable::ReadLineFrom(Slot& slot, std::string& line) {
     const char* begin = slot.read_buffer.get() + slot.read_position;
     // One byte past the room left is looked at too: a line that fills the piece exactly and
     // ends there is whole.
-    const size_t room = buffer_size_ - line.size();
+    const size_t room = line_piece_ - line.size();
     const size_t window = std::min(slot.read_end - slot.read_position, room + 1);
     const char* end = begin + window;
     // The line stops at the first CR, or at the end mark found when the buffer was filled:

@@ -42,9 +42,12 @@ struct LineMark {
 
 // The whole lines at the start of `text` that a copy keeps as they are: each ends in CR LF
 // (a CR with nothing after it in `text` ends no whole line yet) and holds no `mark`. Counted
-// in one pass, in wide steps, with no work of its own for such a line; a line of another
-// kind, or one the mark's first byte is in, is looked at by itself.
-[[nodiscard]] CrLfLines LeadingPlainLines(std::string_view text, LineMark mark = {});
+// in one pass: in wide steps, with no work of its own for such a line, a line of another
+// kind, or one the mark's first byte is in, looked at by itself; or line by line, as the
+// platform's search says.
+[[nodiscard]] CrLfLines LeadingPlainLines(
+    std::string_view text, LineMark mark = {},
+    PlainLineSearch search = PlatformSizes().plain_line_search);
 
 // The numbered file channels 1 to 15 with their line reading rules and the ErrCode error
 // model: a failure records a code and the operation returns a defined result.
@@ -57,11 +60,14 @@ class ChannelTable : public ChannelWriter {
   // How many bytes a channel reads ahead, and holds back of writes, at most.
   // The platform chooses it (small where memory is).
   static inline const size_t kBufferSize = PlatformSizes().channel_buffer;
+  // The longest piece of a line ReadLine gives, at most the buffer: what a program holds of
+  // a line. The platform chooses it too.
+  static inline const size_t kLinePiece = PlatformSizes().line_piece;
   // The smallest buffer: the first piece of a line holds every column a program looks at.
   static constexpr size_t kMinimumBufferSize = 128;
 
-  // `buffer_size` bytes for each channel's buffer and the longest piece of a line
-  // (kMinimumBufferSize at least).
+  // `buffer_size` bytes for each channel's buffer (kMinimumBufferSize at least), lines in
+  // pieces of kLinePiece bytes or of the buffer, whichever is less.
   ChannelTable(FileSystem& files, Console& console, size_t buffer_size = kBufferSize);
   ~ChannelTable() override;  // flushes and closes what is still open
   ChannelTable(const ChannelTable&) = delete;
@@ -87,8 +93,8 @@ class ChannelTable : public ChannelWriter {
   }
   // Reads one line: up to a CR (an LF right after it is taken too) or the end of data (end of
   // file or a Ctrl-Z, which is left unread). Once a Ctrl-Z ended the data, every further
-  // ReadLine gives the empty line. A line longer than the buffer comes in pieces of at most
-  // BufferSize() bytes, one a call; LastLinePiece says whether more of the line follows.
+  // ReadLine gives the empty line. A longer line comes in pieces of at most LinePieceSize()
+  // bytes, one a call; LastLinePiece says whether more of the line follows.
   void ReadLine(int channel, std::string& line) {
     // The common case inline, as this is the per-line path of both programs.
     if (const std::optional<std::string_view> whole = PeekWholeLine(channel)) {
@@ -111,7 +117,7 @@ class ChannelTable : public ChannelWriter {
     const size_t ahead = slot.end_mark - std::min(position, slot.end_mark);
     if (ahead == 0) return std::nullopt;
     const char* begin = slot.read_buffer.get() + position;
-    const void* carriage_return = std::memchr(begin, '\r', std::min(ahead - 1, buffer_size_));
+    const void* carriage_return = std::memchr(begin, '\r', std::min(ahead - 1, line_piece_));
     if (carriage_return == nullptr) return std::nullopt;
     return std::string_view(begin,
                             static_cast<size_t>(static_cast<const char*>(carriage_return) - begin));
@@ -156,8 +162,10 @@ class ChannelTable : public ChannelWriter {
       WriteCutLine(to, start, from);
     }
   }
-  // The size of each channel's buffer, and the longest piece of a line ReadLine gives.
+  // The size of each channel's buffer.
   [[nodiscard]] size_t BufferSize() const { return buffer_size_; }
+  // The longest piece of a line ReadLine gives.
+  [[nodiscard]] size_t LinePieceSize() const { return line_piece_; }
   // -1 at the end of data (end of file, a Ctrl-Z, which is consumed, or a failed read), else 0.
   // A Ctrl-Z stays the end for as long as the channel is open.
   [[nodiscard]] int AtEnd(int channel) {
@@ -325,6 +333,7 @@ class ChannelTable : public ChannelWriter {
   FileSystem& files_;
   Console& console_;
   size_t buffer_size_;
+  size_t line_piece_;
   std::array<Slot, kChannels + 1> slots_{};
   uint16_t err_code_ = 0;
 };

@@ -227,13 +227,16 @@ TEST(LeadingPlainLinesTest, CountsPlainLinesUpToOneThatNeedsALook) {
       {"the mark cut short by the line end", "xyz\xF0 \r\n", 7, 1},
       {"the mark across a step", before_boundary + "\r\nxyz\xF0 M\r\n", 192, 1},
   };
-  for (const auto& c : cases) {
-    const CrLfLines found = LeadingPlainLines(c.text, mark);
-    EXPECT_EQ(found.bytes, c.bytes) << c.name;
-    EXPECT_EQ(found.lines, c.lines) << c.name;
+  // Either way through the text, whichever the platform takes.
+  for (const PlainLineSearch search : {PlainLineSearch::kWideSteps, PlainLineSearch::kLineByLine}) {
+    for (const auto& c : cases) {
+      const CrLfLines found = LeadingPlainLines(c.text, mark, search);
+      EXPECT_EQ(found.bytes, c.bytes) << c.name;
+      EXPECT_EQ(found.lines, c.lines) << c.name;
+    }
+    // Without a mark, only the line ends count.
+    EXPECT_EQ(LeadingPlainLines("xyz\xF0 M\r\nend\r\n", {}, search).lines, 2);
   }
-  // Without a mark, only the line ends count.
-  EXPECT_EQ(LeadingPlainLines("xyz\xF0 M\r\nend\r\n").lines, 2);
 }
 
 // A peeked line is the line ReadLine would give, offered only while it lies whole in the

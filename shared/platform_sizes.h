@@ -5,12 +5,19 @@
 
 namespace board {
 
+// How LeadingPlainLines goes through a text: counting every byte in wide steps (what vector
+// units do fastest), or line by line, a search for each line's CR (what a 16-bit processor
+// does fastest: one string instruction a line).
+enum class PlainLineSearch { kWideSteps, kLineByLine };
+
 // Sizes that depend on the memory a platform has, chosen by each platform.
 struct Sizes {
   size_t channel_buffer;  // bytes a file channel reads ahead and holds back of writes
   // The most pieces one gathered write takes (FileSystem::WriteGathered); 0 where a write of
   // bytes copied together is cheaper than one per piece.
   size_t write_pieces;
+  size_t line_piece;  // the most of a line a program holds at once, up to the buffer
+  PlainLineSearch plain_line_search;
 };
 
 // The sizes of the platform the program runs on.

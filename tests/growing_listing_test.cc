@@ -63,7 +63,9 @@ TEST(GrowingListingTest, AListingANodeKeepsAppendingToIsCleanedWithEveryEntry) {
       const std::string line = Appended(n);
       if (write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) _exit(2);
       close(fd);
-      WriteAll(count, std::to_string(n));
+      // Renamed into place, so a kill mid-write never leaves the count empty.
+      WriteAll(count.string() + ".new", std::to_string(n));
+      if (rename((count.string() + ".new").c_str(), count.c_str()) != 0) _exit(3);
       std::this_thread::sleep_for(milliseconds(50));
     }
   }

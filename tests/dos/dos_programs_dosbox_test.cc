@@ -371,7 +371,8 @@ TEST(DosProgramsDosboxTest, TheCleanersMemoryDoesNotGrowWithTheListing) {
   ASSERT_EQ(findings.size(), 2u);
   EXPECT_EQ(number(findings[0], "heap"), number(findings[1], "heap"));
   for (const auto& found : findings) {
-    EXPECT_LT(number(found, "heap"), 16 * 1024);
+    // The two channels' 16 KB buffers and a few KB besides.
+    EXPECT_LT(number(found, "heap"), 2 * 16 * 1024 + 6 * 1024);
     // The stack's room in the data segment is 16 KB.
     EXPECT_LT(number(found, "stack"), 12 * 1024);
   }

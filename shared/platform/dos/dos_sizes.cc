@@ -3,9 +3,12 @@
 
 namespace board {
 
-// The tiny model holds code, data, heap and stack in 64 KB: a channel's buffer of 1 KB.
+// One 64 KB segment holds constants, data, heap and stack: the two open channels read and
+// write in blocks of 16 KB (a DOS call a block, which costs far more than its bytes), and a
+// line is held in pieces of 1 KB, so that the lines a program has in hand stay small. Plain
+// lines are found by their CRs, one string instruction a line.
 const Sizes& PlatformSizes() {
-  static constexpr Sizes kSizes{1024, 0};
+  static constexpr Sizes kSizes{16 * 1024, 0, 1024, PlainLineSearch::kLineByLine};
   return kSizes;
 }
 

@@ -4,7 +4,7 @@
 namespace board {
 
 const Sizes& PlatformSizes() {
-  static constexpr Sizes kSizes{64 * 1024, 0};
+  static constexpr Sizes kSizes{64 * 1024, 0, 64 * 1024, PlainLineSearch::kWideSteps};
   return kSizes;
 }
 
