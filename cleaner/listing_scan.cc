@@ -93,12 +93,12 @@ ScanCounts PassWholeLines(ChannelTable& channels, int source, int sink) {
     if (!line.has_value()) return passed;
     if (!IsStampedLine(*line)) {
       // A lone CR ends it, and perhaps the lines after it: each is written with CR LF.
-      do {
+      const int64_t lone = channels.PassLoneCrLines(source, sink, kStampLineMark);
+      if (lone == 0) {
         channels.WriteLine(sink, *line);
         channels.SkipPeekedLine(source, *line);
-        ++passed.lines;
-        line = channels.PeekWholeLine(source);
-      } while (line.has_value() && line->data()[line->size() + 1] != '\n' && !IsStampedLine(*line));
+      }
+      passed.lines += std::max<int64_t>(lone, 1);
       continue;
     }
     const size_t line_end = line->data()[line->size() + 1] == '\n' ? 2 : 1;

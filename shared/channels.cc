@@ -302,6 +302,39 @@ void ChannelTable::PassPeekedLines(int from, int to, size_t bytes) {
   console_.SelectOutput(OutputTarget::Screen());
 }
 
+int64_t ChannelTable::PassLoneCrLines(int from, int to, LineMark mark) {
+  const std::string_view ahead = ReadAhead(from);
+  int64_t lines = 0;
+  size_t at = 0;
+  for (;;) {
+    // The byte after the CR is in the read-ahead: whether an LF follows is known.
+    const size_t end = ahead.size() < 2
+                           ? std::string_view::npos
+                           : ahead.substr(0, ahead.size() - 1).find(kCarriageReturn, at);
+    if (end == std::string_view::npos || ahead[end + 1] == kLineFeed) break;
+    const std::string_view line = ahead.substr(at, end - at);
+    // The mark's first byte looked at before the rest: most lines differ there.
+    if (!mark.text.empty() && line.size() >= mark.column + mark.text.size() &&
+        line[mark.column] == mark.text[0] &&
+        line.substr(mark.column, mark.text.size()) == mark.text) {
+      break;
+    }
+    if (Slot* sink = SlotWithRoom(to, line.size() + 2)) {
+      sink->write_buffer.AppendLine(line);
+    } else {
+      AppendToChannel(to, line, "\r\n");
+    }
+    at = end + 1;
+    ++lines;
+  }
+  Slot& source = slots_[static_cast<size_t>(from)];
+  source.read_position += at;
+  source.last_piece = LinePiece::kWhole;
+  err_code_ = 0;
+  console_.SelectOutput(OutputTarget::Screen());
+  return lines;
+}
+
 void ChannelTable::WriteCutLine(int to, std::string_view start, int from) {
   WriteText(to, start);
   std::string piece;

@@ -143,6 +143,11 @@ class ChannelTable : public ChannelWriter {
   // with them line by line, in one step. A long run is written from where it was read, once
   // before the read-ahead is read over.
   void PassPeekedLines(int from, int to, size_t bytes);
+  // Writes the whole lines at the start of the read-ahead of channel `from` that end in a lone
+  // CR to channel `to`, each with CR LF, and takes them, as ReadLine and WriteLine would one
+  // by one; stops at a line that ends in CR LF, holds `mark` or is not whole there. Returns
+  // how many lines it passed.
+  int64_t PassLoneCrLines(int from, int to, LineMark mark);
   // kCut when the last ReadLine on the channel stopped inside a line that goes on.
   [[nodiscard]] LinePiece LastLinePiece(int channel) const {
     if (channel < 1 || channel > kChannels) return LinePiece::kWhole;
