@@ -496,6 +496,33 @@ TEST(DosProgramsDosboxTest, HelpAndVersionEndTheirLinesInCrLf) {
   }
 }
 
+// DOS 2 runs one program at a time and has no sharing: the listing is opened without a
+// sharing request there. Under DOS 2.11 and 3.0 both programs do their work and their exit
+// codes say so.
+TEST(DosProgramsDosboxTest, BothProgramsWorkUnderDos2AndDos3) {
+  const FileCase listing = ListingCases()[0];
+  const FileCase description = DescriptionCases()[0];
+  const LinuxRun linux_run({listing, description});
+  (void)linux_run.Run(ZENDUP_PATH, {listing.linux_name}, {});
+  (void)linux_run.Run(MOKTAP_PATH, {}, {"PCBNODE=1"});
+  for (const char* version : {"2 11", "3 0"}) {
+    SCOPED_TRACE(version);
+    DosboxSession session;
+    session.InstallBoardPrograms();
+    PutOnDrive(session, listing);
+    PutOnDrive(session, description);
+    for (const std::string& command : {"ZENDUP " + listing.dos_name, std::string("MOKTAP")}) {
+      std::vector<std::string> batch = {"VER SET " + std::string(version), "SET PCBNODE=1"};
+      const std::vector<std::string> recorded = DosboxSession::RecordingExitCode(command);
+      batch.insert(batch.end(), recorded.begin(), recorded.end());
+      ASSERT_EQ(session.RunBatch(batch), DosboxEnd::kExited) << session.Log();
+      EXPECT_EQ(session.ExitCode(), 0) << command;
+    }
+    EXPECT_EQ(ReadDrive(session, listing.dos_name), linux_run.Bytes(listing.linux_name));
+    EXPECT_EQ(ReadDrive(session, description.dos_name), linux_run.Bytes(description.linux_name));
+  }
+}
+
 // A tmpfs of a few kilobytes on a scratch directory, for a full disk; not mounted where the
 // test may not mount one (not root).
 class SmallDrive {

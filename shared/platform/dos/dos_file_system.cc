@@ -96,9 +96,10 @@ SysResult<int> DosFileSystem::Open(const std::string& path, Access access, Shari
     if (created.error != 0) return {-1, created.error};
     return {created.value, 0};
   }
-  // DOS 2 knows no sharing field: a request for one is refused, as the layer always did.
-  if (sharing != Sharing::kCompatibility && version_.major < 3) return {-1, kInvalidFunction};
-  const auto mode = static_cast<uint8_t>(static_cast<uint8_t>(sharing) << 4 | AccessCode(access));
+  // DOS 2 knows no sharing field, and runs one program at a time, so that no other holds the
+  // file: the open goes without the request.
+  const Sharing asked = version_.major < 3 ? Sharing::kCompatibility : sharing;
+  const auto mode = static_cast<uint8_t>(static_cast<uint8_t>(asked) << 4 | AccessCode(access));
   DosAnswer opened = OpenHandle(path.c_str(), mode);
   if (opened.error == 0 && creation == Creation::kEmptyExisting) {
     // A write of no bytes cuts the file at the position: at its start, it empties it.

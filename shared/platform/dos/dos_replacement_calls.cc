@@ -27,7 +27,9 @@ class RealReplacementCalls final : public ReplacementCalls {
     return RenameName(from.c_str(), to.c_str());
   }
   uint16_t OpenExclusively(const std::string& name) override {
-    const DosAnswer opened = OpenHandle(name.c_str(), kDenyAllRead);
+    // DOS 2 has no sharing modes and runs one program at a time: a plain open does.
+    const DosAnswer opened =
+        OpenHandle(name.c_str(), ReadDosVersion().major < 3 ? uint8_t{0} : kDenyAllRead);
     if (opened.error != 0) return opened.error;
     return CloseHandle(opened.value);
   }
