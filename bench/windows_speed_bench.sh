@@ -23,7 +23,7 @@ wine_run() { WINE_RUN_TIMEOUT=120 sh cmake/wine_run.sh "$prefix" "$@"; }
 memory=$(mktemp -d /dev/shm/windows-bench.XXXXXX)
 trap 'rm -rf "$memory"' EXIT
 export LC_ALL=C
-awk -v total=720000 'BEGIN {
+awk -v total=800000 'BEGIN {
   stamp = " \360 WARNING: NEW UPLOAD HAS NOT BEEN SCANNED \360";
   pad = "                               ";
   printf "\r\n                 Benchmark Board - File Area 1\r\n\r\n";

@@ -4,7 +4,7 @@
 namespace board {
 
 const Sizes& PlatformSizes() {
-  static constexpr Sizes kSizes{64 * 1024, 0, 64 * 1024, PlainLineSearch::kWideSteps};
+  static constexpr Sizes kSizes{1024 * 1024, 0, 1024 * 1024, PlainLineSearch::kWideSteps};
   return kSizes;
 }
 
