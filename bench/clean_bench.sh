@@ -30,28 +30,8 @@ memory=$(mktemp -d /dev/shm/clean-bench.XXXXXX)
 disk=$(mktemp -d "${BENCH_DISK_DIR:-/var/tmp}/clean-bench.XXXXXX")
 trap 'rm -rf "$memory" "$disk"' EXIT
 export LC_ALL=C
-make_listing() {  # lines
-  awk -v total="$1" 'BEGIN {
-    stamp = " \360 WARNING: NEW UPLOAD HAS NOT BEEN SCANNED \360";
-    pad = "                               ";
-    printf "\r\n                 Benchmark Board - File Area 1\r\n\r\n";
-    lines = 3;
-    for (entry = 0; lines < total; entry++) {
-      head = sprintf("%-12.12s%9d  12-%02d-26 ", sprintf("FILE%04d.ZIP", entry % 10000),
-                     entry * 7 % 9999999, entry % 28 + 1);
-      text = sprintf(" Description of upload number %d for the board", entry);
-      if (entry % 10 == 0) {
-        printf "%s%s\r\n%s|%s\r\n", head, stamp, pad, text; lines += 2;
-      } else {
-        printf "%s%s\r\n", head, text; lines += 1;
-      }
-      printf "%s| Uploaded by: A CALLER OF THE BOARD\r\n", pad; lines++;
-      if (lines < total) { printf "%s|\r\n", pad; lines++; }
-    }
-  }'
-}
-make_listing 1000000 > "$memory/listing"
-make_listing 100000 > "$memory/short"
+benchmark_listing 1000000 > "$memory/listing"
+benchmark_listing 100000 > "$memory/short"
 cp "$memory/listing" "$disk/listing"
 size=$(stat -c %s "$memory/listing")
 

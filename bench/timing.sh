@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: MIT
-# Timing and reporting for the benchmark scripts, which source this file.
+# Timing, reporting and the benchmark listing for the benchmark scripts, which source this file.
 
 now() { date +%s%N; }
 # Runs a command and appends its time in ns to the named array: timed ARRAY command...
@@ -28,4 +28,25 @@ row() {
 ratio() {
   awk -v a="$2" -v b="$3" -v t="$4" -v w="$1" 'BEGIN {
     r = a / b; printf "%-44s %.2f  (target <= %.2f: %s)\n", w, r, t, r <= t ? "met" : "MISSED" }'
+}
+# A listing of the given number of lines, one entry in ten stamped: benchmark_listing LINES
+benchmark_listing() {
+  awk -v total="$1" 'BEGIN {
+    stamp = " \360 WARNING: NEW UPLOAD HAS NOT BEEN SCANNED \360";
+    pad = "                               ";
+    printf "\r\n                 Benchmark Board - File Area 1\r\n\r\n";
+    lines = 3;
+    for (entry = 0; lines < total; entry++) {
+      head = sprintf("%-12.12s%9d  12-%02d-26 ", sprintf("FILE%04d.ZIP", entry % 10000),
+                     entry * 7 % 9999999, entry % 28 + 1);
+      text = sprintf(" Description of upload number %d for the board", entry);
+      if (entry % 10 == 0) {
+        printf "%s%s\r\n%s|%s\r\n", head, stamp, pad, text; lines += 2;
+      } else {
+        printf "%s%s\r\n", head, text; lines += 1;
+      }
+      printf "%s| Uploaded by: A CALLER OF THE BOARD\r\n", pad; lines++;
+      if (lines < total) { printf "%s|\r\n", pad; lines++; }
+    }
+  }'
 }

@@ -23,24 +23,7 @@ wine_run() { WINE_RUN_TIMEOUT=120 sh cmake/wine_run.sh "$prefix" "$@"; }
 memory=$(mktemp -d /dev/shm/windows-bench.XXXXXX)
 trap 'rm -rf "$memory"' EXIT
 export LC_ALL=C
-awk -v total=800000 'BEGIN {
-  stamp = " \360 WARNING: NEW UPLOAD HAS NOT BEEN SCANNED \360";
-  pad = "                               ";
-  printf "\r\n                 Benchmark Board - File Area 1\r\n\r\n";
-  lines = 3;
-  for (entry = 0; lines < total; entry++) {
-    head = sprintf("%-12.12s%9d  12-%02d-26 ", sprintf("FILE%04d.ZIP", entry % 10000),
-                   entry * 7 % 9999999, entry % 28 + 1);
-    text = sprintf(" Description of upload number %d for the board", entry);
-    if (entry % 10 == 0) {
-      printf "%s%s\r\n%s|%s\r\n", head, stamp, pad, text; lines += 2;
-    } else {
-      printf "%s%s\r\n", head, text; lines += 1;
-    }
-    printf "%s| Uploaded by: A CALLER OF THE BOARD\r\n", pad; lines++;
-    if (lines < total) { printf "%s|\r\n", pad; lines++; }
-  }
-}' > "$memory/master"
+benchmark_listing 800000 > "$memory/master"
 size=$(stat -c %s "$memory/master")
 windows() { printf 'Z:%s' "${1//\//\\}"; }
 listing=$(windows "$memory/LISTING")

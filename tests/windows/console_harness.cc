@@ -414,8 +414,12 @@ int main(int argc, char** argv) {
   } else {
     GetExitCodeProcess(program, &code);
   }
-  if (!RunHelper(pseudoconsole, L"--dump " + Quoted(output_path)))
-    return Fail("reading the screen");
+  // Under load wine now and then fails to start the helper; reading the cells changes nothing,
+  // so it is asked again.
+  for (int attempt = 1; !RunHelper(pseudoconsole, L"--dump " + Quoted(output_path)); ++attempt) {
+    if (attempt == kPseudoconsoleAttempts) return Fail("reading the screen");
+    Sleep(kPseudoconsoleRetryPause);
+  }
   // The process ends without waiting for the pseudoconsole to wind down.
   std::fflush(nullptr);
   ExitProcess(code);
