@@ -330,6 +330,33 @@ TEST_F(HeldListingTest, AKilledRunLeavesTheWholeListing) {
   EXPECT_FALSE(fs::exists(listing_.string() + ".BAK"));
 }
 
+// Starts a program without a console, its standard handles given; false if it could not start.
+bool StartWithoutConsole(const std::string& program, const std::wstring& arguments, HANDLE input,
+                         HANDLE output, PROCESS_INFORMATION& process) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = input;
+  startup.hStdOutput = output;
+  startup.hStdError = output;
+  std::wstring line = L"\"" + WindowsPath(program) + L"\"" + arguments;
+  return CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr,
+                        nullptr, &startup, &process) != 0;
+}
+
+// Waits at most 30 s for a started program (a run without a console must not wait for a key),
+// ends it if it goes on, and answers its exit code.
+int ExitCodeOf(PROCESS_INFORMATION& process) {
+  if (WaitForSingleObject(process.hProcess, 30000) != WAIT_OBJECT_0) {
+    TerminateProcess(process.hProcess, 124);
+  }
+  DWORD exit_code = 0;
+  GetExitCodeProcess(process.hProcess, &exit_code);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  return static_cast<int>(exit_code);
+}
+
 // Started with no console, as the Task Scheduler starts it, standard input from NUL and
 // standard error into a file; answers the exit code and what standard error got.
 int RunWithoutConsole(const std::string& program, const std::wstring& arguments,
@@ -340,27 +367,9 @@ int RunWithoutConsole(const std::string& program, const std::wstring& arguments,
                                    &inherited, OPEN_EXISTING, 0, nullptr);
   const HANDLE error = CreateFileW(error_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
                                    CREATE_ALWAYS, 0, nullptr);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = input;
-  startup.hStdOutput = error;
-  startup.hStdError = error;
   PROCESS_INFORMATION process{};
-  std::wstring line = L"\"" + WindowsPath(program) + L"\"" + arguments;
   int code = -1;
-  if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr,
-                     nullptr, &startup, &process) != 0) {
-    // Bounded: a run without a console must not wait for a key.
-    if (WaitForSingleObject(process.hProcess, 30000) != WAIT_OBJECT_0) {
-      TerminateProcess(process.hProcess, 124);
-    }
-    DWORD exit_code = 0;
-    GetExitCodeProcess(process.hProcess, &exit_code);
-    code = static_cast<int>(exit_code);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
-  }
+  if (StartWithoutConsole(program, arguments, input, error, process)) code = ExitCodeOf(process);
   CloseHandle(input);
   CloseHandle(error);
   error_output = ReadAll(fs::path(error_path));
@@ -376,31 +385,19 @@ int RunIntoPipe(const std::string& program, const std::wstring& arguments, std::
   HANDLE writing = nullptr;
   if (!CreatePipe(&reading, &writing, &inherited, 1 << 16)) return -1;
   SetHandleInformation(reading, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = nullptr;
-  startup.hStdOutput = writing;
-  startup.hStdError = writing;
   PROCESS_INFORMATION process{};
-  std::wstring line = L"\"" + WindowsPath(program) + L"\"" + arguments;
   int code = -1;
-  if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr,
-                     nullptr, &startup, &process) != 0) {
+  output.clear();
+  if (StartWithoutConsole(program, arguments, nullptr, writing, process)) {
+    // Our end of the writing side goes, so the read ends when the program's does.
     CloseHandle(writing);
     writing = nullptr;
     char buffer[4096];
     DWORD got = 0;
-    output.clear();
     while (ReadFile(reading, buffer, sizeof buffer, &got, nullptr) && got > 0) {
       output.append(buffer, got);
     }
-    WaitForSingleObject(process.hProcess, 30000);
-    DWORD exit_code = 0;
-    GetExitCodeProcess(process.hProcess, &exit_code);
-    code = static_cast<int>(exit_code);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
+    code = ExitCodeOf(process);
   }
   if (writing != nullptr) CloseHandle(writing);
   CloseHandle(reading);
