@@ -6,6 +6,7 @@
 
 #include "dos_errors.h"
 #include "dos_names.h"
+#include "wide_steps.h"
 
 namespace board {
 
@@ -30,33 +31,13 @@ Sharing SharingOf(uint16_t mode) {
 
 namespace {
 
-// The bytes a wide step of LeadingPlainLines counts at once: a multiple of the widest vector,
-// below 256 so that the sums stay narrow.
-constexpr size_t kStretch = 192;
-
-// Whether the stretch at `bytes` (and the byte after it) holds no CR other than one before
-// an LF, and with `kMarked` no `mark` byte: then its CRs, added to `returns`, end plain lines.
-// A reduction the compiler turns into vector steps.
-template <bool kMarked>
-bool PlainStretch(const unsigned char* bytes, unsigned char mark, size_t& returns) {
-  uint8_t stretch_returns = 0;
-  uint8_t unplain = 0;
-  for (size_t i = 0; i < kStretch; ++i) {
-    const uint8_t carriage_return = bytes[i] == kCarriageReturn;
-    stretch_returns = static_cast<uint8_t>(stretch_returns + carriage_return);
-    unplain |= static_cast<uint8_t>(carriage_return & (bytes[i + 1] != kLineFeed));
-    if constexpr (kMarked) unplain |= static_cast<uint8_t>(bytes[i] == mark);
-  }
-  if (unplain != 0) return false;
-  returns += stretch_returns;
-  return true;
-}
-
 template <bool kMarked>
 CrLfLines PlainLinesOf(std::string_view text, LineMark mark, PlainLineSearch search) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const size_t size = text.size();
-  const auto mark_byte = static_cast<unsigned char>(kMarked ? mark.text[0] : 0);
+  const WideSteps* const steps =
+      search == PlainLineSearch::kWideSteps ? PlatformWideSteps() : nullptr;
+  const int wide_mark = kMarked ? static_cast<unsigned char>(mark.text[0]) : -1;
   CrLfLines plain;
   // Lines before `start` are plain and counted. Stretches from there to `at` are plain too:
   // `returns` CRs, none in the part of a line that runs on past `at`.
@@ -64,11 +45,7 @@ CrLfLines PlainLinesOf(std::string_view text, LineMark mark, PlainLineSearch sea
   size_t at = 0;
   size_t returns = 0;
   for (;;) {
-    if (search == PlainLineSearch::kWideSteps && at + kStretch < size &&
-        PlainStretch<kMarked>(bytes + at, mark_byte, returns)) {
-      at += kStretch;
-      continue;
-    }
+    if (steps != nullptr) at += steps->plain_stretches(bytes + at, size - at, wide_mark, returns);
     if (returns > 0) {
       // The line the stretch to look at begins in starts after the last CR LF before it.
       start = text.rfind(kCarriageReturn, at - 1) + 2;
@@ -76,8 +53,7 @@ CrLfLines PlainLinesOf(std::string_view text, LineMark mark, PlainLineSearch sea
       returns = 0;
     }
     // Line by line, each line that starts in the stretch (or before the end of the text).
-    const size_t stop =
-        search == PlainLineSearch::kWideSteps ? std::min(at + kStretch, size) : size;
+    const size_t stop = steps != nullptr ? std::min(at + kPlainStretch, size) : size;
     while (start < stop) {
       const void* found = std::memchr(bytes + start, kCarriageReturn, size - start);
       if (found == nullptr) return {start, plain.lines};

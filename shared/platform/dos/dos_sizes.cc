@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "platform_sizes.h"
+#include "wide_steps.h"
 
 namespace board {
 
@@ -11,5 +12,8 @@ const Sizes& PlatformSizes() {
   static constexpr Sizes kSizes{16 * 1024, 0, 1024, PlainLineSearch::kLineByLine};
   return kSizes;
 }
+
+// Lines are gone through one by one here: no wide steps, and none of their code.
+const WideSteps* PlatformWideSteps() { return nullptr; }
 
 }  // namespace board
