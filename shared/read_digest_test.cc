@@ -39,7 +39,7 @@ TEST(ReadDigestTest, TellsTheSameBytesHoweverTheyWereRead) {
   for (const size_t apart : {64u, 512u, 2048u}) {
     std::string swapped = longer;
     std::string compensated = longer;
-    std::swap_ranges(swapped.begin(), swapped.begin() + 8, swapped.begin() + apart);
+    std::swap_ranges(swapped.data(), swapped.data() + 8, swapped.data() + apart);
     compensated[7] = static_cast<char>(compensated[7] + 0x40);
     compensated[7 + apart] = static_cast<char>(compensated[7 + apart] - 0x40);
     EXPECT_FALSE(DigestInPieces(swapped, 7).SameBytes(DigestInPieces(longer, 7))) << apart;

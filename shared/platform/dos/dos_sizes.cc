@@ -9,7 +9,8 @@ namespace board {
 // line is held in pieces of 1 KB, so that the lines a program has in hand stay small. Plain
 // lines are found by their CRs, one string instruction a line.
 const Sizes& PlatformSizes() {
-  static constexpr Sizes kSizes{16 * 1024, 0, 1024, PlainLineSearch::kLineByLine};
+  static constexpr Sizes kSizes{16 * 1024, 0, 1024, PlainLineSearch::kLineByLine,
+                                CopyStart::kFirstLine};
   return kSizes;
 }
 

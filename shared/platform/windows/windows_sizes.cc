@@ -4,7 +4,8 @@
 namespace board {
 
 const Sizes& PlatformSizes() {
-  static constexpr Sizes kSizes{1024 * 1024, 0, 1024 * 1024, PlainLineSearch::kWideSteps};
+  static constexpr Sizes kSizes{1024 * 1024, 0, 1024 * 1024, PlainLineSearch::kWideSteps,
+                                CopyStart::kFirstChange};
   return kSizes;
 }
 
