@@ -2,6 +2,7 @@
 #include "listing_scan.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -127,14 +128,15 @@ ScanCounts PassWholeLines(ChannelTable& channels, int source, int sink) {
 }  // namespace
 
 bool IsStampedLine(std::string_view line) {
+  // Compared in one step of a known size, which the compiler does without a call.
   return line.size() >= kStampMarkColumn + kStampMark.size() &&
-         line.substr(kStampMarkColumn, kStampMark.size()) == kStampMark;
+         std::memcmp(line.data() + kStampMarkColumn, kStampMark.data(), kStampMark.size()) == 0;
 }
 
 bool IsContinuationLine(std::string_view line) {
   return line.size() > kContinuationMarkColumn &&
          line[kContinuationMarkColumn] == kContinuationMark &&
-         line.find_first_not_of(' ') == kContinuationMarkColumn;
+         std::memcmp(line.data(), kContinuationIndent.data(), kContinuationMarkColumn) == 0;
 }
 
 ScanCounts ScanListing(const ScanChannels& scan, Console& console) {
@@ -169,7 +171,7 @@ ScanCounts ScanListing(const ScanChannels& scan, Console& console) {
     // A line longer than the buffer is no line the stamper wrote: it is kept whole.
     if (channels.LastLinePiece(scan.source) == LinePiece::kCut || !IsStampedLine(current) ||
         channels.AtEnd(scan.source)) {
-      channels.WriteLineWithRest(scan.sink, current, scan.source);
+      channels.PassReadLine(scan.source, scan.sink, current);
       if (channels.AtEnd(scan.source)) return {lines.Value(), removed.Value()};
       continue;
     }
