@@ -297,8 +297,12 @@ void ChannelTable::PassPeekedLines(int from, int to, size_t bytes) {
   }
   const std::string_view passed(source.read_buffer.get() + source.read_position, bytes);
   // A short run is copied in where there is room: the path of a listing dense with stamps.
+  // One that goes on from the last piece joins it.
   Slot* sink = bytes < kShortestPiece || !Gathering() ? SlotWithRoom(to, bytes) : nullptr;
-  if (sink != nullptr) {
+  if (sink != nullptr && Gathering() && sink->borrows_from == from &&
+      sink->write_buffer.ExtendLastPiece(passed)) {
+    err_code_ = 0;
+  } else if (sink != nullptr) {
     sink->write_buffer.append(passed);
     err_code_ = 0;
   } else if (!Borrowed(from, to, passed)) {
@@ -863,9 +867,14 @@ void ChannelTable::FlushBorrowers(const Slot& source) {
 
 bool ChannelTable::Borrowed(int from, int to, std::string_view bytes) {
   const size_t most_pieces = PlatformSizes().write_pieces;
-  if (!Gathering() || bytes.size() < kShortestPiece) return false;
+  if (!Gathering()) return false;
   Slot* sink = OpenSlot(to);
   if (sink == nullptr || sink->use != Use::kOutput || sink->read_end != 0) return false;
+  if (sink->borrows_from == from && sink->write_buffer.ExtendLastPiece(bytes)) {
+    err_code_ = 0;
+    return true;
+  }
+  if (bytes.size() < kShortestPiece) return false;
   if (sink->borrows_from != 0 && sink->borrows_from != from) (void)FlushWrites(*sink);
   if (!sink->write_buffer.Borrow(bytes, most_pieces)) {
     (void)FlushWrites(*sink);

@@ -145,10 +145,15 @@ class ChannelTable : public ChannelWriter {
     console_.SelectOutput(OutputTarget::Screen());
   }
   // Writes the next `bytes` of the read-ahead of channel `from`, whole lines that each end in
-  // CR LF, to channel `to` as they are, and takes them: what ReadLine and WriteLine would do
-  // with them line by line, in one step. A long run is written from where it was read, once
-  // before the read-ahead is read over.
+  // CR LF (or a part of a line the caller writes the rest of), to channel `to` as they are,
+  // and takes them: what ReadLine and WriteLine would do with them line by line, in one step.
+  // A long run, or one that goes on from the last run written so, is written from where it
+  // was read, once before the read-ahead is read over.
   void PassPeekedLines(int from, int to, size_t bytes);
+  // Takes the next `bytes` of the read-ahead of channel `from` without writing them.
+  void SkipPeekedBytes(int from, size_t bytes) {
+    slots_[static_cast<size_t>(from)].read_position += bytes;
+  }
   // Reads more of channel `from`'s file in behind what is left of its read-ahead, when that
   // is at most half a buffer and no Ctrl-Z ended the data: a line that the read-ahead cut is
   // then whole in it. False when nothing more came (the file's end, a failed read), and where
@@ -265,6 +270,15 @@ class ChannelTable : public ChannelWriter {
     // Takes `bytes` as a piece that stays where it is until it is written; false when
     // `most_pieces` are taken already.
     [[nodiscard]] bool Borrow(std::string_view bytes, size_t most_pieces);
+    // Takes `bytes` into the last piece when they follow it where they lie, nothing copied
+    // in between; false otherwise.
+    [[nodiscard]] bool ExtendLastPiece(std::string_view bytes) {
+      if (pieces_taken_ == 0 || copied_start_ != size_) return false;
+      WritePiece& last = pieces_[pieces_taken_ - 1];
+      if (last.data + last.size != bytes.data()) return false;
+      last.size += bytes.size();
+      return true;
+    }
     // Whether a borrowed piece is among the pending writes.
     [[nodiscard]] bool HasPieces() const { return pieces_taken_ > 0; }
     // Every pending write in order as pieces, once HasPieces.
@@ -342,7 +356,8 @@ class ChannelTable : public ChannelWriter {
   }
   // Whether channel `to` stands for `from`'s bytes up to where `from` is read to now.
   [[nodiscard]] bool MirrorsUpTo(int from, int to, int64_t offset) const {
-    return mirror_.sink == to && mirror_.source == from && mirror_.start + mirror_.bytes == offset &&
+    return mirror_.sink == to && mirror_.source == from &&
+           mirror_.start + mirror_.bytes == offset &&
            slots_[static_cast<size_t>(to)].write_buffer.empty();
   }
   // An output slot whose pending writes have room for `size` more bytes, or nullptr.
