@@ -196,9 +196,17 @@ ScanResult ScanIntoCopy(Layer& layer, const SwapPaths& paths, const std::string&
   if (!opened.ok() || !StillTheListing(layer, paths, first, opened.value)) {
     return LeftAlone(layer, paths, shown_path);
   }
+  // Until the scan first changes a line, the copy is the listing's own bytes: written only
+  // once it differs, and never for a listing without stamps.
+  channels.MirrorInput(kListingChannel, kCopyChannel);
   result.counts = ScanListing({channels, kListingChannel, kCopyChannel}, console);
-  // Only a copy that will take the listing's place needs to be on the disk first.
-  if (result.counts.removed != 0) channels.SyncFile(kCopyChannel);
+  // Only a copy that will take the listing's place needs to be on the disk first; one that
+  // will not is left unwritten.
+  if (result.counts.removed != 0) {
+    channels.SyncFile(kCopyChannel);
+  } else {
+    channels.AbandonFile(kCopyChannel);
+  }
   channels.CloseAll();
   const bool read_failed = channels.ChannelFault(kListingChannel) != 0;
   if (read_failed || channels.ChannelFault(kCopyChannel) != 0) {

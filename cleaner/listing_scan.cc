@@ -90,7 +90,11 @@ ScanCounts PassWholeLines(ChannelTable& channels, int source, int sink) {
       channels.PassPeekedLines(source, sink, plain.bytes);
     }
     std::optional<std::string_view> line = channels.PeekWholeLine(source);
-    if (!line.has_value()) return passed;
+    // A line the read-ahead cuts: more is read in behind it, and it is looked at again.
+    if (!line.has_value()) {
+      if (channels.ReadAheadMore(source)) continue;
+      return passed;
+    }
     if (!IsStampedLine(*line)) {
       // A lone CR ends it, and perhaps the lines after it: each is written with CR LF.
       const int64_t lone = channels.PassLoneCrLines(source, sink, kStampLineMark);
@@ -104,7 +108,10 @@ ScanCounts PassWholeLines(ChannelTable& channels, int source, int sink) {
     const size_t line_end = line->data()[line->size() + 1] == '\n' ? 2 : 1;
     const std::optional<std::string_view> next =
         channels.PeekWholeLine(source, line->size() + line_end);
-    if (!next.has_value()) return passed;
+    if (!next.has_value()) {
+      if (channels.ReadAheadMore(source)) continue;
+      return passed;
+    }
     const RestoredEntry entry = RestoreEntry(*line, *next);
     channels.WriteLine(sink, entry.head, entry.tail);
     channels.SkipPeekedLine(source, *line);

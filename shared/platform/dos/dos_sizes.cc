@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "platform_sizes.h"
+#include "wide_steps.h"
 
 namespace board {
 
@@ -8,8 +9,12 @@ namespace board {
 // line is held in pieces of 1 KB, so that the lines a program has in hand stay small. Plain
 // lines are found by their CRs, one string instruction a line.
 const Sizes& PlatformSizes() {
-  static constexpr Sizes kSizes{16 * 1024, 0, 1024, PlainLineSearch::kLineByLine};
+  static constexpr Sizes kSizes{16 * 1024, 0, 1024, PlainLineSearch::kLineByLine,
+                                CopyStart::kFirstLine};
   return kSizes;
 }
+
+// Lines are gone through one by one here: no wide steps, and none of their code.
+const WideSteps* PlatformWideSteps() { return nullptr; }
 
 }  // namespace board
