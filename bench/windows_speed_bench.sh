@@ -38,6 +38,7 @@ copy=$(windows "$memory/COPY")
 cmd_start=() copies=() x86_64_starts=() x86_64_cleans=() i686_starts=() i686_cleans=()
 for _ in $(seq "$runs"); do
   timed cmd_start wine_run cmd /c rem >/dev/null 2>&1
+  cp "$memory/master" "$memory/LISTING"
   rm -f "$memory/COPY"
   timed copies wine_run cmd /c copy /y "$listing" "$copy" >/dev/null 2>&1
   for flavour in x86_64 i686; do
