@@ -77,11 +77,20 @@ RestoredEntry RestoreEntry(std::string_view stamped, std::string_view next) {
   return {head, next.substr(std::min(next.size(), kRestoredPrefixLength)), true};
 }
 
+// Whether a stamped entry keeps its stamp: with a scanned list, when the list does not name
+// its file.
+bool KeepsStamp(const ScanChannels& scan, std::string_view stamped) {
+  return scan.scanned != nullptr && !scan.scanned->Contains(EntryFileName(stamped));
+}
+
 // Passes the whole lines of the source's read-ahead to the sink, each stamped entry restored,
 // up to a line that is not whole there or a stamped one whose next line is not: what the line
 // by line steps would do with them. Plain lines go as they are, found in one pass; only a
 // line with a lone CR or a stamp is looked at by itself.
-ScanCounts PassWholeLines(ChannelTable& channels, int source, int sink) {
+ScanCounts PassWholeLines(const ScanChannels& scan) {
+  ChannelTable& channels = scan.channels;
+  const int source = scan.source;
+  const int sink = scan.sink;
   ScanCounts passed;
   for (;;) {
     const CrLfLines plain = LeadingPlainLines(channels.ReadAhead(source), kStampLineMark);
@@ -105,6 +114,19 @@ ScanCounts PassWholeLines(ChannelTable& channels, int source, int sink) {
     const std::optional<std::string_view> next =
         channels.PeekWholeLine(source, line->size() + line_end);
     if (!next.has_value()) return passed;
+    if (KeepsStamp(scan, *line)) {
+      // Kept: the stamped line and the stamper's continuation line go as they are.
+      channels.WriteLine(sink, *line);
+      channels.SkipPeekedLine(source, *line);
+      ++passed.lines;
+      ++passed.kept;
+      if (IsContinuationLine(*next)) {
+        channels.WriteLine(sink, *next);
+        channels.SkipPeekedLine(source, *next);
+        ++passed.lines;
+      }
+      continue;
+    }
     const RestoredEntry entry = RestoreEntry(*line, *next);
     channels.WriteLine(sink, entry.head, entry.tail);
     channels.SkipPeekedLine(source, *line);
@@ -134,6 +156,8 @@ ScanCounts ScanListing(const ScanChannels& scan, Console& console) {
   ChannelTable& channels = scan.channels;
   Counter lines(kLineCounterRow);
   Counter removed(kRemovedCounterRow);
+  Counter kept(scan.kept_row);
+  const auto counts = [&] { return ScanCounts{lines.Value(), removed.Value(), kept.Value()}; };
   // Each holds a line, or the first piece of a line longer than the channel's buffer, whose
   // rest is copied through as it is read.
   std::string current;
@@ -145,11 +169,12 @@ ScanCounts ScanListing(const ScanChannels& scan, Console& console) {
     // read out first: most of a listing takes this way. The counters show the end of what
     // went (between two frames no one sees the counts in between).
     if (!line_in_hand && scan.source != scan.sink) {
-      const ScanCounts passed = PassWholeLines(channels, scan.source, scan.sink);
+      const ScanCounts passed = PassWholeLines(scan);
       if (passed.lines > 0) {
         lines.CountAndShow(console, passed.lines);
         if (passed.removed > 0) removed.CountAndShow(console, passed.removed);
-        if (channels.AtEnd(scan.source)) return {lines.Value(), removed.Value()};
+        if (passed.kept > 0) kept.CountAndShow(console, passed.kept);
+        if (channels.AtEnd(scan.source)) return counts();
       }
     }
     // A line across two buffers, a stamped one whose next line is, or the end: line by line.
@@ -163,7 +188,21 @@ ScanCounts ScanListing(const ScanChannels& scan, Console& console) {
     if (channels.LastLinePiece(scan.source) == LinePiece::kCut || !IsStampedLine(current) ||
         channels.AtEnd(scan.source)) {
       channels.WriteLineWithRest(scan.sink, current, scan.source);
-      if (channels.AtEnd(scan.source)) return {lines.Value(), removed.Value()};
+      if (channels.AtEnd(scan.source)) return counts();
+      continue;
+    }
+    if (KeepsStamp(scan, current)) {
+      // Kept: the stamped line and the stamper's continuation line go as they are.
+      kept.CountAndShow(console);
+      channels.WriteLineWithRest(scan.sink, current, scan.source);
+      channels.ReadLine(scan.source, current);
+      lines.CountAndShow(console);
+      if (IsContinuationLine(current)) {
+        channels.WriteLineWithRest(scan.sink, current, scan.source);
+        if (channels.AtEnd(scan.source)) return counts();
+        continue;
+      }
+      line_in_hand = true;
       continue;
     }
     removed.CountAndShow(console);
@@ -174,7 +213,7 @@ ScanCounts ScanListing(const ScanChannels& scan, Console& console) {
       current.resize(entry.head.size());
       current.append(entry.tail);
       channels.WriteLineWithRest(scan.sink, current, scan.source);
-      if (channels.AtEnd(scan.source)) return {lines.Value(), removed.Value()};
+      if (channels.AtEnd(scan.source)) return counts();
       continue;
     }
     // Not the stamper's continuation line: it is an entry of its own and is scanned as such.

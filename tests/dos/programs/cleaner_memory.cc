@@ -4,11 +4,29 @@
 #include <string>
 
 #include "cleaner.h"
-#include "console.h"
 #include "dos_calls.h"
 #include "layer.h"
 #include "platform.h"
 #include "runtime.h"
+
+namespace {
+
+// Appends "name=value" and CR LF, the value in decimal: in little code, which this program
+// shares the cleaner's code segment with.
+void AppendResult(std::string& lines, const char* name, size_t value) {
+  char digits[12];
+  size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  lines += name;
+  lines += '=';
+  while (count > 0) lines += digits[--count];
+  lines += "\r\n";
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   int exit_code = 0;
@@ -18,11 +36,10 @@ int main(int argc, char** argv) {
     exit_code = board::RunCleaner(layer, platform.arguments);
   }
   const uint16_t report = board::dos::CreateHandle("RESULT.TXT", 0).value;
-  const std::string lines =
-      "heap=" + board::NumberText(static_cast<int64_t>(board::dos::HeapPeakUse())).substr(1) +
-      "\r\nstack=" + board::NumberText(static_cast<int64_t>(board::dos::StackPeakUse())).substr(1) +
-      "\r\nfree=" + board::NumberText(static_cast<int64_t>(board::dos::HeapFreeBytes())).substr(1) +
-      "\r\n";
+  std::string lines;
+  AppendResult(lines, "heap", board::dos::HeapPeakUse());
+  AppendResult(lines, "stack", board::dos::StackPeakUse());
+  AppendResult(lines, "free", board::dos::HeapFreeBytes());
   (void)board::dos::WriteHandle(report, lines.data(), static_cast<uint16_t>(lines.size()));
   (void)board::dos::CloseHandle(report);
   return exit_code;
