@@ -77,7 +77,10 @@ int ShowStatusLines(Console& console, std::string_view listing, const ScannedNam
   console.PrintLine("Processing line : ");
   console.PrintLine("Warnings Removed: ");
   const int kept_row = console.CursorRow();
-  if (scanned != nullptr) console.PrintAt("Warnings Kept   : ", kept_row, 1, colour::kYellow);
+  if (scanned != nullptr) {
+    console.PrintText("Warnings Kept   : ");
+    console.Locate(kept_row, 1);
+  }
   return kept_row;
 }
 
@@ -95,12 +98,21 @@ void ShowBelowStatusLines(Console& console, const std::string& message) {
 void ReportFailure(Console& console, std::string_view what, std::string_view path,
                    uint16_t error = 0) {
   const std::string_view cause = FailureCause(error);
-  const std::string ending = cause.empty() ? std::string() : " - " + std::string(cause);
-  const bool copy = path.ends_with(kCopySuffix);
-  ShowBelowStatusLines(
-      console,
-      FittingText(std::string(what) + " " + std::string(path) + ending,
-                  std::string(what) + (copy ? " the Listing's Copy" : " the Listing") + ending));
+  std::string ending;
+  if (!cause.empty()) {
+    ending = " - ";
+    ending += cause;
+  }
+  const std::string_view noun =
+      path.ends_with(kCopySuffix) ? " the Listing's Copy" : " the Listing";
+  std::string fallback(what);
+  fallback += noun;
+  fallback += ending;
+  std::string text(what);
+  text += ' ';
+  text += path;
+  text += ending;
+  ShowBelowStatusLines(console, FittingText(std::move(text), fallback));
 }
 
 enum class ScanEnd {
@@ -202,10 +214,18 @@ ScanResult ScanIntoCopy(Layer& layer, const SwapPaths& paths, const std::string&
   if (!opened.ok() || !StillTheListing(layer, paths, first, opened.value)) {
     return LeftAlone(layer, paths, shown_path);
   }
+  // Until the scan first changes a line, the copy is the listing's own bytes: written only
+  // once it differs, and never for a listing without stamps.
+  channels.MirrorInput(kListingChannel, kCopyChannel);
   result.counts =
       ScanListing({channels, kListingChannel, kCopyChannel, scanned, kept_row}, console);
-  // Only a copy that will take the listing's place needs to be on the disk first.
-  if (result.counts.removed != 0) channels.SyncFile(kCopyChannel);
+  // Only a copy that will take the listing's place needs to be on the disk first; one that
+  // will not is left unwritten.
+  if (result.counts.removed != 0) {
+    channels.SyncFile(kCopyChannel);
+  } else {
+    channels.AbandonFile(kCopyChannel);
+  }
   channels.CloseAll();
   const bool read_failed = channels.ChannelFault(kListingChannel) != 0;
   if (read_failed || channels.ChannelFault(kCopyChannel) != 0) {
@@ -525,9 +545,10 @@ void ShowOwnFileLeftAlone(Console& console, std::string_view listing, CleanerOut
                                 : kind == CleanerOutcome::kOwnCopy ? "Copy"
                                                                    : "Journal";
   console.SetColor(colour::kLightGrey, colour::kBlack);
-  console.PrintLine(
-      FittingText(std::string(listing) + " Is ZENDUP's Own " + std::string(what) + " - Left Alone",
-                  "ZENDUP's Own " + std::string(what) + " - Left Alone"));
+  std::string own = "ZENDUP's Own ";
+  own += what;
+  own += " - Left Alone";
+  console.PrintLine(FittingText(std::string(listing) + " Is " + own, own));
 }
 
 // The listing one name gives, cleaned with its own pass of the screen and its own log line;

@@ -580,8 +580,9 @@ TEST_F(CleanerTest, ScannedTheFourthRowStandsBelowTheStatusLinesAndMovesNothingE
   WriteAll(listing_, kListing);
   FaultInjectingFileSystem files(RealFileSystem());
   files.FailCall(FaultInjectingFileSystem::Operation::kWrite, 1, dos::kDiskFull);
+  WriteAll(list_, "BAR.ARJ\n");
   EXPECT_EQ(Run(files, {"--scanned=" + list_.string(), listing_.string()}), 1);
-  EXPECT_EQ(rows_[14], "Warnings Kept   : 2");
+  EXPECT_EQ(rows_[14], "Warnings Kept   : 1");
   EXPECT_EQ(rows_[15], "");
   EXPECT_NE(rows_[16].find("Unable to Write"), std::string::npos) << rows_[16];
   EXPECT_EQ(colours_[16], 0x0C);

@@ -99,7 +99,11 @@ ScanCounts PassWholeLines(const ScanChannels& scan) {
       channels.PassPeekedLines(source, sink, plain.bytes);
     }
     std::optional<std::string_view> line = channels.PeekWholeLine(source);
-    if (!line.has_value()) return passed;
+    // A line the read-ahead cuts: more is read in behind it, and it is looked at again.
+    if (!line.has_value()) {
+      if (channels.ReadAheadMore(source)) continue;
+      return passed;
+    }
     if (!IsStampedLine(*line)) {
       // A lone CR ends it, and perhaps the lines after it: each is written with CR LF.
       const int64_t lone = channels.PassLoneCrLines(source, sink, kStampLineMark);
@@ -113,18 +117,29 @@ ScanCounts PassWholeLines(const ScanChannels& scan) {
     const size_t line_end = line->data()[line->size() + 1] == '\n' ? 2 : 1;
     const std::optional<std::string_view> next =
         channels.PeekWholeLine(source, line->size() + line_end);
-    if (!next.has_value()) return passed;
+    if (!next.has_value()) {
+      if (channels.ReadAheadMore(source)) continue;
+      return passed;
+    }
     if (KeepsStamp(scan, *line)) {
-      // Kept: the stamped line and the stamper's continuation line go as they are.
-      channels.WriteLine(sink, *line);
-      channels.SkipPeekedLine(source, *line);
-      ++passed.lines;
-      ++passed.kept;
-      if (IsContinuationLine(*next)) {
-        channels.WriteLine(sink, *next);
-        channels.SkipPeekedLine(source, *next);
-        ++passed.lines;
+      // Kept: the stamped line and the stamper's continuation line go as they are, passed on
+      // as plain lines are where both end in CR LF, so that a copy still the listing's own
+      // bytes stays so.
+      const bool with_next = IsContinuationLine(*next);
+      const bool next_crlf = next->data()[next->size() + 1] == '\n';
+      if (line_end == 2 && (!with_next || next_crlf)) {
+        channels.PassPeekedLines(source, sink,
+                                 line->size() + 2 + (with_next ? next->size() + 2 : 0));
+      } else {
+        channels.WriteLine(sink, *line);
+        channels.SkipPeekedLine(source, *line);
+        if (with_next) {
+          channels.WriteLine(sink, *next);
+          channels.SkipPeekedLine(source, *next);
+        }
       }
+      passed.lines += with_next ? 2 : 1;
+      ++passed.kept;
       continue;
     }
     const RestoredEntry entry = RestoreEntry(*line, *next);

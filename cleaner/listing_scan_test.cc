@@ -45,6 +45,8 @@ class ScanTest : public ::testing::Test {
     layer.channels.CreateNewFile((directory_ / "DIR1.###").string(), kCopyChannel);
     layer.channels.OpenFile((directory_ / "DIR1").string(), kListingChannel, 5120,
                             mode_word::kInputSharedDenyNone);
+    // As the cleaner scans: the copy stays unwritten until a line differs.
+    layer.channels.MirrorInput(kListingChannel, kCopyChannel);
     counts_ = ScanListing({layer.channels}, layer.console);
     layer.channels.CloseAll();
     std::array<char, TextScreen::kColumns> buffer{};

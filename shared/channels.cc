@@ -6,6 +6,7 @@
 
 #include "dos_errors.h"
 #include "dos_names.h"
+#include "wide_steps.h"
 
 namespace board {
 
@@ -30,33 +31,13 @@ Sharing SharingOf(uint16_t mode) {
 
 namespace {
 
-// The bytes a wide step of LeadingPlainLines counts at once: a multiple of the widest vector,
-// below 256 so that the sums stay narrow.
-constexpr size_t kStretch = 192;
-
-// Whether the stretch at `bytes` (and the byte after it) holds no CR other than one before
-// an LF, and with `kMarked` no `mark` byte: then its CRs, added to `returns`, end plain lines.
-// A reduction the compiler turns into vector steps.
-template <bool kMarked>
-bool PlainStretch(const unsigned char* bytes, unsigned char mark, size_t& returns) {
-  uint8_t stretch_returns = 0;
-  uint8_t unplain = 0;
-  for (size_t i = 0; i < kStretch; ++i) {
-    const uint8_t carriage_return = bytes[i] == kCarriageReturn;
-    stretch_returns = static_cast<uint8_t>(stretch_returns + carriage_return);
-    unplain |= static_cast<uint8_t>(carriage_return & (bytes[i + 1] != kLineFeed));
-    if constexpr (kMarked) unplain |= static_cast<uint8_t>(bytes[i] == mark);
-  }
-  if (unplain != 0) return false;
-  returns += stretch_returns;
-  return true;
-}
-
 template <bool kMarked>
 CrLfLines PlainLinesOf(std::string_view text, LineMark mark, PlainLineSearch search) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const size_t size = text.size();
-  const auto mark_byte = static_cast<unsigned char>(kMarked ? mark.text[0] : 0);
+  const WideSteps* const steps =
+      search == PlainLineSearch::kWideSteps ? PlatformWideSteps() : nullptr;
+  const int wide_mark = kMarked ? static_cast<unsigned char>(mark.text[0]) : -1;
   CrLfLines plain;
   // Lines before `start` are plain and counted. Stretches from there to `at` are plain too:
   // `returns` CRs, none in the part of a line that runs on past `at`.
@@ -64,11 +45,7 @@ CrLfLines PlainLinesOf(std::string_view text, LineMark mark, PlainLineSearch sea
   size_t at = 0;
   size_t returns = 0;
   for (;;) {
-    if (search == PlainLineSearch::kWideSteps && at + kStretch < size &&
-        PlainStretch<kMarked>(bytes + at, mark_byte, returns)) {
-      at += kStretch;
-      continue;
-    }
+    if (steps != nullptr) at += steps->plain_stretches(bytes + at, size - at, wide_mark, returns);
     if (returns > 0) {
       // The line the stretch to look at begins in starts after the last CR LF before it.
       start = text.rfind(kCarriageReturn, at - 1) + 2;
@@ -76,8 +53,7 @@ CrLfLines PlainLinesOf(std::string_view text, LineMark mark, PlainLineSearch sea
       returns = 0;
     }
     // Line by line, each line that starts in the stretch (or before the end of the text).
-    const size_t stop =
-        search == PlainLineSearch::kWideSteps ? std::min(at + kStretch, size) : size;
+    const size_t stop = steps != nullptr ? std::min(at + kPlainStretch, size) : size;
     while (start < stop) {
       const void* found = std::memchr(bytes + start, kCarriageReturn, size - start);
       if (found == nullptr) return {start, plain.lines};
@@ -99,6 +75,10 @@ CrLfLines PlainLinesOf(std::string_view text, LineMark mark, PlainLineSearch sea
 // the platform gathers writes. A constant of the platform, so that one without gathered
 // writes carries none of that code.
 bool Gathering() { return PlatformSizes().write_pieces >= 2; }
+
+// Whether a copy may stand unwritten for the file it copies (MirrorInput): a constant of the
+// platform too.
+bool Mirroring() { return PlatformSizes().copy_start == CopyStart::kFirstChange; }
 
 }  // namespace
 
@@ -152,6 +132,7 @@ ChannelTable::ChannelTable(FileSystem& files, Console& console, size_t buffer_si
 ChannelTable::~ChannelTable() {
   for (Slot& slot : slots_) {
     if (slot.use == Use::kClosed) continue;
+    (void)EndMirror(slot, MirrorEnd::kSinkOrSource);
     (void)FlushWrites(slot);
     (void)files_.Close(slot.fd);
   }
@@ -266,6 +247,7 @@ void ChannelTable::AppendToChannel(int channel, std::string_view bytes, std::str
     return;
   }
   if (slot->read_end != 0 && !GiveBackReadAhead(*slot)) return;
+  if (!EndMirror(*slot, MirrorEnd::kSinkOnly)) return;
   PendingWrites& buffer = slot->write_buffer;
   if (buffer.MakeRoom(bytes.size() + line_end.size(), buffer_size_)) {
     buffer.append(bytes);
@@ -295,6 +277,17 @@ void ChannelTable::ReadLineThroughTable(int channel, std::string& line) {
 
 void ChannelTable::PassPeekedLines(int from, int to, size_t bytes) {
   Slot& source = slots_[static_cast<size_t>(from)];
+  if (Mirroring() && mirror_.sink == to && mirror_.source == from &&
+      mirror_.start + mirror_.bytes ==
+          source.buffer_start + static_cast<int64_t>(source.read_position)) {
+    // The bytes the copy would get are the file's own, where it holds them already.
+    mirror_.bytes += static_cast<int64_t>(bytes);
+    source.read_position += bytes;
+    source.last_piece = LinePiece::kWhole;
+    err_code_ = 0;
+    console_.SelectOutput(OutputTarget::Screen());
+    return;
+  }
   const std::string_view passed(source.read_buffer.get() + source.read_position, bytes);
   if (!Borrowed(from, to, passed)) AppendToChannel(to, passed, {});
   source.read_position += bytes;
@@ -469,6 +462,127 @@ uint16_t ChannelTable::ChannelFault(int channel) const {
   return slots_[static_cast<size_t>(channel)].fault;
 }
 
+bool ChannelTable::ReadAheadMore(int channel) {
+  // What keeps a copy unwritten across the read-ahead's ends; where copies are written from
+  // their first line on, a cut line is read as the line by line steps read it.
+  if (!Mirroring()) return false;
+  Slot* slot = OpenSlot(channel);
+  if (slot == nullptr || slot->use != Use::kInput) return false;
+  if (slot->read_buffer == nullptr) return FillReadBuffer(*slot) == Fill::kReady;
+  const size_t kept = slot->read_end - slot->read_position;
+  if (slot->end_mark < slot->read_end || slot->data_end == DataEnd::kEndMarkSeen ||
+      kept > slot->read_capacity / 2) {
+    return false;
+  }
+  // Pieces of pending writes point into the read-ahead about to move.
+  if (Gathering()) FlushBorrowers(*slot);
+  char* buffer = slot->read_buffer.get();
+  std::memmove(buffer, buffer + slot->read_position, kept);
+  slot->buffer_start += static_cast<int64_t>(slot->read_position);
+  slot->read_position = 0;
+  slot->read_end = kept;
+  slot->end_mark = kept;
+  const SysResult<size_t> got = files_.Read(slot->fd, buffer + kept, slot->read_capacity - kept);
+  if (!got.ok()) {
+    RecordFault(*slot, got.error);
+    return false;
+  }
+  if (got.value == 0) {
+    slot->digest.MarkEnd();
+    return false;
+  }
+  if (slot->digested) slot->digest.Add(buffer + kept, got.value);
+  slot->read_end = kept + got.value;
+  const void* end_mark = std::memchr(buffer + kept, kCtrlZ, got.value);
+  if (end_mark != nullptr) slot->digest.MarkEndOfData();
+  slot->end_mark = end_mark != nullptr
+                       ? static_cast<size_t>(static_cast<const char*>(end_mark) - buffer)
+                       : slot->read_end;
+  return true;
+}
+
+void ChannelTable::MirrorInput(int from, int to) {
+  if (!Mirroring()) return;
+  Slot* source = OpenSlot(from);
+  Slot* sink = OpenSlot(to);
+  if (source == nullptr || sink == nullptr || source->use != Use::kInput ||
+      sink->use != Use::kOutput || !sink->write_buffer.empty() || sink->written_end != 0) {
+    return;
+  }
+  if (!EndMirror(slots_[static_cast<size_t>(mirror_.sink)], MirrorEnd::kSinkOnly)) return;
+  mirror_ = {to, from, source->buffer_start + static_cast<int64_t>(source->read_position), 0};
+}
+
+void ChannelTable::AbandonFile(int channel) {
+  if (Slot* slot = OpenSlot(channel)) {
+    if (mirror_.sink == channel) mirror_ = {};
+    slot->write_buffer.clear();
+    slot->borrows_from = 0;
+    (void)CloseSlot(*slot);
+  }
+}
+
+bool ChannelTable::EndMirror(const Slot& slot, MirrorEnd end) {
+  const int channel = static_cast<int>(&slot - slots_.data());
+  if (!Mirroring() || mirror_.sink == 0 ||
+      (channel != mirror_.sink && (end == MirrorEnd::kSinkOnly || channel != mirror_.source))) {
+    return true;
+  }
+  Slot& source = slots_[static_cast<size_t>(mirror_.source)];
+  Slot& sink = slots_[static_cast<size_t>(mirror_.sink)];
+  int64_t offset = mirror_.start;
+  int64_t left = mirror_.bytes;
+  mirror_ = {};
+  while (left > 0) {
+    const SysResult<size_t> copied =
+        files_.CopyRange(source.fd, offset, sink.fd, static_cast<size_t>(left));
+    if (copied.error == dos::kInvalidFunction) return CopyByHand(source, sink, offset, left);
+    if (!copied.ok()) {
+      RecordFault(sink, WriteErrorCode(copied.error));
+      return false;
+    }
+    // The listing lost bytes it was read with: the copy cannot be made of it.
+    if (copied.value == 0) {
+      RecordFault(source, dos::kDataError);
+      RecordFault(sink, dos::kDataError);
+      return false;
+    }
+    offset += static_cast<int64_t>(copied.value);
+    left -= static_cast<int64_t>(copied.value);
+    sink.written_end += static_cast<int64_t>(copied.value);
+  }
+  return true;
+}
+
+bool ChannelTable::CopyByHand(Slot& source, Slot& sink, int64_t offset, int64_t size) {
+  // Through the copy's own write block, which holds nothing yet: no memory of its own.
+  size_t room = 0;
+  char* block = sink.write_buffer.Scratch(buffer_size_, room);
+  const SysResult<int64_t> resume = files_.Seek(source.fd, 0, SeekFrom::kCurrent);
+  if (!resume.ok() || room == 0) {
+    RecordFault(sink, resume.ok() ? dos::kInsufficientMemory : resume.error);
+    return false;
+  }
+  bool copied = files_.Seek(source.fd, offset, SeekFrom::kStart).ok();
+  while (copied && size > 0) {
+    const size_t wanted = static_cast<size_t>(std::min<int64_t>(size, static_cast<int64_t>(room)));
+    const SysResult<size_t> got = files_.Read(source.fd, block, wanted);
+    if (!got.ok() || got.value == 0) {
+      RecordFault(source, got.ok() ? dos::kDataError : got.error);
+      RecordFault(sink, got.ok() ? dos::kDataError : got.error);
+      copied = false;
+      break;
+    }
+    copied = WriteOut(sink, std::string_view(block, got.value));
+    size -= static_cast<int64_t>(got.value);
+  }
+  if (!files_.Seek(source.fd, resume.value, SeekFrom::kStart).ok()) {
+    RecordFault(source, dos::kDataError);
+    return false;
+  }
+  return copied;
+}
+
 void ChannelTable::DigestReads(int channel) {
   if (Slot* slot = OpenSlot(channel)) slot->digested = true;
 }
@@ -593,6 +707,7 @@ ChannelTable::Fill ChannelTable::FillReadBuffer(Slot& slot) {
   // Not zeroed, as the write buffer: only what a read fills is ever looked at.
   if (slot.read_buffer == nullptr)
     slot.read_buffer = std::make_unique_for_overwrite<char[]>(slot.read_capacity);
+  slot.buffer_start += static_cast<int64_t>(slot.read_end);
   slot.read_position = 0;
   slot.read_end = 0;
   slot.end_mark = 0;
@@ -668,6 +783,7 @@ bool ChannelTable::WriteOutPieces(Slot& slot, WritePiece* pieces, size_t count) 
 }
 
 bool ChannelTable::FlushWrites(Slot& slot) {
+  if (!EndMirror(slot, MirrorEnd::kSinkOnly)) return false;
   PendingWrites& pending = slot.write_buffer;
   if (pending.empty()) return true;
   bool written = true;
@@ -697,6 +813,7 @@ bool ChannelTable::Borrowed(int from, int to, std::string_view bytes) {
   if (!Gathering() || bytes.size() < kShortestPiece) return false;
   Slot* sink = OpenSlot(to);
   if (sink == nullptr || sink->use != Use::kOutput || sink->read_end != 0) return false;
+  if (!EndMirror(*sink, MirrorEnd::kSinkOnly)) return true;
   if (sink->borrows_from != 0 && sink->borrows_from != from) (void)FlushWrites(*sink);
   if (!sink->write_buffer.Borrow(bytes, most_pieces)) {
     (void)FlushWrites(*sink);
@@ -710,6 +827,7 @@ bool ChannelTable::Borrowed(int from, int to, std::string_view bytes) {
 uint16_t ChannelTable::CloseSlot(Slot& slot) {
   (void)FlushWrites(slot);
   if (Gathering()) FlushBorrowers(slot);
+  (void)EndMirror(slot, MirrorEnd::kSinkOrSource);
   const int fd = slot.fd;
   const uint16_t fault = slot.fault;
   const int64_t written_end = slot.written_end;

@@ -143,6 +143,19 @@ class ChannelTable : public ChannelWriter {
   // with them line by line, in one step. A long run is written from where it was read, once
   // before the read-ahead is read over.
   void PassPeekedLines(int from, int to, size_t bytes);
+  // Reads more of channel `from`'s file in behind what is left of its read-ahead, when that
+  // is at most half a buffer and no Ctrl-Z ended the data: a line that the read-ahead cut is
+  // then whole in it. False when nothing more came (the file's end, a failed read), and where
+  // the platform writes copies from their first line on (CopyStart::kFirstLine).
+  [[nodiscard]] bool ReadAheadMore(int channel);
+  // Lets output channel `to`, with nothing written yet, stand for a copy of what input
+  // channel `from` reads from here on: lines passed on to it (PassPeekedLines) are not
+  // written, until anything else is written to it or it is flushed or closed; then the bytes
+  // they were are copied from `from`'s file in one step, inside the system where it can.
+  // A file that is abandoned (AbandonFile) before that was never written to at all.
+  void MirrorInput(int from, int to);
+  // Closes an output channel whose file is about to be deleted, dropping what it held back.
+  void AbandonFile(int channel);
   // Writes the whole lines at the start of the read-ahead of channel `from` that end in a lone
   // CR to channel `to`, each with CR LF, and takes them, as ReadLine and WriteLine would one
   // by one; stops at a line that ends in CR LF, holds `mark` or is not whole there. Returns
@@ -251,6 +264,11 @@ class ChannelTable : public ChannelWriter {
     // Every pending write in order as pieces, once HasPieces.
     [[nodiscard]] WritePiece* Pieces(size_t& count);
     [[nodiscard]] size_t size() const { return size_; }
+    // The block as room to copy through, grown towards `most` bytes, while nothing is pending.
+    [[nodiscard]] char* Scratch(size_t most, size_t& room) {
+      room = MakeRoom(most / 2, most) ? capacity_ : 0;
+      return bytes_.get();
+    }
     [[nodiscard]] bool empty() const { return size_ == 0 && pieces_taken_ == 0; }
     void clear() { size_ = copied_start_ = pieces_taken_ = 0; }
     operator std::string_view() const { return {bytes_.get(), size_}; }
@@ -294,6 +312,15 @@ class ChannelTable : public ChannelWriter {
     int64_t written_end = 0;
     ReadDigest digest;  // of every byte read from the file, once asked for
     bool digested = false;
+    int64_t buffer_start = 0;  // where in the file the read-ahead's first byte is
+  };
+  // An output channel that stands for bytes of an input channel's file, not yet written
+  // (MirrorInput): one at a time.
+  struct Mirror {
+    int sink = 0;  // 0 when there is none
+    int source = 0;
+    int64_t start = 0;  // where in the source's file the bytes begin
+    int64_t bytes = 0;
   };
   // Whether an unread byte is in the read buffer.
   enum class Fill { kReady, kEndOfData, kFailed };
@@ -309,8 +336,8 @@ class ChannelTable : public ChannelWriter {
   Slot* SlotWithRoom(int channel, size_t size) {
     if (channel < 1 || channel > kChannels) return nullptr;
     Slot& slot = slots_[static_cast<size_t>(channel)];
-    const bool room =
-        slot.use == Use::kOutput && slot.read_end == 0 && slot.write_buffer.HasRoom(size);
+    const bool room = slot.use == Use::kOutput && slot.read_end == 0 && mirror_.sink != channel &&
+                      slot.write_buffer.HasRoom(size);
     return room ? &slot : nullptr;
   }
   void WriteLineThroughTable(int channel, std::string_view text, std::string_view more);
@@ -328,6 +355,11 @@ class ChannelTable : public ChannelWriter {
   bool Borrowed(int from, int to, std::string_view bytes);
   void FlushBorrowers(const Slot& source);
   bool FlushWrites(Slot& slot);
+  // Which channel's use ends a mirror: its sink's (a write, a flush), or either's (a close).
+  enum class MirrorEnd { kSinkOnly, kSinkOrSource };
+  // Writes the bytes the mirror stands for, when `slot` ends it.
+  bool EndMirror(const Slot& slot, MirrorEnd end);
+  bool CopyByHand(Slot& source, Slot& sink, int64_t offset, int64_t size);
   uint16_t CloseSlot(Slot& slot);
 
   FileSystem& files_;
@@ -335,6 +367,7 @@ class ChannelTable : public ChannelWriter {
   size_t buffer_size_;
   size_t line_piece_;
   std::array<Slot, kChannels + 1> slots_{};
+  Mirror mirror_;
   uint16_t err_code_ = 0;
 };
 

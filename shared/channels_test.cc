@@ -647,6 +647,89 @@ TEST_F(ChannelsTest, PassedRunsAndWrittenLinesReachTheFileInOrder) {
   }
 }
 
+// A copy that stands for its input is written only once it differs from it: the lines passed
+// before then are copied from the input's file in one step (by hand here, where the file
+// system copies no ranges), in their place before what came after, whichever channel closes
+// first; a copy abandoned before then was never written at all.
+TEST_F(ChannelsTest, AMirroredCopyIsWrittenOnlyOnceItDiffers) {
+  std::string input;
+  for (int i = 0; input.size() < 3 * ChannelTable::kBufferSize; ++i) {
+    input += "line " + std::to_string(i) + "\r\n";
+  }
+  WriteAll("input.txt", input);
+  enum class Then { kCloseSinkFirst, kCloseSourceFirst, kWriteALine, kSkipALine, kAbandon };
+  for (const Then then : {Then::kCloseSinkFirst, Then::kCloseSourceFirst, Then::kWriteALine,
+                          Then::kSkipALine, Then::kAbandon}) {
+    fs::remove("out.txt");
+    OpenInput("input.txt");
+    OpenAppend("out.txt");
+    const int writes_before = files_.Calls(Operation::kWrite);
+    channels_.MirrorInput(1, 2);
+    std::string expected;
+    // Two buffers' worth, the line cut by the first read-ahead's end read in behind it.
+    while (expected.size() < 2 * ChannelTable::kBufferSize) {
+      const CrLfLines plain = LeadingPlainLines(channels_.ReadAhead(1));
+      if (plain.bytes == 0) {
+        ASSERT_TRUE(channels_.ReadAheadMore(1));
+        continue;
+      }
+      expected += std::string(channels_.ReadAhead(1).substr(0, plain.bytes));
+      channels_.PassPeekedLines(1, 2, plain.bytes);
+    }
+    EXPECT_EQ(files_.Calls(Operation::kWrite), writes_before);
+    std::optional<std::string_view> next = channels_.PeekWholeLine(1);
+    if (!next.has_value()) {
+      ASSERT_TRUE(channels_.ReadAheadMore(1));
+      next = channels_.PeekWholeLine(1);
+    }
+    ASSERT_TRUE(next.has_value());
+    switch (then) {
+      case Then::kCloseSinkFirst:
+        channels_.CloseFile(2);
+        break;
+      case Then::kCloseSourceFirst:
+        channels_.CloseFile(1);
+        break;
+      case Then::kWriteALine:
+        channels_.WriteLine(2, "changed");
+        expected += "changed\r\n";
+        break;
+      case Then::kSkipALine: {
+        // A line taken without passing it on: what is passed after it follows the rest.
+        channels_.SkipPeekedLine(1, *next);
+        const CrLfLines plain = LeadingPlainLines(channels_.ReadAhead(1));
+        expected += std::string(channels_.ReadAhead(1).substr(0, plain.bytes));
+        channels_.PassPeekedLines(1, 2, plain.bytes);
+        break;
+      }
+      case Then::kAbandon:
+        channels_.AbandonFile(2);
+        expected.clear();
+        break;
+    }
+    channels_.CloseAll();
+    EXPECT_EQ(channels_.ChannelFault(2), 0) << static_cast<int>(then);
+    EXPECT_TRUE(ReadAll("out.txt") == expected) << static_cast<int>(then);
+    if (then == Then::kAbandon) {
+      EXPECT_EQ(files_.Calls(Operation::kWrite), writes_before);
+    }
+  }
+}
+
+// A copy of the input that fails is a fault of the copy's channel, as a failed write is.
+TEST_F(ChannelsTest, AFailedCopyOfTheMirroredLinesIsAFault) {
+  WriteAll("input.txt", "one\r\ntwo\r\nthree\r\n");
+  OpenInput("input.txt");
+  OpenAppend("out.txt");
+  channels_.MirrorInput(1, 2);
+  ASSERT_FALSE(channels_.AtEnd(1));
+  channels_.PassPeekedLines(1, 2, LeadingPlainLines(channels_.ReadAhead(1)).bytes);
+  files_.FailCall(Operation::kWrite, 1, dos::kDiskFull);
+  channels_.WriteLine(2, "after");
+  channels_.CloseAll();
+  EXPECT_EQ(channels_.ChannelFault(2), err::kDiskFull);
+}
+
 TEST_F(ChannelsTest, AFailedWriteOfAFullBufferIsRecordedAtOnce) {
   OpenAppend("out.txt");
   files_.FailCall(Operation::kWrite, 1, dos::kDiskFull);

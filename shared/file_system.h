@@ -143,6 +143,14 @@ class FileSystem {
     if (count == 0) return {};
     return Write(handle, pieces->data, pieces->size);
   }
+  // Copies up to `size` bytes of file `from` from `offset` on to file `to` at its position,
+  // inside the system, without moving `from`'s position; may copy fewer, 0 at `from`'s end.
+  // kInvalidFunction (1) where the system copies no bytes between these files: the caller
+  // copies them itself.
+  virtual SysResult<size_t> CopyRange(int from, int64_t offset, int to, size_t size) {
+    (void)from, (void)offset, (void)to, (void)size;
+    return {0, 1};
+  }
   // Moves the file position; returns the new position.
   virtual SysResult<int64_t> Seek(int handle, int64_t offset, SeekFrom from) = 0;
   // Closes a handle; it is released even when an error is reported.

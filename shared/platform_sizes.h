@@ -10,6 +10,12 @@ namespace board {
 // does fastest: one string instruction a line).
 enum class PlainLineSearch { kWideSteps, kLineByLine };
 
+// When the copy a scan makes is written: from its first line on, or only once it first
+// differs from the file it copies (what came before then copied inside the system), so that
+// a copy that stays the same is never written at all; that costs code a 64 KB segment has no
+// room for.
+enum class CopyStart { kFirstLine, kFirstChange };
+
 // Sizes that depend on the memory a platform has, chosen by each platform.
 struct Sizes {
   size_t channel_buffer;  // bytes a file channel reads ahead and holds back of writes
@@ -18,6 +24,7 @@ struct Sizes {
   size_t write_pieces;
   size_t line_piece;  // the most of a line a program holds at once, up to the buffer
   PlainLineSearch plain_line_search;
+  CopyStart copy_start;
   size_t scanned_names;        // the most names a scanned list (--scanned) may hold
   size_t scanned_name_length;  // the longest file name of a scanned list, in bytes
 };

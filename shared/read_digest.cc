@@ -3,11 +3,13 @@
 
 #include <cstring>
 
+#include "wide_steps.h"
+
 namespace board {
 
 namespace {
 
-// One step of a lane: the word mixed into what the lane holds.
+// A strong mix of two words, for the few steps that end a digest.
 uint64_t Mixed(uint64_t value, uint64_t word) {
   value = (value ^ word) * 0xFF51AFD7ED558CCDu;
   return value ^ (value >> 29);
@@ -24,8 +26,8 @@ uint64_t WordAt(const char* data) {
 }  // namespace
 
 void ReadDigest::Mix(uint64_t word) {
-  uint64_t& lane = lanes_[words_ % kLanes];
-  lane = Mixed(lane, word);
+  const size_t lane = words_ % kLanes;
+  wide::DigestStep(sums_[lane], orders_[lane], word);
   ++words_;
 }
 
@@ -49,12 +51,16 @@ void ReadDigest::Add(const char* data, size_t size) {
     Mix(WordAt(data + at));
     at += 8;
   }
-  // A word for each lane at a time.
-  for (; at + 8 * kLanes <= size; at += 8 * kLanes) {
-    for (size_t lane = 0; lane < kLanes; ++lane) {
-      lanes_[lane] = Mixed(lanes_[lane], WordAt(data + at + 8 * lane));
+  // A word for each lane at a time, in the processor's widest steps where it has them.
+  const size_t blocks = (size - at) / (8 * kLanes);
+  if (blocks > 0) {
+    if (const WideSteps* steps = PlatformWideSteps()) {
+      steps->digest_blocks(data + at, blocks, sums_, orders_);
+    } else {
+      wide::DigestBlocks(data + at, blocks, sums_, orders_);
     }
-    words_ += kLanes;
+    at += blocks * 8 * kLanes;
+    words_ += blocks * kLanes;
   }
   for (; at + 8 <= size; at += 8) Mix(WordAt(data + at));
   for (; at < size; ++at) {
@@ -64,8 +70,10 @@ void ReadDigest::Add(const char* data, size_t size) {
 }
 
 uint64_t ReadDigest::Value() const {
-  uint64_t value = lanes_[0];
-  for (size_t lane = 1; lane < kLanes; ++lane) value = Mixed(value, lanes_[lane]);
+  uint64_t value = 0x9E3779B97F4A7C15u;
+  for (size_t lane = 0; lane < kLanes; ++lane) {
+    value = Mixed(Mixed(value, sums_[lane]), orders_[lane]);
+  }
   if (pending_count_ != 0) {
     value =
         (value ^ pending_ ^ (static_cast<uint64_t>(pending_count_) << 59)) * 0xC4CEB9FE1A85EC53u;

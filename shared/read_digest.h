@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "wide_steps.h"
+
 namespace board {
 
 // A running digest of the bytes read from a file from its start, so that a later read can
@@ -29,17 +31,18 @@ class ReadDigest {
   }
 
  private:
-  // Words go round the lanes in turn: four chains of steps that do not wait on each other,
-  // which the processor runs side by side.
-  static constexpr size_t kLanes = 4;
+  // Words go round the lanes in turn. Each lane keeps a sum of its words and a sum of what
+  // that sum was after each word, folded, so that the order of the words counts too: only
+  // additions, shifts and exclusive ors, which vector units do many lanes at a time.
+  static constexpr size_t kLanes = kDigestLanes;
 
   [[nodiscard]] uint64_t Value() const;
   void Mix(uint64_t word);
 
   int64_t bytes_ = 0;
   uint64_t words_ = 0;  // whole words mixed in, the lane of the next one counted from them
-  uint64_t lanes_[kLanes] = {0x9E3779B97F4A7C15u, 0xBF58476D1CE4E5B9u, 0x94D049BB133111EBu,
-                             0x2545F4914F6CDD1Du};
+  uint64_t sums_[kLanes] = {};
+  uint64_t orders_[kLanes] = {};
   uint64_t pending_ = 0;  // bytes not yet a whole word, the first lowest
   unsigned pending_count_ = 0;
   uint16_t last_two_ = 0;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace board {
@@ -30,6 +31,19 @@ TEST(ReadDigestTest, TellsTheSameBytesHoweverTheyWereRead) {
     std::string other = bytes;
     other[changed] = static_cast<char>(other[changed] ^ 1);
     EXPECT_FALSE(DigestInPieces(other, 7).SameBytes(whole)) << changed;
+  }
+  // Changes that keep the sum of the words: two words swapped, and a byte raised in one
+  // word and lowered as much in another of the same lane, near and far apart.
+  std::string longer;
+  for (int i = 0; i < 5000; ++i) longer += static_cast<char>(i * 37 % 251);
+  for (const size_t apart : {64u, 512u, 2048u}) {
+    std::string swapped = longer;
+    std::string compensated = longer;
+    std::swap_ranges(swapped.data(), swapped.data() + 8, swapped.data() + apart);
+    compensated[7] = static_cast<char>(compensated[7] + 0x40);
+    compensated[7 + apart] = static_cast<char>(compensated[7 + apart] - 0x40);
+    EXPECT_FALSE(DigestInPieces(swapped, 7).SameBytes(DigestInPieces(longer, 7))) << apart;
+    EXPECT_FALSE(DigestInPieces(compensated, 7).SameBytes(DigestInPieces(longer, 7))) << apart;
   }
   EXPECT_FALSE(DigestInPieces(bytes + '\0', 7).SameBytes(whole));
   EXPECT_FALSE(DigestInPieces(bytes.substr(1), 7).SameBytes(DigestInPieces(bytes, 7)));

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "platform_sizes.h"
+#include "wide_steps.h"
 
 namespace board {
 
@@ -9,9 +10,13 @@ namespace board {
 // lines are found by their CRs, one string instruction a line. A scanned list's names share
 // the heap with those blocks: up to 200 DOS file names (8 characters, a dot and 3 more).
 const Sizes& PlatformSizes() {
-  static constexpr Sizes kSizes{16 * 1024, 0, 1024, PlainLineSearch::kLineByLine, 200, 12};
+  static constexpr Sizes kSizes{
+      16 * 1024, 0, 1024, PlainLineSearch::kLineByLine, CopyStart::kFirstLine, 200, 12};
   return kSizes;
 }
+
+// Lines are gone through one by one here: no wide steps, and none of their code.
+const WideSteps* PlatformWideSteps() { return nullptr; }
 
 bool PlatformWritesLogLines() { return false; }
 

@@ -260,6 +260,13 @@ class RealCalls : public LinuxCalls {
     return {static_cast<size_t>(n), 0};
   }
 
+  LinuxResult<size_t> CopyRange(int from, int64_t offset, int to, size_t size) override {
+    loff_t at = offset;
+    const ssize_t n = Retrying([&] { return ::copy_file_range(from, &at, to, nullptr, size, 0); });
+    if (n == -1) return {0, errno};
+    return {static_cast<size_t>(n), 0};
+  }
+
   LinuxResult<size_t> WriteGathered(int fd, const WritePiece* pieces, size_t count) override {
     std::array<iovec, IOV_MAX> vectors;
     count = std::min(count, vectors.size());

@@ -79,6 +79,9 @@ class LinuxCalls {
   virtual LinuxResult<size_t> Write(int fd, const void* buffer, size_t size) = 0;
   // Writes the pieces one after another (at most IOV_MAX of them); may write fewer bytes.
   virtual LinuxResult<size_t> WriteGathered(int fd, const WritePiece* pieces, size_t count) = 0;
+  // Copies up to `size` bytes of `from` from `offset` on to `to` at its position, inside the
+  // kernel, leaving `from`'s position alone; may copy fewer, 0 at `from`'s end.
+  virtual LinuxResult<size_t> CopyRange(int from, int64_t offset, int to, size_t size) = 0;
   // Moves the file position; returns the new position.
   virtual LinuxResult<int64_t> Seek(int fd, int64_t offset, SeekFrom from) = 0;
   // Closes a descriptor.

@@ -78,6 +78,16 @@ SysResult<size_t> LinuxFileSystem::WriteGathered(int handle, const WritePiece* p
   return {written.value, DosWriteErrorNumber(written.error)};
 }
 
+SysResult<size_t> LinuxFileSystem::CopyRange(int from, int64_t offset, int to, size_t size) {
+  const LinuxResult<size_t> copied = calls_.CopyRange(from, offset, to, size);
+  // Where the kernel copies no bytes between these two files, the caller does.
+  if (copied.error == EXDEV || copied.error == EINVAL || copied.error == ENOSYS ||
+      copied.error == EOPNOTSUPP) {
+    return {0, dos::kInvalidFunction};
+  }
+  return {copied.value, DosWriteErrorNumber(copied.error)};
+}
+
 SysResult<int64_t> LinuxFileSystem::Seek(int handle, int64_t offset, SeekFrom from) {
   return Mapped(calls_.Seek(handle, offset, from));
 }

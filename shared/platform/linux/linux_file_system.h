@@ -20,6 +20,7 @@ class LinuxFileSystem : public FileSystem {
   SysResult<size_t> Read(int handle, void* buffer, size_t size) override;
   SysResult<size_t> Write(int handle, const void* buffer, size_t size) override;
   SysResult<size_t> WriteGathered(int handle, const WritePiece* pieces, size_t count) override;
+  SysResult<size_t> CopyRange(int from, int64_t offset, int to, size_t size) override;
   SysResult<int64_t> Seek(int handle, int64_t offset, SeekFrom from) override;
   uint16_t Close(int handle) override;
   uint16_t Sync(int handle) override;

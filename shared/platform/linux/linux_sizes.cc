@@ -8,8 +8,9 @@ const Sizes& PlatformSizes() {
   // Only the channels in use get theirs, and a short file touches few of its pages. A gathered
   // write takes as many pieces as writev does (IOV_MAX). A scanned list of a million names of
   // up to NAME_MAX bytes stays within 260 MB, one of common upload names within 20 MB.
-  static constexpr Sizes kSizes{1024 * 1024, 1024, 1024 * 1024, PlainLineSearch::kWideSteps,
-                                1000 * 1000, 255};
+  static constexpr Sizes kSizes{
+      1024 * 1024, 1024, 1024 * 1024, PlainLineSearch::kWideSteps, CopyStart::kFirstChange,
+      1000 * 1000, 255};
   return kSizes;
 }
 

@@ -4,8 +4,9 @@
 namespace board {
 
 const Sizes& PlatformSizes() {
-  static constexpr Sizes kSizes{1024 * 1024, 0,  1024 * 1024, PlainLineSearch::kWideSteps,
-                                1000 * 1000, 255};
+  static constexpr Sizes kSizes{
+      1024 * 1024, 0,  1024 * 1024, PlainLineSearch::kWideSteps, CopyStart::kFirstChange,
+      1000 * 1000, 255};
   return kSizes;
 }
 

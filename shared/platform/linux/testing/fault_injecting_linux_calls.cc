@@ -73,6 +73,16 @@ LinuxResult<size_t> FaultInjectingLinuxCalls::Write(int fd, const void* buffer, 
   return inner_.Write(fd, buffer, size);
 }
 
+LinuxResult<size_t> FaultInjectingLinuxCalls::CopyRange(int from, int64_t offset, int to,
+                                                        size_t size) {
+  if (const int error = Count(Operation::kWrite)) return {0, error};
+  const int call = Calls(Operation::kWrite);
+  const auto cut =
+      std::find_if(cuts_.begin(), cuts_.end(), [&](const Cut& c) { return c.call == call; });
+  if (cut != cuts_.end()) size = std::min(size, cut->bytes_accepted);
+  return inner_.CopyRange(from, offset, to, size);
+}
+
 LinuxResult<size_t> FaultInjectingLinuxCalls::WriteGathered(int fd, const WritePiece* pieces,
                                                             size_t count) {
   if (const int error = Count(Operation::kWrite)) return {0, error};

@@ -51,7 +51,7 @@ class FaultInjectingLinuxCalls : public LinuxCalls {
   // closes the descriptor, as the platform does.
   void FailCall(Operation operation, int nth, int error);
   // Makes the `nth` write from now on write at most `bytes_accepted` bytes. A gathered write
-  // is a write (kWrite) too.
+  // and a copied range are writes (kWrite) too.
   void ShortWrite(int nth, size_t bytes_accepted);
   // How many calls of `operation` were made so far, failed ones included.
   [[nodiscard]] int Calls(Operation operation) const;
@@ -68,6 +68,7 @@ class FaultInjectingLinuxCalls : public LinuxCalls {
   LinuxResult<size_t> Read(int fd, void* buffer, size_t size) override;
   LinuxResult<size_t> Write(int fd, const void* buffer, size_t size) override;
   LinuxResult<size_t> WriteGathered(int fd, const WritePiece* pieces, size_t count) override;
+  LinuxResult<size_t> CopyRange(int from, int64_t offset, int to, size_t size) override;
   LinuxResult<int64_t> Seek(int fd, int64_t offset, SeekFrom from) override;
   int Close(int fd) override;
   int Sync(int fd) override;

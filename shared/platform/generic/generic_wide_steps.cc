@@ -1,0 +1,9 @@
+// SPDX-License-Identifier: MIT
+// The wide steps of a processor the build knows no wider vectors for: the portable ones.
+#include "wide_steps.h"
+
+namespace board {
+
+const WideSteps* PlatformWideSteps() { return &PortableWideSteps(); }
+
+}  // namespace board
