@@ -111,20 +111,21 @@ void ScannedNames::EndLine() {
 }
 
 void ScannedNames::Sort() {
-  // A shell sort with gaps shrinking by 2.2: about n^1.25 compares, in little code (the DOS
-  // build has little room for code).
-  const size_t count = starts_.size();
-  for (size_t gap = count / 2; gap > 0; gap = gap == 2 ? 1 : gap * 5 / 11) {
-    for (size_t i = gap; i < count; ++i) {
-      const uint32_t moved = starts_[i];
-      size_t at = i;
-      // The kept names are upper-cased already: CompareUpper orders them as they are.
-      for (; at >= gap && CompareUpper(NameAt(moved), NameAt(starts_[at - gap])) < 0;
-           at -= gap) {
-        starts_[at] = starts_[at - gap];
-      }
-      starts_[at] = moved;
+  // A heap sort: n log n compares at worst, in little code (the DOS build has little room).
+  const auto less = [this](size_t a, size_t b) { return NameAt(starts_[a]) < NameAt(starts_[b]); };
+  const auto sift_down = [&](size_t root, size_t size) {
+    for (size_t child = 2 * root + 1; child < size; child = 2 * root + 1) {
+      if (child + 1 < size && less(child, child + 1)) ++child;
+      if (!less(root, child)) return;
+      std::swap(starts_[root], starts_[child]);
+      root = child;
     }
+  };
+  const size_t count = starts_.size();
+  for (size_t root = count / 2; root-- > 0;) sift_down(root, count);
+  for (size_t end = count; end > 1; --end) {
+    std::swap(starts_[0], starts_[end - 1]);
+    sift_down(0, end - 1);
   }
 }
 
