@@ -18,7 +18,12 @@ for flavour in x86_64 i686; do
   cmake --build "$tree" -j "$(nproc)" --target zendup >/dev/null
 done
 prefix=$PWD/build/bench-x86_64/wineprefix
-wine_run() { WINE_RUN_TIMEOUT=120 sh cmake/wine_run.sh "$prefix" "$@"; }
+# The prefix is made and the server started once through the tests' wrapper; the timed runs
+# start wine itself, so that the wrapper's own start (its wineboot) adds no noise to the
+# start-up taken off.
+WINE_RUN_TIMEOUT=120 sh cmake/wine_run.sh "$prefix" cmd /c rem >/dev/null 2>&1 || true
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+wine_run() { timeout -k 5 120 wine "$@"; }
 
 memory=$(mktemp -d /dev/shm/windows-bench.XXXXXX)
 trap 'rm -rf "$memory"' EXIT
@@ -29,13 +34,23 @@ windows() { printf 'Z:%s' "${1//\//\\}"; }
 listing=$(windows "$memory/LISTING")
 copy=$(windows "$memory/COPY")
 
-wine_run cmd /c rem >/dev/null 2>&1 || true  # the prefix made and the server up
-cmd_start=() copies=()
+# The runs of all three interleaved, so that a change in the machine's load reaches each alike.
+cmd_start=() copies=() x86_64_starts=() x86_64_cleans=() i686_starts=() i686_cleans=()
 for _ in $(seq "$runs"); do
   timed cmd_start wine_run cmd /c rem >/dev/null 2>&1
-  cp "$memory/master" "$memory/LISTING"
   rm -f "$memory/COPY"
   timed copies wine_run cmd /c copy /y "$listing" "$copy" >/dev/null 2>&1
+  for flavour in x86_64 i686; do
+    zendup=build/bench-$flavour/bin/zendup.exe
+    timed "${flavour}_starts" wine_run "$zendup" --version >/dev/null 2>&1
+    cp "$memory/master" "$memory/LISTING"
+    rm -f "$memory/LISTING.BAK"
+    timed "${flavour}_cleans" wine_run "$zendup" "$listing" </dev/null >/dev/null 2>&1
+    [ "$(grep -c 'NOT BEEN SCANNED' "$memory/LISTING" || true)" -eq 0 ] || {
+      echo "zendup.exe ($flavour) left stamps" >&2
+      exit 1
+    }
+  done
 done
 echo "listing: $size bytes, $runs runs each"
 row "cmd /c rem (wine start-up)" "${cmd_start[@]}"
@@ -44,18 +59,8 @@ row "cmd /c copy" "${copies[@]}"
 net() { awk -v a="$1" -v b="$2" 'BEGIN { print a - b }'; }
 copy_net=$(net "$(median "${copies[@]}")" "$(median "${cmd_start[@]}")")
 for flavour in x86_64 i686; do
-  zendup=build/bench-$flavour/bin/zendup.exe
-  starts=() cleans=()
-  for _ in $(seq "$runs"); do
-    timed starts wine_run "$zendup" --version >/dev/null 2>&1
-    cp "$memory/master" "$memory/LISTING"
-    rm -f "$memory/LISTING.BAK"
-    timed cleans wine_run "$zendup" "$listing" </dev/null >/dev/null 2>&1
-  done
-  [ "$(grep -c 'NOT BEEN SCANNED' "$memory/LISTING" || true)" -eq 0 ] || {
-    echo "zendup.exe ($flavour) left stamps" >&2
-    exit 1
-  }
+  starts_of="${flavour}_starts[@]" cleans_of="${flavour}_cleans[@]"
+  starts=("${!starts_of}") cleans=("${!cleans_of}")
   row "zendup.exe $flavour --version" "${starts[@]}"
   row "zendup.exe $flavour" "${cleans[@]}"
   zendup_net=$(net "$(median "${cleans[@]}")" "$(median "${starts[@]}")")

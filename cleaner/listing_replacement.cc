@@ -115,7 +115,7 @@ void ShowNothingRemoved(Layer& layer, const SwapPaths& paths, std::string_view m
 
 std::optional<int> RetryWait(TerminalPresence terminal, std::optional<int> asked) {
   if (asked) return asked;
-  if (terminal == TerminalPresence::kNoTerminal) return kUnattendedWaitSeconds;
+  if (terminal != TerminalPresence::kTerminal) return kUnattendedWaitSeconds;
   return std::nullopt;
 }
 

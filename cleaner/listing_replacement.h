@@ -21,12 +21,13 @@ struct CountdownPace {
 // The countdown a board gets: 9 to 1, a second a step.
 inline constexpr CountdownPace kBoardPace{};
 
-// How long a run without a terminal retries a listing held open, unless told otherwise.
+// How long an unattended run (no terminal, or a log beside it) retries a listing held open,
+// unless told otherwise.
 inline constexpr int kUnattendedWaitSeconds = 600;
 
 // How long a listing held open is retried, in seconds, or nothing for as long as it takes (a
 // key ends it): `asked` when given, else without limit on a terminal and
-// kUnattendedWaitSeconds without one, where no key may ever come.
+// kUnattendedWaitSeconds without one or beside a log, where no key may ever come.
 [[nodiscard]] std::optional<int> RetryWait(TerminalPresence terminal, std::optional<int> asked);
 
 // The end of a scan that removed nothing: the copy goes, and `message` two rows below the

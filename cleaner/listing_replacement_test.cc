@@ -171,6 +171,8 @@ TEST(RetryWaitTest, IsUnlimitedOnlyOnATerminalWithoutAWaitGiven) {
       {TerminalPresence::kTerminal, 30, 30},
       {TerminalPresence::kNoTerminal, 30, 30},
       {TerminalPresence::kNoTerminal, 0, 0},
+      {TerminalPresence::kTerminalWithLog, std::nullopt, 600},
+      {TerminalPresence::kTerminalWithLog, 30, 30},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(RetryWait(c.terminal, c.asked), c.wait)

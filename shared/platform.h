@@ -18,7 +18,10 @@ using EnvironmentBlock = std::vector<std::string>;
 
 // Whether a run has a terminal, where someone may watch the screen and press a key.
 enum class TerminalPresence {
-  kTerminal,    // the screen is shown and keys are read from it
+  kTerminal,  // the screen is shown and keys are read from it
+  // The screen is shown and keys are read, but standard error is a log (a file, a pipe): a
+  // batch or a scheduled task, whose window may be hidden, so it waits as a run without one.
+  kTerminalWithLog,
   kNoTerminal,  // cron, a service, a dumb terminal: a log line on standard error instead
 };
 

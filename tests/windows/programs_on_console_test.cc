@@ -463,17 +463,17 @@ TEST_F(HeldListingTest, WithoutAConsoleARunLeavesOneLogLineAndGivesUpAtTheWait) 
     EXPECT_EQ(RunWithoutConsole(ZENDUP_PATH, L" --wait=0" + Quoted(kShortListing), logged), 75);
     EXPECT_EQ(logged, "zendup: " + real +
                           "gen\\DIR15: held open by another process, gave up after 0 s, left as "
-                          "it was\n");
+                          "it was\r\n");
     EXPECT_EQ(ReadAll(listing_), kStampedListing);
   }
   EXPECT_EQ(RunWithoutConsole(ZENDUP_PATH, Quoted(kShortListing), logged), 0);
   EXPECT_EQ(logged, "zendup: " + real +
                         "gen\\DIR15: 1 warning removed in 4 lines, old listing kept as "
-                        "DIR15.BAK\n");
+                        "DIR15.BAK\r\n");
   EXPECT_EQ(ReadAll(listing_), kCleanListing);
   std::ofstream(directory_ / "UPDESC.3", std::ios::binary) << "x\r\n";
   EXPECT_EQ(RunWithoutConsole(MOKTAP_PATH, L"", logged), 0);
-  EXPECT_EQ(logged, "moktap: " + real + "UPDESC.3: stamped\n");
+  EXPECT_EQ(logged, "moktap: " + real + "UPDESC.3: stamped\r\n");
 }
 
 // A node appending an upload's entry now and then while zendup cleans: open by name for
@@ -587,7 +587,7 @@ TEST_F(ProgramsOnConsoleTest, ANameOutsideTheCodePageNamesItsOwnFile) {
     if (stand_ins_known) {
       EXPECT_EQ(logged, "zendup: " + real + c.shown +
                             "\\GEN\\DIR15: 1 warning removed in 4 lines, old listing kept as "
-                            "DIR15.BAK\n");
+                            "DIR15.BAK\r\n");
     }
 
     // moktap in the node's directory of that name.
@@ -597,18 +597,18 @@ TEST_F(ProgramsOnConsoleTest, ANameOutsideTheCodePageNamesItsOwnFile) {
     EXPECT_NE(ReadAll(board / "UPDESC.3").find("WARNING"), std::string::npos);
     EXPECT_EQ(ReadAll(other / "UPDESC.3"), "x\r\n");
     if (stand_ins_known) {
-      EXPECT_EQ(logged, "moktap: " + real + c.shown + "\\UPDESC.3: stamped\n");
+      EXPECT_EQ(logged, "moktap: " + real + c.shown + "\\UPDESC.3: stamped\r\n");
     }
   }
 }
 
-// The sorted lines of a log.
+// The sorted lines of a log, each ended by CR LF as Windows text.
 std::vector<std::string> SortedLines(const std::string& text) {
   std::vector<std::string> lines;
   for (size_t start = 0; start < text.size();) {
-    const size_t end = text.find('\n', start);
+    const size_t end = text.find("\r\n", start);
     lines.push_back(text.substr(start, end - start));
-    start = end == std::string::npos ? text.size() : end + 1;
+    start = end == std::string::npos ? text.size() : end + 2;
   }
   std::sort(lines.begin(), lines.end());
   return lines;
@@ -668,7 +668,7 @@ TEST_F(ProgramsOnConsoleTest, MoktapWaitsOutAMomentsReaderOfTheDescription) {
     std::string logged;
     EXPECT_EQ(RunWithoutConsole(MOKTAP_PATH, L"", logged), 0) << logged;
     letting_go.join();
-    EXPECT_EQ(logged, "moktap: " + real + "UPDESC.3: stamped\n");
+    EXPECT_EQ(logged, "moktap: " + real + "UPDESC.3: stamped\r\n");
     EXPECT_NE(ReadAll(directory_ / "UPDESC.3").find("WARNING"), std::string::npos);
     EXPECT_FALSE(fs::exists(directory_ / "moktap.###"));
   }
@@ -695,7 +695,7 @@ TEST_F(HeldListingTest, AHolderThatSharesNoReadingIsWaitedFor) {
       CloseHandle(holder);
       EXPECT_EQ(logged, "zendup: " + real +
                             "gen\\DIR15: held open by another process, gave up after 0 s, left "
-                            "as it was\n");
+                            "as it was\r\n");
       EXPECT_EQ(ReadAll(listing_), kStampedListing);
       EXPECT_FALSE(fs::exists(listing_.string() + ".###"));
     }
@@ -730,8 +730,8 @@ TEST_F(ProgramsOnConsoleTest, StandardErrorSentAwayFromTheConsoleGetsTheLogLine)
     std::string line;
   } cases[] = {
       {ZENDUP_PATH, Quoted(kShortListing), "ZENDUP Version",
-       "gen\\DIR15: 1 warning removed in 4 lines, old listing kept as DIR15.BAK\n"},
-      {MOKTAP_PATH, L"", "Stamping Warning", "UPDESC.3: stamped\n"},
+       "gen\\DIR15: 1 warning removed in 4 lines, old listing kept as DIR15.BAK\r\n"},
+      {MOKTAP_PATH, L"", "Stamping Warning", "UPDESC.3: stamped\r\n"},
   };
   for (const auto& c : cases) {
     const Screen screen(RunOnHarness(c.program, c.arguments, L"--stderr \"" + log + L"\""));
@@ -754,7 +754,8 @@ TEST_F(HeldListingTest, ASecondCleanerLeavesTheFirstOnesWorkAlone) {
   WriteAll(copy, kCleanListing);
   std::string logged;
   EXPECT_EQ(RunWithoutConsole(ZENDUP_PATH, Quoted(kShortListing), logged), 75);
-  EXPECT_NE(logged.find(": another cleaner is at work on it, left as it was\n"), std::string::npos)
+  EXPECT_NE(logged.find(": another cleaner is at work on it, left as it was\r\n"),
+            std::string::npos)
       << logged;
   EXPECT_EQ(ReadAll(listing_), kStampedListing);
   EXPECT_EQ(ReadAll(copy), kCleanListing);

@@ -210,8 +210,7 @@ SysResult<size_t> WindowsFileSystem::Read(int handle, void* buffer, size_t size)
 SysResult<size_t> WindowsFileSystem::Write(int handle, const void* buffer, size_t size) {
   if (handle == kStandardOutput || handle == kStandardError) {
     // Messages for the console or a log, as Windows text.
-    if (!WriteStandardText(HandleOf(handle), {static_cast<const char*>(buffer), size},
-                           LineEnds::kCrLf)) {
+    if (!WriteStandardText(HandleOf(handle), {static_cast<const char*>(buffer), size})) {
       return {0, dos::kInvalidHandle};
     }
     return {size, 0};

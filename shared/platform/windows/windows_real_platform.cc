@@ -16,11 +16,11 @@ namespace board {
 
 namespace {
 
-// Standard error, where a run without a console leaves its last screen.
+// Standard error, where a run leaves its log lines, or without a console its last screen.
 class StandardErrorSink : public ByteSink {
  public:
   void Write(std::string_view bytes) override {
-    (void)WriteStandardText(GetStdHandle(STD_ERROR_HANDLE), bytes, LineEnds::kAsGiven);
+    (void)WriteStandardText(GetStdHandle(STD_ERROR_HANDLE), bytes);
   }
 };
 
@@ -57,12 +57,14 @@ Platform MakeRealPlatform(int /*argc*/, char** /*argv*/) {
     screen_at_start = std::make_unique<ScreenContents>(console->Starting());
     display = std::move(console);
     // A standard error sent away from the console (a file, a pipe) is a log: it gets the
-    // run's line too.
+    // run's line too. Such a run is a batch or a scheduled task, whose console no one may see
+    // (a task's window can be hidden): its waits are bounded.
     const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
     DWORD mode = 0;
     if (error != nullptr && error != INVALID_HANDLE_VALUE && !GetConsoleMode(error, &mode)) {
       display = std::make_unique<ScreenAndLogDisplay>(std::move(display),
                                                       std::make_unique<StandardErrorSink>());
+      terminal = TerminalPresence::kTerminalWithLog;
     }
   } else {
     display = std::make_unique<StandardErrorLog>();

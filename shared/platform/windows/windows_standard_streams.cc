@@ -24,11 +24,11 @@ std::string BytesOf(std::wstring_view wide, UINT code_page) {
   return bytes;
 }
 
-std::string WithLineEnds(std::string_view text, LineEnds ends) {
+std::string WithCrLf(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 8);
   for (size_t i = 0; i < text.size(); ++i) {
-    if (ends == LineEnds::kCrLf && text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) {
       out += '\r';
     }
     out += text[i];
@@ -38,10 +38,10 @@ std::string WithLineEnds(std::string_view text, LineEnds ends) {
 
 }  // namespace
 
-bool WriteStandardText(HANDLE handle, std::string_view text, LineEnds ends) {
+bool WriteStandardText(HANDLE handle, std::string_view text) {
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
   if (text.empty()) return true;
-  const std::string lines = WithLineEnds(text, ends);
+  const std::string lines = WithCrLf(text);
   DWORD mode = 0;
   if (GetConsoleMode(handle, &mode)) {
     std::wstring_view wide_left;
