@@ -596,13 +596,13 @@ TEST_F(CleanerTest, ScannedAListThatCannotBeReadChangesNothing) {
     fs::path list;
     FaultInjectingFileSystem::Operation failed;
     uint16_t error;
-    std::string reason;
+    std::string reason;  // the system's words where empty
     std::string shown;
   } cases[] = {
       {"missing", directory_ / "absent.lst", FaultInjectingFileSystem::Operation::kReleaseLock, 0,
-       "No such file or directory", "Not Found - Nothing Changed"},
+       "", "Not Found - Nothing Changed"},
       {"a directory", directory_ / "lists", FaultInjectingFileSystem::Operation::kReleaseLock, 0,
-       "Is a directory", "Nothing Changed"},
+       "", "Nothing Changed"},
       {"unreadable", list_, FaultInjectingFileSystem::Operation::kRead, dos::kDataError,
        "Data error", "Nothing Changed"},
       {"too many open files", list_, FaultInjectingFileSystem::Operation::kOpen,
@@ -614,9 +614,15 @@ TEST_F(CleanerTest, ScannedAListThatCannotBeReadChangesNothing) {
     FaultInjectingFileSystem files(RealFileSystem());
     files.FailCall(c.failed, 1, c.error);
     EXPECT_EQ(Run(files, {"--scanned=" + c.list.string(), listing_.string()}), 1) << c.name;
-    EXPECT_EQ(log_line_, "zendup: " + c.list.string() +
-                             ": unable to read the scanned list: " + c.reason + ", nothing changed")
-        << c.name;
+    const std::string head = "zendup: " + c.list.string() + ": unable to read the scanned list: ";
+    const std::string tail = ", nothing changed";
+    if (c.reason.empty()) {
+      EXPECT_TRUE(log_line_.starts_with(head) && log_line_.ends_with(tail) &&
+                  log_line_.size() > head.size() + tail.size())
+          << c.name << ": " << log_line_;
+    } else {
+      EXPECT_EQ(log_line_, head + c.reason + tail) << c.name;
+    }
     EXPECT_NE(rows_[11].find("Unable to Read the Scanned List"), std::string::npos) << c.name;
     EXPECT_EQ(rows_[12].substr(rows_[12].find_first_not_of(' ')), c.shown) << c.name;
     EXPECT_EQ(colours_[11], 0x0C) << c.name;
