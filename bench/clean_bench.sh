@@ -12,6 +12,8 @@
 #   and end, which is no part of zendup's run), and the bytes it sends to the terminal for a
 #   listing a tenth as long;
 # - zendup's peak memory.
+# Every program reads a listing just copied with cp (a file cp made reads slower than the one
+# awk wrote), so that none reads an input the others do not.
 # Prints min, median and max of each and the ratios of the medians with their targets.
 # Usage: bash bench/clean_bench.sh [runs]
 set -euo pipefail
@@ -60,8 +62,8 @@ peak=0
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 for _ in $(seq "$runs"); do
   cd "$memory"
-  rm -f copy; timed cat_t sh -c 'cat listing > copy'
-  rm -f copy; timed dd_t sh -c 'dd if=listing of=copy bs=1M status=none'
+  fresh "$memory"; rm -f copy; timed cat_t sh -c 'cat LISTING > copy'
+  fresh "$memory"; rm -f copy; timed dd_t sh -c 'dd if=LISTING of=copy bs=1M status=none'
   fresh "$memory"; timed zendup_t no_terminal "$zendup" LISTING
   cp LISTING zendup.result
   # Started the way zendup is, so that neither pays for a start the other is spared.
@@ -75,7 +77,7 @@ for _ in $(seq "$runs"); do
   /usr/bin/time -o memory.kb -f '%M' setsid -w "$zendup" LISTING 2>/dev/null
   kb=$(cat memory.kb); [ "$kb" -gt "$peak" ] && peak=$kb
   cd "$disk"
-  rm -f copy; sync; timed disk_cat_t sh -c 'cat listing > copy && sync copy'
+  fresh "$disk"; rm -f copy; sync; timed disk_cat_t sh -c 'cat LISTING > copy && sync copy'
   fresh "$disk"; sync; timed disk_zendup_t no_terminal "$zendup" LISTING
 done
 cd "$memory"

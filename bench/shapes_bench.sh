@@ -62,8 +62,10 @@ load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 for _ in $(seq "$runs"); do
   for shape in "${shapes[@]}"; do
     rm -f copy
-    # Started through a shell, as zendup through setsid: neither is spared a start.
-    start=$(now); sh -c 'cat "$1" > copy' sh "$shape"; cat_t[$shape]+=" $(( $(now) - start ))"
+    # Started through a shell, as zendup through setsid: neither is spared a start. Both read
+    # a copy cp just made (a file cp made reads slower than the one awk wrote).
+    cp "$shape" LISTING
+    start=$(now); sh -c 'cat LISTING > copy'; cat_t[$shape]+=" $(( $(now) - start ))"
     cp "$shape" LISTING; rm -f LISTING.BAK
     start=$(now); setsid -w "$zendup" LISTING 2>/dev/null || true
     zendup_t[$shape]+=" $(( $(now) - start ))"

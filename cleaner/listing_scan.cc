@@ -2,6 +2,7 @@
 #include "listing_scan.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -92,12 +93,17 @@ ScanCounts PassWholeLines(const ScanChannels& scan) {
   const int source = scan.source;
   const int sink = scan.sink;
   ScanCounts passed;
+  // Set when the plain lines at the read-ahead's start were passed already.
+  bool plain_passed = false;
   for (;;) {
-    const CrLfLines plain = LeadingPlainLines(channels.ReadAhead(source), kStampLineMark);
-    if (plain.bytes > 0) {
-      passed.lines += plain.lines;
-      channels.PassPeekedLines(source, sink, plain.bytes);
+    if (!plain_passed) {
+      const CrLfLines plain = LeadingPlainLines(channels.ReadAhead(source), kStampLineMark);
+      if (plain.bytes > 0) {
+        passed.lines += plain.lines;
+        channels.PassPeekedLines(source, sink, plain.bytes);
+      }
     }
+    plain_passed = false;
     std::optional<std::string_view> line = channels.PeekWholeLine(source);
     // A line the read-ahead cuts: more is read in behind it, and it is looked at again.
     if (!line.has_value()) {
@@ -143,10 +149,27 @@ ScanCounts PassWholeLines(const ScanChannels& scan) {
       continue;
     }
     const RestoredEntry entry = RestoreEntry(*line, *next);
+    ++passed.removed;
+    // Only where writes are gathered does that save a copy.
+    if (PlatformSizes().write_pieces >= 2 && entry.takes_next &&
+        next->data()[next->size() + 1] == '\n') {
+      // The restored line is the stamped line's head and the continuation's text with its
+      // CR LF, both where they were read: passed from there, the stamp and the indent between
+      // them skipped. The text goes on with the plain lines after it, as one run.
+      channels.PassPeekedLines(source, sink, entry.head.size());
+      channels.SkipPeekedBytes(
+          source, static_cast<size_t>(entry.tail.data() - (entry.head.data() + entry.head.size())));
+      const size_t tail = entry.tail.size() + 2;
+      const CrLfLines after =
+          LeadingPlainLines(channels.ReadAhead(source).substr(tail), kStampLineMark);
+      channels.PassPeekedLines(source, sink, tail + after.bytes);
+      passed.lines += 2 + after.lines;
+      plain_passed = true;
+      continue;
+    }
     channels.WriteLine(sink, entry.head, entry.tail);
     channels.SkipPeekedLine(source, *line);
     ++passed.lines;
-    ++passed.removed;
     if (entry.takes_next) {
       channels.SkipPeekedLine(source, *next);
       ++passed.lines;
@@ -157,14 +180,15 @@ ScanCounts PassWholeLines(const ScanChannels& scan) {
 }  // namespace
 
 bool IsStampedLine(std::string_view line) {
+  // Compared in one step of a known size, which the compiler does without a call.
   return line.size() >= kStampMarkColumn + kStampMark.size() &&
-         line.substr(kStampMarkColumn, kStampMark.size()) == kStampMark;
+         std::memcmp(line.data() + kStampMarkColumn, kStampMark.data(), kStampMark.size()) == 0;
 }
 
 bool IsContinuationLine(std::string_view line) {
   return line.size() > kContinuationMarkColumn &&
          line[kContinuationMarkColumn] == kContinuationMark &&
-         line.find_first_not_of(' ') == kContinuationMarkColumn;
+         std::memcmp(line.data(), kContinuationIndent.data(), kContinuationMarkColumn) == 0;
 }
 
 ScanCounts ScanListing(const ScanChannels& scan, Console& console) {
@@ -202,18 +226,18 @@ ScanCounts ScanListing(const ScanChannels& scan, Console& console) {
     // A line longer than the buffer is no line the stamper wrote: it is kept whole.
     if (channels.LastLinePiece(scan.source) == LinePiece::kCut || !IsStampedLine(current) ||
         channels.AtEnd(scan.source)) {
-      channels.WriteLineWithRest(scan.sink, current, scan.source);
+      channels.PassReadLine(scan.source, scan.sink, current);
       if (channels.AtEnd(scan.source)) return counts();
       continue;
     }
     if (KeepsStamp(scan, current)) {
       // Kept: the stamped line and the stamper's continuation line go as they are.
       kept.CountAndShow(console);
-      channels.WriteLineWithRest(scan.sink, current, scan.source);
+      channels.PassReadLine(scan.source, scan.sink, current);
       channels.ReadLine(scan.source, current);
       lines.CountAndShow(console);
       if (IsContinuationLine(current)) {
-        channels.WriteLineWithRest(scan.sink, current, scan.source);
+        channels.PassReadLine(scan.source, scan.sink, current);
         if (channels.AtEnd(scan.source)) return counts();
         continue;
       }

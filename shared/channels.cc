@@ -59,7 +59,9 @@ CrLfLines PlainLinesOf(std::string_view text, LineMark mark, PlainLineSearch sea
       if (found == nullptr) return {start, plain.lines};
       const size_t end = static_cast<size_t>(static_cast<const unsigned char*>(found) - bytes);
       if (end + 1 == size || bytes[end + 1] != kLineFeed) return {start, plain.lines};
+      // The mark's first byte looked at before the rest: most lines differ there.
       if (kMarked && end - start >= mark.column + mark.text.size() &&
+          text[start + mark.column] == mark.text[0] &&
           text.substr(start + mark.column, mark.text.size()) == mark.text) {
         return {start, plain.lines};
       }
@@ -70,6 +72,10 @@ CrLfLines PlainLinesOf(std::string_view text, LineMark mark, PlainLineSearch sea
     at = start;
   }
 }
+
+// The shortest run of a read-ahead written from where it was read: a shorter one costs less
+// copied than as a piece of its own.
+constexpr size_t kShortestPiece = 256;
 
 // Whether long runs of a read-ahead are written from where they were read (Borrowed): where
 // the platform gathers writes. A constant of the platform, so that one without gathered
@@ -247,7 +253,6 @@ void ChannelTable::AppendToChannel(int channel, std::string_view bytes, std::str
     return;
   }
   if (slot->read_end != 0 && !GiveBackReadAhead(*slot)) return;
-  if (!EndMirror(*slot, MirrorEnd::kSinkOnly)) return;
   PendingWrites& buffer = slot->write_buffer;
   if (buffer.MakeRoom(bytes.size() + line_end.size(), buffer_size_)) {
     buffer.append(bytes);
@@ -271,15 +276,17 @@ void ChannelTable::AppendToChannel(int channel, std::string_view bytes, std::str
 
 void ChannelTable::ReadLineThroughTable(int channel, std::string& line) {
   line.clear();
-  if (Slot* slot = Lookup(channel)) ReadLineFrom(*slot, line);
+  if (Slot* slot = Lookup(channel)) {
+    NoteLineStart(channel);
+    ReadLineFrom(*slot, line);
+  }
   console_.SelectOutput(OutputTarget::Screen());
 }
 
 void ChannelTable::PassPeekedLines(int from, int to, size_t bytes) {
   Slot& source = slots_[static_cast<size_t>(from)];
-  if (Mirroring() && mirror_.sink == to && mirror_.source == from &&
-      mirror_.start + mirror_.bytes ==
-          source.buffer_start + static_cast<int64_t>(source.read_position)) {
+  if (Mirroring() &&
+      MirrorsUpTo(from, to, source.buffer_start + static_cast<int64_t>(source.read_position))) {
     // The bytes the copy would get are the file's own, where it holds them already.
     mirror_.bytes += static_cast<int64_t>(bytes);
     source.read_position += bytes;
@@ -289,10 +296,61 @@ void ChannelTable::PassPeekedLines(int from, int to, size_t bytes) {
     return;
   }
   const std::string_view passed(source.read_buffer.get() + source.read_position, bytes);
-  if (!Borrowed(from, to, passed)) AppendToChannel(to, passed, {});
+  // A short run is copied in where there is room: the path of a listing dense with stamps.
+  // One that goes on from the last piece joins it.
+  Slot* sink = bytes < kShortestPiece || !Gathering() ? SlotWithRoom(to, bytes) : nullptr;
+  if (sink != nullptr && Gathering() && sink->borrows_from == from &&
+      sink->write_buffer.ExtendLastPiece(passed)) {
+    err_code_ = 0;
+  } else if (sink != nullptr) {
+    sink->write_buffer.append(passed);
+    err_code_ = 0;
+  } else if (!Borrowed(from, to, passed)) {
+    AppendToChannel(to, passed, {});
+  }
   source.read_position += bytes;
   source.last_piece = LinePiece::kWhole;
   console_.SelectOutput(OutputTarget::Screen());
+}
+
+void ChannelTable::PassReadLine(int from, int to, std::string_view start) {
+  if (!Mirroring() || from < 1 || from > kChannels || OpenSlot(from) == nullptr ||
+      !MirrorsUpTo(from, to, slots_[static_cast<size_t>(from)].line_start)) {
+    WriteLineWithRest(to, start, from);
+    return;
+  }
+  Slot& source = slots_[static_cast<size_t>(from)];
+  const auto offset = [&source] {
+    return source.buffer_start + static_cast<int64_t>(source.read_position);
+  };
+  // The line read so far, its line end too when it was whole, is the file's own.
+  int64_t line_start = source.line_start;
+  std::string piece;
+  while (LastLinePiece(from) == LinePiece::kCut) {
+    mirror_.bytes = offset() - mirror_.start;
+    // The rest goes by in the read-ahead it lies in, read again when used up.
+    const bool ready =
+        source.read_position < source.read_end || FillReadBuffer(source) == Fill::kReady;
+    const std::string_view ahead = ready ? ReadAhead(from) : std::string_view();
+    const size_t text = std::min(ahead.find(kCarriageReturn), ahead.size());
+    source.read_position += text;
+    if (text > 0 && text == ahead.size()) continue;
+    mirror_.bytes = offset() - mirror_.start;
+    ReadLine(from, piece);
+    line_start = source.line_start;
+    start = piece;
+  }
+  const int64_t taken = offset() - line_start;
+  if (taken == static_cast<int64_t>(start.size()) + 2) {
+    mirror_.bytes = offset() - mirror_.start;
+    err_code_ = 0;
+    console_.SelectOutput(OutputTarget::Screen());
+    return;
+  }
+  // A lone CR, or no line end at all: the copy's CR LF differs, and is written after what
+  // the copy stands for.
+  mirror_.bytes = line_start - mirror_.start;
+  WriteLine(to, start);
 }
 
 int64_t ChannelTable::PassLoneCrLines(int from, int to, LineMark mark) {
@@ -555,25 +613,26 @@ bool ChannelTable::EndMirror(const Slot& slot, MirrorEnd end) {
 }
 
 bool ChannelTable::CopyByHand(Slot& source, Slot& sink, int64_t offset, int64_t size) {
-  // Through the copy's own write block, which holds nothing yet: no memory of its own.
-  size_t room = 0;
-  char* block = sink.write_buffer.Scratch(buffer_size_, room);
+  // A block of its own: the copy's pending writes wait behind what is copied.
+  constexpr size_t kMostBlock = 64 * 1024;
+  const size_t room = std::min(buffer_size_, kMostBlock);
+  const std::unique_ptr<char[]> block = std::make_unique_for_overwrite<char[]>(room);
   const SysResult<int64_t> resume = files_.Seek(source.fd, 0, SeekFrom::kCurrent);
-  if (!resume.ok() || room == 0) {
-    RecordFault(sink, resume.ok() ? dos::kInsufficientMemory : resume.error);
+  if (!resume.ok()) {
+    RecordFault(sink, resume.error);
     return false;
   }
   bool copied = files_.Seek(source.fd, offset, SeekFrom::kStart).ok();
   while (copied && size > 0) {
     const size_t wanted = static_cast<size_t>(std::min<int64_t>(size, static_cast<int64_t>(room)));
-    const SysResult<size_t> got = files_.Read(source.fd, block, wanted);
+    const SysResult<size_t> got = files_.Read(source.fd, block.get(), wanted);
     if (!got.ok() || got.value == 0) {
       RecordFault(source, got.ok() ? dos::kDataError : got.error);
       RecordFault(sink, got.ok() ? dos::kDataError : got.error);
       copied = false;
       break;
     }
-    copied = WriteOut(sink, std::string_view(block, got.value));
+    copied = WriteOut(sink, std::string_view(block.get(), got.value));
     size -= static_cast<int64_t>(got.value);
   }
   if (!files_.Seek(source.fd, resume.value, SeekFrom::kStart).ok()) {
@@ -807,13 +866,15 @@ void ChannelTable::FlushBorrowers(const Slot& source) {
 }
 
 bool ChannelTable::Borrowed(int from, int to, std::string_view bytes) {
-  // A short run costs less copied than as a piece of its own.
-  constexpr size_t kShortestPiece = 256;
   const size_t most_pieces = PlatformSizes().write_pieces;
-  if (!Gathering() || bytes.size() < kShortestPiece) return false;
+  if (!Gathering()) return false;
   Slot* sink = OpenSlot(to);
   if (sink == nullptr || sink->use != Use::kOutput || sink->read_end != 0) return false;
-  if (!EndMirror(*sink, MirrorEnd::kSinkOnly)) return true;
+  if (sink->borrows_from == from && sink->write_buffer.ExtendLastPiece(bytes)) {
+    err_code_ = 0;
+    return true;
+  }
+  if (bytes.size() < kShortestPiece) return false;
   if (sink->borrows_from != 0 && sink->borrows_from != from) (void)FlushWrites(*sink);
   if (!sink->write_buffer.Borrow(bytes, most_pieces)) {
     (void)FlushWrites(*sink);

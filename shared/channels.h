@@ -99,11 +99,17 @@ class ChannelTable : public ChannelWriter {
     // The common case inline, as this is the per-line path of both programs.
     if (const std::optional<std::string_view> whole = PeekWholeLine(channel)) {
       line.assign(*whole);
+      NoteLineStart(channel);
       SkipPeekedLine(channel, *whole);
       return;
     }
     ReadLineThroughTable(channel, line);
   }
+  // Writes the line the last ReadLine on channel `from` gave, unchanged (`start`), and the
+  // rest of it when it was cut, to channel `to` with CR LF, as WriteLineWithRest does; where
+  // `to` stands for `from`'s bytes (MirrorInput) and the line ended in CR LF, it goes on
+  // standing for them without a write.
+  void PassReadLine(int from, int to, std::string_view start);
   // The line the next ReadLine would give (or, `offset` bytes further on, the line a later
   // one would), when it lies whole in what AtEnd or ReadLine read ahead, with the byte after
   // its CR (so it is no piece and not the last line), else nothing. A caller can look at it and
@@ -139,10 +145,15 @@ class ChannelTable : public ChannelWriter {
     console_.SelectOutput(OutputTarget::Screen());
   }
   // Writes the next `bytes` of the read-ahead of channel `from`, whole lines that each end in
-  // CR LF, to channel `to` as they are, and takes them: what ReadLine and WriteLine would do
-  // with them line by line, in one step. A long run is written from where it was read, once
-  // before the read-ahead is read over.
+  // CR LF (or a part of a line the caller writes the rest of), to channel `to` as they are,
+  // and takes them: what ReadLine and WriteLine would do with them line by line, in one step.
+  // A long run, or one that goes on from the last run written so, is written from where it
+  // was read, once before the read-ahead is read over.
   void PassPeekedLines(int from, int to, size_t bytes);
+  // Takes the next `bytes` of the read-ahead of channel `from` without writing them.
+  void SkipPeekedBytes(int from, size_t bytes) {
+    slots_[static_cast<size_t>(from)].read_position += bytes;
+  }
   // Reads more of channel `from`'s file in behind what is left of its read-ahead, when that
   // is at most half a buffer and no Ctrl-Z ended the data: a line that the read-ahead cut is
   // then whole in it. False when nothing more came (the file's end, a failed read), and where
@@ -259,16 +270,20 @@ class ChannelTable : public ChannelWriter {
     // Takes `bytes` as a piece that stays where it is until it is written; false when
     // `most_pieces` are taken already.
     [[nodiscard]] bool Borrow(std::string_view bytes, size_t most_pieces);
+    // Takes `bytes` into the last piece when they follow it where they lie, nothing copied
+    // in between; false otherwise.
+    [[nodiscard]] bool ExtendLastPiece(std::string_view bytes) {
+      if (pieces_taken_ == 0 || copied_start_ != size_) return false;
+      WritePiece& last = pieces_[pieces_taken_ - 1];
+      if (last.data + last.size != bytes.data()) return false;
+      last.size += bytes.size();
+      return true;
+    }
     // Whether a borrowed piece is among the pending writes.
     [[nodiscard]] bool HasPieces() const { return pieces_taken_ > 0; }
     // Every pending write in order as pieces, once HasPieces.
     [[nodiscard]] WritePiece* Pieces(size_t& count);
     [[nodiscard]] size_t size() const { return size_; }
-    // The block as room to copy through, grown towards `most` bytes, while nothing is pending.
-    [[nodiscard]] char* Scratch(size_t most, size_t& room) {
-      room = MakeRoom(most / 2, most) ? capacity_ : 0;
-      return bytes_.get();
-    }
     [[nodiscard]] bool empty() const { return size_ == 0 && pieces_taken_ == 0; }
     void clear() { size_ = copied_start_ = pieces_taken_ = 0; }
     operator std::string_view() const { return {bytes_.get(), size_}; }
@@ -313,9 +328,10 @@ class ChannelTable : public ChannelWriter {
     ReadDigest digest;  // of every byte read from the file, once asked for
     bool digested = false;
     int64_t buffer_start = 0;  // where in the file the read-ahead's first byte is
+    int64_t line_start = 0;    // where the line the last ReadLine gave starts in the file
   };
   // An output channel that stands for bytes of an input channel's file, not yet written
-  // (MirrorInput): one at a time.
+  // (MirrorInput), followed by its pending writes: one at a time.
   struct Mirror {
     int sink = 0;  // 0 when there is none
     int source = 0;
@@ -332,12 +348,24 @@ class ChannelTable : public ChannelWriter {
                int64_t size = -1);
   void OpenForWriting(std::string_view name, int channel, Creation creation);
   SysResult<int64_t> PositionBehindText(int fd);
+  // Keeps where in the file the line a ReadLine is about to give starts, for PassReadLine.
+  void NoteLineStart(int channel) {
+    if (PlatformSizes().copy_start != CopyStart::kFirstChange) return;
+    Slot& slot = slots_[static_cast<size_t>(channel)];
+    slot.line_start = slot.buffer_start + static_cast<int64_t>(slot.read_position);
+  }
+  // Whether channel `to` stands for `from`'s bytes up to where `from` is read to now.
+  [[nodiscard]] bool MirrorsUpTo(int from, int to, int64_t offset) const {
+    return mirror_.sink == to && mirror_.source == from &&
+           mirror_.start + mirror_.bytes == offset &&
+           slots_[static_cast<size_t>(to)].write_buffer.empty();
+  }
   // An output slot whose pending writes have room for `size` more bytes, or nullptr.
   Slot* SlotWithRoom(int channel, size_t size) {
     if (channel < 1 || channel > kChannels) return nullptr;
     Slot& slot = slots_[static_cast<size_t>(channel)];
-    const bool room = slot.use == Use::kOutput && slot.read_end == 0 && mirror_.sink != channel &&
-                      slot.write_buffer.HasRoom(size);
+    const bool room =
+        slot.use == Use::kOutput && slot.read_end == 0 && slot.write_buffer.HasRoom(size);
     return room ? &slot : nullptr;
   }
   void WriteLineThroughTable(int channel, std::string_view text, std::string_view more);
