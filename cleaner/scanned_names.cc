@@ -31,10 +31,11 @@ int CompareUpper(std::string_view kept, std::string_view name) {
 }  // namespace
 
 std::string_view EntryFileName(std::string_view line) {
-  const size_t start = line.find_first_not_of(' ');
-  if (start == std::string_view::npos) return {};
-  const size_t end = line.find(' ', start);
-  return line.substr(start, end == std::string_view::npos ? line.size() - start : end - start);
+  size_t start = 0;
+  while (start < line.size() && line[start] == ' ') ++start;
+  size_t end = start;
+  while (end < line.size() && line[end] != ' ') ++end;
+  return line.substr(start, end - start);
 }
 
 void ScannedNames::StartPass(bool counting, size_t longest_name) {
