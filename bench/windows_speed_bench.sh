@@ -2,9 +2,10 @@
 # SPDX-License-Identifier: MIT
 # zendup.exe, 64-bit and 32-bit, cleaning a generated listing of about 50 MB (one entry in ten
 # stamped) under wine, against `cmd /c copy` of the same file. Wine's own start-up is taken
-# off each: it is measured as the median of a run that does nothing (`zendup.exe --version`,
-# `cmd /c rem`) and subtracted from the median of the real runs. The listing is on tmpfs.
-# Prints min, median and max of each and the ratio of the net medians with its target.
+# off each: a run that does nothing (`zendup.exe --version`, `cmd /c rem`) is timed right
+# before each real run and subtracted from it, and the net time is the median of those
+# differences, so that the machine's load changing between rounds cancels out. The listing is
+# on tmpfs. Prints min, median and max of each and the ratio of the net times with its target.
 # Usage: bash bench/windows_speed_bench.sh [runs]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -38,6 +39,7 @@ copy=$(windows "$memory/COPY")
 cmd_start=() copies=() x86_64_starts=() x86_64_cleans=() i686_starts=() i686_cleans=()
 for _ in $(seq "$runs"); do
   timed cmd_start wine_run cmd /c rem >/dev/null 2>&1
+  cp "$memory/master" "$memory/LISTING"
   rm -f "$memory/COPY"
   timed copies wine_run cmd /c copy /y "$listing" "$copy" >/dev/null 2>&1
   for flavour in x86_64 i686; do
@@ -55,15 +57,20 @@ done
 echo "listing: $size bytes, $runs runs each"
 row "cmd /c rem (wine start-up)" "${cmd_start[@]}"
 row "cmd /c copy" "${copies[@]}"
-# The difference of two medians, in ms: net RUNS STARTS
-net() { awk -v a="$1" -v b="$2" 'BEGIN { print a - b }'; }
-copy_net=$(net "$(median "${copies[@]}")" "$(median "${cmd_start[@]}")")
+# The median of the runs' differences from the start-ups timed before them, in ms:
+# net RUNS STARTS (the names of two arrays of ns)
+net() {
+  local -n runs_of=$1 starts_before=$2
+  local differences=() i
+  for i in "${!runs_of[@]}"; do differences+=($((runs_of[i] - starts_before[i]))); done
+  median "${differences[@]}"
+}
+copy_net=$(net copies cmd_start)
 for flavour in x86_64 i686; do
   starts_of="${flavour}_starts[@]" cleans_of="${flavour}_cleans[@]"
-  starts=("${!starts_of}") cleans=("${!cleans_of}")
-  row "zendup.exe $flavour --version" "${starts[@]}"
-  row "zendup.exe $flavour" "${cleans[@]}"
-  zendup_net=$(net "$(median "${cleans[@]}")" "$(median "${starts[@]}")")
+  row "zendup.exe $flavour --version" "${!starts_of}"
+  row "zendup.exe $flavour" "${!cleans_of}"
+  zendup_net=$(net "${flavour}_cleans" "${flavour}_starts")
   printf '%-34s %s ms net, cmd /c copy %s ms net\n' "$flavour" "$zendup_net" "$copy_net"
   ratio "zendup.exe $flavour / cmd /c copy (net)" "$zendup_net" "$copy_net" 1.0
 done

@@ -139,6 +139,24 @@ class RealCalls : public WindowsCalls {
                                             static_cast<ULONG>(buffer.size()), information_class);
     return status >= 0 ? 0 : error_of(status);
   }
+
+  WindowsResult<DWORD> ReadAt(HANDLE handle, int64_t offset, void* buffer, DWORD size) override {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
+    DWORD read = 0;
+    if (!ReadFile(handle, buffer, size, &read, &at)) {
+      const DWORD error = GetLastError();
+      if (error != ERROR_HANDLE_EOF) return {read, error};
+    }
+    return {read, 0};
+  }
+
+  DWORD WriteAll(HANDLE handle, const void* bytes, DWORD size) override {
+    DWORD written = 0;
+    if (!WriteFile(handle, bytes, size, &written, nullptr)) return GetLastError();
+    return written == size ? 0 : ERROR_HANDLE_DISK_FULL;
+  }
 };
 
 }  // namespace

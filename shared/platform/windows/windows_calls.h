@@ -59,6 +59,10 @@ class WindowsCalls {
   virtual DWORD Move(const std::wstring& from, const std::wstring& to, RenameMode mode) = 0;
   // Gives the file open as `handle` (with delete access) the path `to` on its volume.
   virtual DWORD RenameOpenFile(HANDLE handle, const std::wstring& to, HandleRename how) = 0;
+  // Reads up to `size` bytes of an open file from `offset` on: fewer at its end.
+  virtual WindowsResult<DWORD> ReadAt(HANDLE handle, int64_t offset, void* buffer, DWORD size) = 0;
+  // Writes the bytes in one call where the handle writes (the end, for a handle that appends).
+  virtual DWORD WriteAll(HANDLE handle, const void* bytes, DWORD size) = 0;
 };
 
 // The full path of `path` (GetFullPathNameW), or empty when it has none.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "windows_swap.h"
 
+#include <string>
+
 #include "dos_errors.h"
 #include "windows_errors.h"
 #include "windows_text.h"
@@ -91,6 +93,36 @@ bool PutBack(WindowsCalls& calls, const std::wstring& listing, const std::wstrin
   if (calls.Move(backup, listing, RenameMode::kNoReplace) == 0) return true;
   (void)calls.Move(copy, listing, RenameMode::kNoReplace);
   return false;
+}
+
+// The most of what a node wrote on the old listing that is carried over to the new one.
+constexpr int64_t kMostCarried = 1024 * 1024;
+
+// Carries what a node appended to the old listing, now the backup, past the bytes the scan read
+// on to the end of the listing, as a node appends, in one write: for when the old listing
+// cannot be put back because a node has the new one open. The bytes go as they are, stamps
+// and all, as new entries are unscanned uploads.
+void CarryAppended(WindowsCalls& calls, const std::wstring& backup, const std::wstring& listing,
+                   const FileIdentity& held) {
+  const WindowsResult<HANDLE> old_opened =
+      calls.Open(backup, GENERIC_READ, kShareAll, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
+  if (!old_opened.ok()) return;
+  const CallHandle old_listing(calls, old_opened.value);
+  const WindowsResult<WindowsStatus> status = calls.StatusOf(old_listing.Get());
+  if (!status.ok() || !SameFile(status.value.identity, held)) return;
+  const int64_t added = status.value.identity.size - held.size;
+  if (added <= 0 || added > kMostCarried) return;
+  std::string bytes(static_cast<size_t>(added), '\0');
+  const WindowsResult<DWORD> read =
+      calls.ReadAt(old_listing.Get(), held.size, bytes.data(), static_cast<DWORD>(added));
+  if (!read.ok() || read.value == 0) return;
+  const WindowsResult<HANDLE> new_opened =
+      calls.Open(listing, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+                 FILE_FLAG_OPEN_REPARSE_POINT);
+  if (!new_opened.ok()) return;
+  const CallHandle new_listing(calls, new_opened.value);
+  (void)calls.WriteAll(new_listing.Get(), bytes.data(), read.value);
+  (void)calls.Flush(new_listing.Get());
 }
 
 }  // namespace
@@ -213,10 +245,13 @@ ReplaceResult SwapInCopy(WindowsCalls& calls, const SwapPaths& paths, const File
 
   // The hold ended before the copy took the name: a node that opened the old listing in
   // between and wrote to it must find its write in the listing.
-  if (WrittenSinceHeld(calls, backup, status.value.identity) &&
-      PutBack(calls, listing, copy, backup)) {
-    keep_attributes(listing);
-    return End(SwapOutcome::kListingChanged);
+  if (WrittenSinceHeld(calls, backup, status.value.identity)) {
+    if (PutBack(calls, listing, copy, backup)) {
+      keep_attributes(listing);
+      return End(SwapOutcome::kListingChanged);
+    }
+    // A node has the new listing open already (a second race): the write goes on to it.
+    CarryAppended(calls, backup, listing, status.value.identity);
   }
   keep_attributes(backup);
   keep_attributes(listing);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "fault_injecting_windows_calls.h"
@@ -181,22 +182,35 @@ TEST_F(WindowsSwapTest, TheHoldRefusesANodesAppendUpToTheRename) {
 // old listing by name in between and append to it. Its line is found on the old listing once
 // the copy has the name: the old listing is put back and scanned again, and the next attempt
 // keeps the line.
+// Calls for a swap whose hold ends before the rename (the backup as a second name of the
+// listing, or where the volume has none, the listing renamed to it), with a node appending to
+// the listing just before the first rename; `appended` gets the append's Win32 error, and
+// `then` sees each later call.
+void AppendJustBeforeTheRename(FaultInjectingWindowsCalls& calls, bool linked,
+                               const fs::path& listing, DWORD& appended,
+                               std::function<void(Operation)> then = {}) {
+  WithoutRenameOverAHeldFile(calls);
+  if (!linked) {
+    calls.FailCall(Operation::kHardLink, 1, ERROR_NOT_SUPPORTED);
+    calls.FailCall(Operation::kRenameOpenFile, 2, ERROR_ACCESS_DENIED);
+  }
+  appended = 1;
+  calls.BeforeEachCall([listing, &appended, then](Operation operation) {
+    if (operation == Operation::kMove && appended == 1) {
+      appended = AppendAsANode(listing, kAppended);
+    } else if (appended == 0 && then) {
+      then(operation);
+    }
+  });
+}
+
 TEST_F(WindowsSwapTest, AnAppendBetweenTheHoldAndTheRenameIsPutBackToBeScanned) {
   for (const bool linked : {true, false}) {
     SCOPED_TRACE(linked ? "backup as a second name" : "backup by renaming");
     Prepare();
     FaultInjectingWindowsCalls calls;
-    WithoutRenameOverAHeldFile(calls);
-    if (!linked) {
-      calls.FailCall(Operation::kHardLink, 1, ERROR_NOT_SUPPORTED);
-      calls.FailCall(Operation::kRenameOpenFile, 2, ERROR_ACCESS_DENIED);
-    }
     DWORD appended = 1;
-    calls.BeforeEachCall([&](Operation operation) {
-      if (operation == Operation::kMove && appended == 1) {
-        appended = AppendAsANode(listing_, kAppended);
-      }
-    });
+    AppendJustBeforeTheRename(calls, linked, listing_, appended);
     EXPECT_EQ(SwapInCopy(calls, paths_, scanned_).outcome, SwapOutcome::kListingChanged);
     EXPECT_EQ(appended, 0u);
     EXPECT_EQ(ReadAll(paths_.listing), kOld + kAppended);
@@ -208,6 +222,33 @@ TEST_F(WindowsSwapTest, AnAppendBetweenTheHoldAndTheRenameIsPutBackToBeScanned) 
     FaultInjectingWindowsCalls again;
     WithoutRenameOverAHeldFile(again);
     EXPECT_EQ(SwapInCopy(again, paths_, scanned_).outcome, SwapOutcome::kReplaced);
+    EXPECT_EQ(ReadAll(paths_.listing), kNew + kAppended);
+    EXPECT_EQ(ReadAll(paths_.backup), kOld + kAppended);
+    EXPECT_FALSE(fs::exists(paths_.copy));
+  }
+}
+
+// A second race: a node appends to the old listing between the hold and the rename, and
+// another has the new listing open before it can be put back. The append goes on to the new
+// listing, as a node appends; the swap stands.
+TEST_F(WindowsSwapTest, AnAppendThatCannotBePutBackIsCarriedOverToTheNewListing) {
+  for (const bool linked : {true, false}) {
+    SCOPED_TRACE(linked ? "backup as a second name" : "backup by renaming");
+    Prepare();
+    FaultInjectingWindowsCalls calls;
+    DWORD appended = 1;
+    HANDLE reader = INVALID_HANDLE_VALUE;
+    AppendJustBeforeTheRename(calls, linked, listing_, appended, [&](Operation operation) {
+      // The first open after the renames looks at the old listing: the new one is in place.
+      if (operation == Operation::kOpen && reader == INVALID_HANDLE_VALUE) {
+        reader = CreateFileW(listing_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      }
+    });
+    const ReplaceResult result = SwapInCopy(calls, paths_, scanned_);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    CloseHandle(reader);
+    EXPECT_EQ(result.outcome, SwapOutcome::kReplaced);
     EXPECT_EQ(ReadAll(paths_.listing), kNew + kAppended);
     EXPECT_EQ(ReadAll(paths_.backup), kOld + kAppended);
     EXPECT_FALSE(fs::exists(paths_.copy));

@@ -84,4 +84,15 @@ DWORD FaultInjectingWindowsCalls::RenameOpenFile(HANDLE handle, const std::wstri
   return inner_.RenameOpenFile(handle, to, how);
 }
 
+WindowsResult<DWORD> FaultInjectingWindowsCalls::ReadAt(HANDLE handle, int64_t offset, void* buffer,
+                                                        DWORD size) {
+  if (const DWORD error = Count(Operation::kReadAt)) return {0, error};
+  return inner_.ReadAt(handle, offset, buffer, size);
+}
+
+DWORD FaultInjectingWindowsCalls::WriteAll(HANDLE handle, const void* bytes, DWORD size) {
+  if (const DWORD error = Count(Operation::kWriteAll)) return error;
+  return inner_.WriteAll(handle, bytes, size);
+}
+
 }  // namespace board

@@ -26,8 +26,10 @@ class FaultInjectingWindowsCalls : public WindowsCalls {
     kHardLink,
     kMove,
     kRenameOpenFile,
+    kReadAt,
+    kWriteAll,
   };
-  static constexpr size_t kOperations = static_cast<size_t>(Operation::kRenameOpenFile) + 1;
+  static constexpr size_t kOperations = static_cast<size_t>(Operation::kWriteAll) + 1;
 
   explicit FaultInjectingWindowsCalls(WindowsCalls& inner = RealWindowsCalls());
 
@@ -52,6 +54,8 @@ class FaultInjectingWindowsCalls : public WindowsCalls {
   DWORD HardLink(const std::wstring& link, const std::wstring& existing) override;
   DWORD Move(const std::wstring& from, const std::wstring& to, RenameMode mode) override;
   DWORD RenameOpenFile(HANDLE handle, const std::wstring& to, HandleRename how) override;
+  WindowsResult<DWORD> ReadAt(HANDLE handle, int64_t offset, void* buffer, DWORD size) override;
+  DWORD WriteAll(HANDLE handle, const void* bytes, DWORD size) override;
 
  private:
   struct Fault {
