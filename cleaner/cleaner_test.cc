@@ -11,6 +11,7 @@
 #include <new>
 #include <string>
 
+#include "channels.h"
 #include "dos_errors.h"
 #include "dos_names.h"
 #include "entry_layout.h"
@@ -167,6 +168,21 @@ TEST_F(CleanerTest, SeveralListingsAreEachCleanedAndLoggedInTurn) {
   EXPECT_TRUE(rows_[0].ends_with("ZENDUP's Own Copy - Left Alone")) << rows_[0];
   EXPECT_EQ(Run({g("dir15.jrn")}), 0);
   EXPECT_EQ(log_line_, "zendup: " + g("dir15.jrn") + ": zendup's own journal, left alone");
+}
+
+// A listing without stamps is only read: its copy, lines cut by the read-ahead's ends and a
+// last line without its line end included, is never written, and goes.
+TEST_F(CleanerTest, AListingWithoutStampsIsReadWithoutAWrite) {
+  std::string listing;
+  while (listing.size() < 2 * ChannelTable::kBufferSize + 1000) listing += kContinuation + "\r\n";
+  listing += "last";
+  WriteAll(listing_, listing);
+  FaultInjectingFileSystem files(RealFileSystem());
+  EXPECT_EQ(Run(files, {listing_.string()}), 0);
+  EXPECT_EQ(files.Calls(FaultInjectingFileSystem::Operation::kWrite), 0);
+  EXPECT_EQ(ReadAll(listing_), listing);
+  EXPECT_FALSE(fs::exists(copy_));
+  EXPECT_FALSE(fs::exists(backup_));
 }
 
 TEST_F(CleanerTest, TheExitCodeIsTheMostSeriousOfTheRun) {
