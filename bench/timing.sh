@@ -50,3 +50,11 @@ benchmark_listing() {
     }
   }'
 }
+# Sets up the machine and builds the release program TARGET, with /usr/bin/time for the peak
+# memory: release_program TARGET
+release_program() {
+  bash scripts/setup.sh
+  if [ ! -x /usr/bin/time ] && [ "$(id -u)" -eq 0 ]; then apt-get install -y -qq time >/dev/null; fi
+  cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+  cmake --build build/release -j "$(nproc)" --target "$1" >/dev/null
+}

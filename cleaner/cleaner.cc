@@ -23,6 +23,7 @@
 #include "project_version.h"
 #include "read_digest.h"
 #include "run_log.h"
+#include "scanned_names.h"
 
 namespace board {
 
@@ -66,13 +67,21 @@ void ShowBanner(Console& console) {
   console.CenterLine(std::string(68, '\xC4'));
 }
 
-void ShowStatusLines(Console& console, std::string_view listing) {
+// The status lines; with a scanned list a fourth one below them, on the row the cursor
+// rests on, which stays there so that what comes below does not move. Returns that row.
+int ShowStatusLines(Console& console, std::string_view listing, const ScannedNames* scanned) {
   console.Locate(12, 1);
   console.SetColor(colour::kYellow, colour::kBlack);
   console.PrintText("PCBoard DIR is  : ");
   console.PrintLine(listing);
   console.PrintLine("Processing line : ");
   console.PrintLine("Warnings Removed: ");
+  const int kept_row = console.CursorRow();
+  if (scanned != nullptr) {
+    console.PrintText("Warnings Kept   : ");
+    console.Locate(kept_row, 1);
+  }
+  return kept_row;
 }
 
 // Two rows below the status lines, one line in light red, and the program's colour back.
@@ -89,12 +98,21 @@ void ShowBelowStatusLines(Console& console, const std::string& message) {
 void ReportFailure(Console& console, std::string_view what, std::string_view path,
                    uint16_t error = 0) {
   const std::string_view cause = FailureCause(error);
-  const std::string ending = cause.empty() ? std::string() : " - " + std::string(cause);
-  const bool copy = path.ends_with(kCopySuffix);
-  ShowBelowStatusLines(
-      console,
-      FittingText(std::string(what) + " " + std::string(path) + ending,
-                  std::string(what) + (copy ? " the Listing's Copy" : " the Listing") + ending));
+  std::string ending;
+  if (!cause.empty()) {
+    ending = " - ";
+    ending += cause;
+  }
+  const std::string_view noun =
+      path.ends_with(kCopySuffix) ? " the Listing's Copy" : " the Listing";
+  std::string fallback(what);
+  fallback += noun;
+  fallback += ending;
+  std::string text(what);
+  text += ' ';
+  text += path;
+  text += ending;
+  ShowBelowStatusLines(console, FittingText(std::move(text), fallback));
 }
 
 enum class ScanEnd {
@@ -145,14 +163,14 @@ ScanResult LeftAlone(Layer& layer, const SwapPaths& paths, const std::string& sh
 // Scans the listing into a new copy, flushed to disk, with both channels closed afterwards.
 // `first` is the listing as the run's first scan opened it.
 ScanResult ScanIntoCopy(Layer& layer, const SwapPaths& paths, const std::string& shown_path,
-                        std::optional<FileStatus>& first) {
+                        std::optional<FileStatus>& first, const ScannedNames* scanned) {
   Console& console = layer.console;
   ChannelTable& channels = layer.channels;
   ScanResult result;
   // The copy is this run's claimed file, written anew on every scan.
   channels.RewriteFile(paths.copy, kCopyChannel);
   const uint16_t create_error = channels.ErrCode();
-  ShowStatusLines(console, shown_path);
+  const int kept_row = ShowStatusLines(console, shown_path, scanned);
   if (create_error != 0) {
     layer.helpers.DeleteFile(paths.copy);
     ReportFailure(console, "Unable to Create", ShownName(paths.copy), create_error);
@@ -199,7 +217,8 @@ ScanResult ScanIntoCopy(Layer& layer, const SwapPaths& paths, const std::string&
   // Until the scan first changes a line, the copy is the listing's own bytes: written only
   // once it differs, and never for a listing without stamps.
   channels.MirrorInput(kListingChannel, kCopyChannel);
-  result.counts = ScanListing({channels, kListingChannel, kCopyChannel}, console);
+  result.counts =
+      ScanListing({channels, kListingChannel, kCopyChannel, scanned, kept_row}, console);
   // Only a copy that will take the listing's place needs to be on the disk first; one that
   // will not is left unwritten.
   if (result.counts.removed != 0) {
@@ -259,25 +278,6 @@ enum class Growth {
   kCopied,        // it had only grown: what was added is at the end of the copy too
   kNotOnlyGrown,  // something else changed, or it cannot be told: scan it again
   kFailed,        // the listing could not be read or the copy written: `error` says why
-};
-
-// A handle of the layer's file system, closed when it goes.
-class OpenHandle {
- public:
-  OpenHandle(FileSystem& files, SysResult<int> opened)
-      : files_(files), handle_(opened.ok() ? opened.value : -1), error_(opened.error) {}
-  OpenHandle(const OpenHandle&) = delete;
-  OpenHandle& operator=(const OpenHandle&) = delete;
-  ~OpenHandle() {
-    if (handle_ >= 0) (void)files_.Close(handle_);
-  }
-  [[nodiscard]] int handle() const { return handle_; }
-  [[nodiscard]] uint16_t error() const { return error_; }
-
- private:
-  FileSystem& files_;
-  int handle_;
-  uint16_t error_;
 };
 
 // When the listing only grew since `read` was taken (the same file of the same owner, as long
@@ -350,19 +350,22 @@ Growth CopyWhatWasAdded(Layer& layer, const SwapPaths& paths, const FileStatus& 
 }
 
 // Scans and replaces until the listing holds still for one scan, at most kMaxScans times.
-// `end` comes with the copy's and the backup's names and receives how the run ended.
+// `end` comes with the copy's and the backup's names and receives how the run ended. With a
+// scanned list, only the stamps of the uploads it names go.
 void CleanListing(Layer& layer, const SwapPaths& paths, const std::string& listing,
-                  const CountdownPace& pace, std::optional<int> wait_seconds, CleanerEnd& end) {
+                  const CountdownPace& pace, std::optional<int> wait_seconds,
+                  const ScannedNames* scanned, CleanerEnd& end) {
   // The wait counts from the first refusal, of a read or of a replacement.
   HolderWaitState wait_state;
   std::optional<FileStatus> first;
   // A listing that grows while it is read is followed until the wait is over.
   std::optional<std::chrono::nanoseconds> growth_deadline;
   for (int scan = 1;; ++scan) {
-    ScanResult result = ScanIntoCopy(layer, paths, listing, first);
+    ScanResult result = ScanIntoCopy(layer, paths, listing, first, scanned);
     end.scans = scan;
     end.lines = result.counts.lines;
     end.removed = result.counts.removed;
+    end.kept = result.counts.kept;
     if (result.end == ScanEnd::kFailed) {
       end.outcome = result.failure;
       end.reason = FailureReason(result.error);
@@ -385,6 +388,13 @@ void CleanListing(Layer& layer, const SwapPaths& paths, const std::string& listi
           end.outcome = CleanerOutcome::kAborted;
           return;
       }
+    }
+    if (result.counts.removed == 0 && result.counts.kept > 0) {
+      // Every stamp kept: the listing stays as it is, as one without stamps does.
+      ShowNothingRemoved(layer, paths,
+                         "No Warning Removed - No Stamped Upload in the Scanned List");
+      end.outcome = CleanerOutcome::kNoStamps;
+      return;
     }
     Replacement replacement;
     for (;;) {
@@ -449,10 +459,18 @@ void CleanListing(Layer& layer, const SwapPaths& paths, const std::string& listi
   }
 }
 
+// How a log line names a listing: by the real path a DOS name stands for, or as it is.
+enum class LoggedName { kResolved, kAsIs };
+
 // Ends one listing's pass: its log line, then the exit code of how it ended.
-int EndListing(Layer& layer, std::string_view logged_path, const CleanerEnd& end) {
+int EndListing(Layer& layer, std::string_view name, const CleanerEnd& end,
+               LoggedName logged = LoggedName::kResolved) {
   layer.channels.CloseAll();
-  layer.console.Log(CleanerLogLine(logged_path, end));
+  if (PlatformWritesLogLines()) {
+    const std::string path =
+        logged == LoggedName::kResolved ? LoggedPath(layer.files, name) : std::string(name);
+    layer.console.Log(CleanerLogLine(path, end));
+  }
   return ExitCodeOf(end.outcome);
 }
 
@@ -470,10 +488,10 @@ void ReportAnotherCleaner(Console& console, std::string_view listing) {
 // leaves the listing, its backup and the first one's copy alone and asks to be run later.
 void CleanClaimedListing(Layer& layer, const SwapPaths& paths, const std::string& listing,
                          const CountdownPace& pace, std::optional<int> wait_seconds,
-                         CleanerEnd& end) {
+                         const ScannedNames* scanned, CleanerEnd& end) {
   FileClaim claim = FileClaim::Take(layer.files, paths.copy, LockWait::kNoWait);
   if (!claim.Held()) {
-    ShowStatusLines(layer.console, listing);
+    (void)ShowStatusLines(layer.console, listing, scanned);
     if (claim.Error() == dos::kSharingViolation) {
       ReportAnotherCleaner(layer.console, listing);
       end.outcome = CleanerOutcome::kAnotherCleaner;
@@ -487,7 +505,7 @@ void CleanClaimedListing(Layer& layer, const SwapPaths& paths, const std::string
   SwapPaths claimed = paths;
   claimed.copy_claim = claim.Handle();
   try {
-    CleanListing(layer, claimed, listing, pace, wait_seconds, end);
+    CleanListing(layer, claimed, listing, pace, wait_seconds, scanned, end);
   } catch (const std::bad_alloc&) {
     // What was allocated is given back as the stack unwinds. The listing is as it was (or
     // already replaced whole); the copy goes while the claim still holds it.
@@ -527,63 +545,66 @@ void ShowOwnFileLeftAlone(Console& console, std::string_view listing, CleanerOut
                                 : kind == CleanerOutcome::kOwnCopy ? "Copy"
                                                                    : "Journal";
   console.SetColor(colour::kLightGrey, colour::kBlack);
-  console.PrintLine(
-      FittingText(std::string(listing) + " Is ZENDUP's Own " + std::string(what) + " - Left Alone",
-                  "ZENDUP's Own " + std::string(what) + " - Left Alone"));
+  std::string own = "ZENDUP's Own ";
+  own += what;
+  own += " - Left Alone";
+  console.PrintLine(FittingText(std::string(listing) + " Is " + own, own));
 }
 
 // The listing one name gives, cleaned with its own pass of the screen and its own log line;
 // returns the exit code of that listing.
 int CleanNamedListing(Layer& layer, const std::string& named, const CountdownPace& pace,
-                      std::optional<int> wait_seconds) {
+                      std::optional<int> wait_seconds, const ScannedNames* scanned) {
   Console& console = layer.console;
   std::string listing = named;
   UpperCase(listing);
   // The listing as the screen shows it; the file cleaned is always the one named.
   const std::string shown = ShownName(listing);
   CleanerEnd end;
+  if (scanned != nullptr) end.too_long = scanned->TooLong();
+  end.scanned = scanned != nullptr;
   if (const std::optional<CleanerOutcome> own = OwnFileKind(listing)) {
     ShowOwnFileLeftAlone(console, shown, *own);
     end.outcome = *own;
-    return EndListing(layer, LoggedPath(layer.files, named), end);
+    return EndListing(layer, named, end);
   }
   console.ClearScreen();
   if (NamesNoFile(layer.files, listing)) {
     ShowBanner(console);
-    ShowStatusLines(console, shown);
+    (void)ShowStatusLines(console, shown, scanned);
     ShowBelowStatusLines(console, FittingText(shown + " Is Not a Listing", "Not a Listing"));
     end.outcome = CleanerOutcome::kNotAListing;
-    return EndListing(layer, LoggedPath(layer.files, listing), end);
+    return EndListing(layer, listing, end);
   }
   const FilePresence presence = RequireFile(layer, listing);
   if (presence == FilePresence::kMissing) {
     // Logged as named: the name nothing was found under, not the one shown in capitals.
     end.outcome = CleanerOutcome::kNotFound;
-    return EndListing(layer, LoggedPath(layer.files, named), end);
+    return EndListing(layer, named, end);
   }
 
   ShowBanner(console);
   if (presence == FilePresence::kRefused) {
     const uint16_t cause = layer.helpers.ErrorNumber();
-    ShowStatusLines(console, shown.substr(0, kShownPathLength));
+    (void)ShowStatusLines(console, shown.substr(0, kShownPathLength), scanned);
     ReportFailure(console, "Unable to Read", shown, cause);
     end.outcome = CleanerOutcome::kUnreadable;
     end.reason = FailureReason(cause);
-    return EndListing(layer, LoggedPath(layer.files, listing), end);
+    return EndListing(layer, listing, end);
   }
   const SysResult<SwapPaths> paths = SwapPathsFor(layer.files, listing, kCopySuffix, kBackupSuffix);
   if (!paths.ok()) {
-    ShowStatusLines(console, shown);
+    (void)ShowStatusLines(console, shown, scanned);
     ReportFailure(console, "Unable to Read", shown);
     end.outcome = CleanerOutcome::kUnreadable;
     end.reason = FailureReason(paths.error);
-    return EndListing(layer, LoggedPath(layer.files, listing), end);
+    return EndListing(layer, listing, end);
   }
   end.copy_name = FileNameOf(paths.value.copy);
   end.backup_name = FileNameOf(paths.value.backup);
   CleanClaimedListing(layer, paths.value, shown, pace, RetryWait(layer.terminal, wait_seconds),
-                      end);
-  return EndListing(layer, paths.value.listing, end);
+                      scanned, end);
+  return EndListing(layer, paths.value.listing, end, LoggedName::kAsIs);
 }
 
 // The listings the names give: where the program expands wildcards itself, each name with
@@ -608,6 +629,46 @@ int MoreSerious(int a, int b) {
   return a != 0 ? a : b;
 }
 
+// Reads the scanned list `named` into `scanned`. A list that cannot be read changes nothing:
+// the banner, the reason in light red and the log line; returns false then.
+bool ReadScannedList(Layer& layer, const std::string& named, ScannedNames& scanned) {
+  const Sizes& sizes = PlatformSizes();
+  uint16_t error = 0;
+  ScannedNames::Reading reading = ScannedNames::Reading::kUnreadable;
+  try {
+    reading = scanned.Read(layer.files, ResolveDosName(layer.files, named).path,
+                           sizes.scanned_names, sizes.scanned_name_length, error);
+  } catch (const std::bad_alloc&) {
+    error = kOutOfMemory;
+  }
+  if (reading == ScannedNames::Reading::kRead) return true;
+  std::string_view cause = FailureCause(error);
+  if (reading == ScannedNames::Reading::kNotAFile) cause = "Not a File";
+  if (reading == ScannedNames::Reading::kTooManyNames) cause = "Too Many Names";
+  if (error == dos::kFileNotFound || error == dos::kPathNotFound) cause = "Not Found";
+  Console& console = layer.console;
+  console.ClearScreen();
+  ShowBanner(console);
+  console.Locate(12, 1);
+  console.SetColor(colour::kLightRed, colour::kBlack);
+  constexpr std::string_view kUnable = "Unable to Read the Scanned List";
+  console.CenterLine(FittingText(std::string(kUnable) + " " + ShownName(named), kUnable));
+  std::string result(cause);
+  if (!result.empty()) result += " - ";
+  result += "Nothing Changed";
+  console.CenterLine(result);
+  console.SetColor(colour::kLightGrey, colour::kBlack);
+  if (PlatformWritesLogLines()) {
+    const std::string reason = reading == ScannedNames::Reading::kNotAFile ? "not a regular file"
+                               : reading == ScannedNames::Reading::kTooManyNames
+                                   ? "more than " + std::to_string(sizes.scanned_names) + " names"
+                                   : FailureReason(error);
+    console.Log(RunLogLine("zendup", LoggedPath(layer.files, named),
+                           "unable to read the scanned list: " + reason + ", nothing changed"));
+  }
+  return false;
+}
+
 }  // namespace
 
 int RunCleaner(Layer& layer, const std::vector<std::string>& arguments, const CountdownPace& pace) {
@@ -620,10 +681,15 @@ int RunCleaner(Layer& layer, const std::vector<std::string>& arguments, const Co
   if (command_line.options.request != ProgramRequest::kRun) {
     return AnswerRequest(layer.files, {"zendup", kCleanerUsage}, command_line.options);
   }
+  ScannedNames scanned;
+  if (command_line.scanned_list) {
+    if (!ReadScannedList(layer, *command_line.scanned_list, scanned)) return layer.EndProgram(1);
+  }
+  const ScannedNames* passed = command_line.scanned_list ? &scanned : nullptr;
   int exit_code = 0;
   for (const std::string& listing : ExpandedNames(layer.files, names)) {
-    exit_code =
-        MoreSerious(exit_code, CleanNamedListing(layer, listing, pace, command_line.wait_seconds));
+    exit_code = MoreSerious(
+        exit_code, CleanNamedListing(layer, listing, pace, command_line.wait_seconds, passed));
   }
   return layer.EndProgram(exit_code);
 }

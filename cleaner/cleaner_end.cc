@@ -22,7 +22,17 @@ std::string ReadText(const CleanerEnd& end) {
   if (end.growths > 0) {
     text += ", entries appended meanwhile copied " + Counted(end.growths, "time", "times");
   }
+  if (end.too_long > 0) {
+    text += ", " + Counted(end.too_long, "line", "lines") +
+            " of the scanned list ignored as too long for a file name";
+  }
   return text;
+}
+
+// With a scanned list, the stamps it kept.
+std::string KeptText(const CleanerEnd& end) {
+  if (!end.scanned) return {};
+  return ", " + std::to_string(end.kept) + " kept (not in the scanned list)";
 }
 
 std::string WhatHappened(const CleanerEnd& end) {
@@ -38,10 +48,12 @@ std::string WhatHappened(const CleanerEnd& end) {
     case CleanerOutcome::kOwnJournal:
       return "zendup's own journal, left alone";
     case CleanerOutcome::kNoStamps:
+      if (end.kept > 0)
+        return "no warning removed" + KeptText(end) + " in " + ReadText(end) + ", left as it was";
       return "no warning stamps found in " + ReadText(end);
     case CleanerOutcome::kReplaced: {
-      std::string text =
-          Counted(end.removed, "warning", "warnings") + " removed in " + ReadText(end);
+      std::string text = Counted(end.removed, "warning", "warnings") + " removed" + KeptText(end) +
+                         " in " + ReadText(end);
       if (end.refusals > 0) text += ", replaced after " + Counted(end.refusals, "retry", "retries");
       text += ", old listing kept as " + end.backup_name;
       if (end.openers == OpenersSeen::kNotAll) {

@@ -36,11 +36,14 @@ struct CleanerEnd {
   CleanerOutcome outcome = CleanerOutcome::kNotFound;
   // For a failure: why, in the host's words (FailureReason).
   std::string reason;
-  int64_t lines = 0;    // lines read by the last scan
-  int64_t removed = 0;  // warnings it removed
-  int scans = 1;        // how often the listing was read (again when it changed meanwhile)
-  int growths = 0;      // how often what a node appended meanwhile was copied on
-  int refusals = 0;     // refused attempts to replace it
+  int64_t lines = 0;     // lines read by the last scan
+  int64_t removed = 0;   // warnings it removed
+  bool scanned = false;  // whether a scanned list (--scanned) chose the stamps that go
+  int64_t kept = 0;      // with a scanned list: the stamps it kept, their uploads not in it
+  int64_t too_long = 0;  // with a scanned list: its lines too long to name a file, ignored
+  int scans = 1;         // how often the listing was read (again when it changed meanwhile)
+  int growths = 0;       // how often what a node appended meanwhile was copied on
+  int refusals = 0;      // refused attempts to replace it
   // Why the last attempt was refused: kHeldOpen or kBackupRefused.
   SwapOutcome refusal = SwapOutcome::kHeldOpen;
   int wait_seconds = 0;                     // for kGaveUp: how long it was retried

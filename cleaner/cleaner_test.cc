@@ -13,11 +13,14 @@
 
 #include "dos_errors.h"
 #include "dos_names.h"
+#include "entry_layout.h"
 #include "fake_clock.h"
 #include "fault_injecting_file_system.h"
 #include "file_contents.h"
 #include "model_display.h"
+#include "program_options.h"
 #include "project_version.h"
+#include "scanned_names.h"
 #include "scratch_directory.h"
 
 namespace board {
@@ -63,12 +66,18 @@ class CleanerTest : public ::testing::Test {
     return code;
   }
   int Run(const std::vector<std::string>& arguments) { return Run(RealFileSystem(), arguments); }
+  // Cleans the listing with a scanned list (--scanned) of the bytes `list`.
+  int RunWithList(const std::string& list) {
+    WriteAll(list_, list);
+    return Run({"--scanned=" + list_.string(), listing_.string()});
+  }
 
   ScratchDirectory scratch_{"cleaner-test"};
   fs::path directory_;
   fs::path listing_;
   fs::path copy_;
   fs::path backup_;
+  fs::path list_ = scratch_.Path() / "scanned.lst";
   std::array<std::string, TextScreen::kRows> rows_;
   std::string log_line_;
   std::vector<std::string> log_lines_;
@@ -431,6 +440,204 @@ TEST_F(CleanerTest, ALeftoverCopyIsReplacedAndALinkNeverFollowed) {
   fs::create_symlink(directory_ / "victim", copy_);
   EXPECT_EQ(Run({listing_.string()}), 0);
   EXPECT_EQ(ReadAll(directory_ / "victim"), "precious");
+}
+
+// With a scanned list (--scanned=LIST): which stamps go, what the screen and the log line
+// say, and a list that cannot be read.
+
+const std::string kIndent(kContinuationIndent);
+
+// An entry's first 32 columns: its file name, size and date.
+std::string Head(const std::string& name) {
+  return name + std::string(17 - name.size(), ' ') + "1234  12-01-26 ";
+}
+std::string Stamped(const std::string& name) { return Head(name) + std::string(kWarningStamp); }
+std::string Continuation(const std::string& text) { return kIndent + "| " + text; }
+std::string Restored(const std::string& name, const std::string& text) {
+  return Head(name) + " " + text;
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// Two stamped uploads, FOO.ZIP and BAR.ARJ, an unstamped one, and a last line.
+const std::string kListing =
+    Lines({Stamped("FOO.ZIP"), Continuation("Foo's text"), Stamped("BAR.ARJ"),
+           Continuation("Bar's text"), Restored("OLD.ZIP", "Scanned long ago"), "end"});
+const std::string kBothRestored =
+    Lines({Restored("FOO.ZIP", "Foo's text"), Restored("BAR.ARJ", "Bar's text"),
+           Restored("OLD.ZIP", "Scanned long ago"), "end"});
+const std::string kFooRestored =
+    Lines({Restored("FOO.ZIP", "Foo's text"), Stamped("BAR.ARJ"), Continuation("Bar's text"),
+           Restored("OLD.ZIP", "Scanned long ago"), "end"});
+// An entry stamped twice: its continuation line carries the first stamp.
+const std::string kTwiceStamped =
+    Lines({Stamped("TWICE.ZIP"), kIndent + "|" + std::string(kWarningStamp), Continuation("Text"),
+           "end"});
+
+TEST_F(CleanerTest, ScannedOnlyTheStampsOfListedUploadsGoAndTheOthersStayByteForByte) {
+  const struct {
+    const char* name;
+    std::string listing;
+    std::string list;
+    std::string copy;  // the listing afterwards; the same as before when nothing went
+    int removed;
+    int kept;
+  } cases[] = {
+      {"both listed", kListing, "FOO.ZIP\r\nBAR.ARJ\r\n", kBothRestored, 2, 0},
+      {"one listed", kListing, "FOO.ZIP\r\n", kFooRestored, 1, 1},
+      {"case differences", kListing, "foo.zip\nBar.Arj\n", kBothRestored, 2, 0},
+      {"paths", kListing, "/srv/bbs/upload/FOO.ZIP\nC:\\PCB\\UPLOAD\\bar.arj\n", kBothRestored, 2,
+       0},
+      {"LF and no last line end", kListing, "BAR.ARJ\nFOO.ZIP", kBothRestored, 2, 0},
+      {"Ctrl-Z ends the list", kListing,
+       "FOO.ZIP\r\n\x1A"
+       "BAR.ARJ\r\n",
+       kFooRestored, 1, 1},
+      {"blanks and empty lines", kListing, "\r\n   FOO.ZIP  \r\n\r\n", kFooRestored, 1, 1},
+      {"listed twice", kListing, "FOO.ZIP\nFOO.ZIP\n", kFooRestored, 1, 1},
+      {"empty list", kListing, "", kListing, 0, 2},
+      {"no match", kListing, "FOO.ARJ\nFOO\nOLD.ZIP\n", kListing, 0, 2},
+      {"wildcards are names", kListing, "*.ZIP\n????.ARJ\n*\n", kListing, 0, 2},
+      {"a path line too long", kListing,
+       std::string(kLongestScannedLine, '/') + "FOO.ZIP\nBAR.ARJ\n",
+       Lines({Stamped("FOO.ZIP"), Continuation("Foo's text"), Restored("BAR.ARJ", "Bar's text"),
+              Restored("OLD.ZIP", "Scanned long ago"), "end"}),
+       1, 1},
+      {"stamped twice, listed: one stamp goes", kTwiceStamped, "TWICE.ZIP\n",
+       Lines({Stamped("TWICE.ZIP"), Continuation("Text"), "end"}), 1, 0},
+      {"stamped twice, not listed", kTwiceStamped, "FOO.ZIP\n|\n", kTwiceStamped, 0, 1},
+      {"no stamps", Lines({Restored("OLD.ZIP", "Text"), "end"}), "OLD.ZIP\n",
+       Lines({Restored("OLD.ZIP", "Text"), "end"}), 0, 0},
+  };
+  for (const auto& c : cases) {
+    fs::remove(backup_);
+    WriteAll(listing_, c.listing);
+    EXPECT_EQ(RunWithList(c.list), 0) << c.name;
+    EXPECT_EQ(ReadAll(listing_), c.copy) << c.name;
+    EXPECT_EQ(fs::exists(backup_), c.removed > 0) << c.name;
+    if (c.removed > 0) {
+      EXPECT_EQ(ReadAll(backup_), c.listing) << c.name;
+    }
+    EXPECT_FALSE(fs::exists(copy_)) << c.name;
+    EXPECT_EQ(rows_[13], "Warnings Removed:" +
+                             (c.removed > 0 ? " " + std::to_string(c.removed) : std::string()))
+        << c.name;
+    EXPECT_EQ(rows_[14],
+              "Warnings Kept   :" + (c.kept > 0 ? " " + std::to_string(c.kept) : std::string()))
+        << c.name;
+    EXPECT_EQ(colours_[14], 0x0E) << c.name;
+  }
+}
+
+TEST_F(CleanerTest, ScannedTheLogLineCountsTheKeptStampsAndTheIgnoredLines) {
+  const std::string head = "zendup: " + listing_.string() + ": ";
+  const struct {
+    std::string list;
+    std::string logged;
+  } cases[] = {
+      {"FOO.ZIP\n",
+       "1 warning removed, 1 kept (not in the scanned list) in 6 lines, old "
+       "listing kept as dir15.BAK"},
+      {"FOO.ZIP\nBAR.ARJ\n",
+       "2 warnings removed, 0 kept (not in the scanned list) in 6 lines, "
+       "old listing kept as dir15.BAK"},
+      {"", "no warning removed, 2 kept (not in the scanned list) in 6 lines, left as it was"},
+      {std::string(5000, 'x') + "\n" + std::string(300, 'y') + "\nBAR.ARJ\n",
+       "1 warning removed, 1 kept (not in the scanned list) in 6 lines, 2 lines of the scanned "
+       "list ignored as too long for a file name, old listing kept as dir15.BAK"},
+  };
+  for (const auto& c : cases) {
+    fs::remove(backup_);
+    WriteAll(listing_, kListing);
+    EXPECT_EQ(RunWithList(c.list), 0);
+    EXPECT_EQ(log_line_, head + c.logged);
+  }
+  WriteAll(listing_, Lines({"plain", "end"}));
+  EXPECT_EQ(RunWithList("FOO.ZIP\n"), 0);
+  EXPECT_EQ(log_line_, head + "no warning stamps found in 2 lines");
+}
+
+TEST_F(CleanerTest, ScannedTheFourthRowStandsBelowTheStatusLinesAndMovesNothingElse) {
+  // Every stamp kept: the message stands where the one of a listing without stamps stands.
+  WriteAll(listing_, kListing);
+  EXPECT_EQ(RunWithList("OTHER.ZIP\n"), 0);
+  EXPECT_EQ(rows_[12], "Processing line : 6");
+  EXPECT_EQ(rows_[14], "Warnings Kept   : 2");
+  EXPECT_EQ(rows_[15], "");
+  EXPECT_EQ(rows_[16],
+            std::string(11, ' ') + "No Warning Removed - No Stamped Upload in the Scanned List");
+  EXPECT_EQ(cursor_, (CursorPosition{23, 0}));
+  // Without --scanned the row stays empty, the screen as it always was.
+  EXPECT_EQ(Run({listing_.string()}), 0);
+  EXPECT_EQ(rows_[13], "Warnings Removed: 2");
+  EXPECT_EQ(rows_[14], "");
+  EXPECT_EQ(cursor_, (CursorPosition{22, 0}));
+  // A failure's light-red line stays two rows below the status lines.
+  WriteAll(listing_, kListing);
+  FaultInjectingFileSystem files(RealFileSystem());
+  files.FailCall(FaultInjectingFileSystem::Operation::kWrite, 1, dos::kDiskFull);
+  WriteAll(list_, "BAR.ARJ\n");
+  EXPECT_EQ(Run(files, {"--scanned=" + list_.string(), listing_.string()}), 1);
+  EXPECT_EQ(rows_[14], "Warnings Kept   : 1");
+  EXPECT_EQ(rows_[15], "");
+  EXPECT_NE(rows_[16].find("Unable to Write"), std::string::npos) << rows_[16];
+  EXPECT_EQ(colours_[16], 0x0C);
+  EXPECT_EQ(ReadAll(listing_), kListing);
+}
+
+TEST_F(CleanerTest, ScannedAListThatCannotBeReadChangesNothing) {
+  fs::create_directory(directory_ / "lists");
+  const struct {
+    const char* name;
+    fs::path list;
+    FaultInjectingFileSystem::Operation failed;
+    uint16_t error;
+    std::string reason;  // the system's words where empty
+    std::string shown;
+  } cases[] = {
+      {"missing", directory_ / "absent.lst", FaultInjectingFileSystem::Operation::kReleaseLock, 0,
+       "", "Not Found - Nothing Changed"},
+      {"a directory", directory_ / "lists", FaultInjectingFileSystem::Operation::kReleaseLock, 0,
+       "", "Nothing Changed"},
+      {"unreadable", list_, FaultInjectingFileSystem::Operation::kRead, dos::kDataError,
+       "Data error", "Nothing Changed"},
+      {"too many open files", list_, FaultInjectingFileSystem::Operation::kOpen,
+       dos::kTooManyOpenFiles, "Too many open files", "Too Many Open Files - Nothing Changed"},
+  };
+  WriteAll(list_, "FOO.ZIP\n");
+  for (const auto& c : cases) {
+    WriteAll(listing_, kListing);
+    FaultInjectingFileSystem files(RealFileSystem());
+    files.FailCall(c.failed, 1, c.error);
+    EXPECT_EQ(Run(files, {"--scanned=" + c.list.string(), listing_.string()}), 1) << c.name;
+    const std::string head = "zendup: " + c.list.string() + ": unable to read the scanned list: ";
+    const std::string tail = ", nothing changed";
+    if (c.reason.empty()) {
+      EXPECT_TRUE(log_line_.starts_with(head) && log_line_.ends_with(tail) &&
+                  log_line_.size() > head.size() + tail.size())
+          << c.name << ": " << log_line_;
+    } else {
+      EXPECT_EQ(log_line_, head + c.reason + tail) << c.name;
+    }
+    EXPECT_NE(rows_[11].find("Unable to Read the Scanned List"), std::string::npos) << c.name;
+    EXPECT_EQ(rows_[12].substr(rows_[12].find_first_not_of(' ')), c.shown) << c.name;
+    EXPECT_EQ(colours_[11], 0x0C) << c.name;
+    EXPECT_EQ(ReadAll(listing_), kListing) << c.name;
+    EXPECT_EQ(std::distance(fs::directory_iterator(directory_ / "gen"), fs::directory_iterator()),
+              1)
+        << c.name << ": the listing alone";
+  }
+}
+
+TEST_F(CleanerTest, ScannedAnEmptyListNameIsAUsageError) {
+  WriteAll(listing_, kListing);
+  EXPECT_EQ(Run({"--scanned=", listing_.string()}), kUsageExitCode);
+  EXPECT_EQ(Run({"--scanned", listing_.string()}), kUsageExitCode);
+  EXPECT_EQ(ReadAll(listing_), kListing);
 }
 
 }  // namespace

@@ -7,7 +7,8 @@ namespace board {
 
 namespace {
 
-constexpr std::array<ValueOption, 1> kValueOptions = {kWaitOption};
+constexpr ValueOption kScannedOption{"scanned", "LIST"};
+constexpr std::array<ValueOption, 2> kValueOptions = {kWaitOption, kScannedOption};
 
 }  // namespace
 
@@ -21,6 +22,9 @@ const std::string_view kCleanerUsage =
     "  --wait=SECONDS  while a node holds a listing open, retry for at most\n"
     "                  SECONDS (default: until a key is pressed on a terminal,\n"
     "                  600 without one)\n"
+    "  --scanned=LIST  remove only the warnings of the uploads that LIST names,\n"
+    "                  one file name a line (a directory part is ignored, case\n"
+    "                  does not matter); every other warning is kept\n"
     "  --help          show this help and exit\n"
     "  --version       show the version and exit\n"
     "  --              end the options: all that follows names listings\n"
@@ -36,6 +40,15 @@ CleanerCommandLine ReadCleanerCommandLine(const std::vector<std::string>& argume
   CleanerCommandLine command_line;
   command_line.options = ReadOptions(arguments, kValueOptions);
   command_line.wait_seconds = WaitSeconds(command_line.options);
+  for (const auto& [name, value] : command_line.options.values) {
+    // The last one given counts.
+    if (name == kScannedOption.name) command_line.scanned_list = value;
+  }
+  if (command_line.scanned_list && command_line.scanned_list->empty() &&
+      command_line.options.request == ProgramRequest::kRun) {
+    command_line.options.request = ProgramRequest::kUsageError;
+    command_line.options.problem = "--scanned=: no list named";
+  }
   return command_line;
 }
 

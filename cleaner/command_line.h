@@ -15,10 +15,12 @@ struct CleanerCommandLine {
   OptionReading options;
   // --wait=SECONDS: how long a listing held open is retried before the run gives up.
   std::optional<int> wait_seconds;
+  // --scanned=LIST: the list of the uploads that passed the scan, whose stamps alone go.
+  std::optional<std::string> scanned_list;
 };
 
 // Reads the cleaner's options; a --wait that is not a whole number of seconds from 0 to
-// kLongestWait is a usage error.
+// kLongestWait, or a --scanned that names no list, is a usage error.
 [[nodiscard]] CleanerCommandLine ReadCleanerCommandLine(const std::vector<std::string>& arguments);
 
 // The cleaner's --help text.

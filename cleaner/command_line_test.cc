@@ -55,6 +55,28 @@ TEST(CommandLine, WaitTakesWholeSecondsUpToAYear) {
             "--wait=1.5: not a number of seconds from 0 to 31622400");
 }
 
+TEST(CommandLine, ScannedNamesTheListAndTheLastOneCounts) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::optional<std::string> list;
+    ProgramRequest request;
+  } cases[] = {
+      {{"dir1"}, std::nullopt, ProgramRequest::kRun},
+      {{"--scanned=C:\\PCB\\SCANNED.LST", "dir1"}, "C:\\PCB\\SCANNED.LST", ProgramRequest::kRun},
+      {{"dir1", "--scanned=a b", "--scanned=/srv/ok.lst"}, "/srv/ok.lst", ProgramRequest::kRun},
+      {{"--scanned=", "dir1"}, std::nullopt, ProgramRequest::kUsageError},
+      {{"--scanned", "dir1"}, std::nullopt, ProgramRequest::kUsageError},
+      {{"--", "--scanned=x"}, std::nullopt, ProgramRequest::kRun},
+  };
+  for (const auto& c : cases) {
+    const CleanerCommandLine command_line = ReadCleanerCommandLine(c.arguments);
+    EXPECT_EQ(command_line.options.request, c.request) << c.arguments.front();
+    if (c.request == ProgramRequest::kRun) {
+      EXPECT_EQ(command_line.scanned_list, c.list) << c.arguments.front();
+    }
+  }
+}
+
 TEST(CommandLine, UpperCaseTouchesOnlyTheLettersAToZ) {
   std::string text = "/srv/bbs/gen/dir15.abc-z{}@`\x82\xe9";
   UpperCase(text);

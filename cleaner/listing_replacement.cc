@@ -100,18 +100,18 @@ void ShowGaveUp(Layer& layer, const SwapPaths& paths, const std::string& shown_p
                               "Gave Up Retrying the Listing - Left As It Was"));
 }
 
-void ShowNoStamps(Layer& layer, const SwapPaths& paths) {
+}  // namespace
+
+void ShowNothingRemoved(Layer& layer, const SwapPaths& paths, std::string_view message) {
   Console& console = layer.console;
   layer.helpers.DeleteFile(paths.copy);
   console.PrintLine("");
   console.PrintLine("");
   console.SetColor(colour::kYellow, colour::kBlack);
-  console.CenterLine("No Warning Stamps Found During This Run!");
+  console.CenterLine(message);
   console.SetColor(colour::kLightGrey, colour::kBlack);
   console.Locate(kRestingRow, 1);
 }
-
-}  // namespace
 
 std::optional<int> RetryWait(TerminalPresence terminal, std::optional<int> asked) {
   if (asked) return asked;
@@ -152,7 +152,7 @@ Replacement ReplaceListing(Layer& layer, const SwapPaths& paths, const std::stri
   layer.channels.CloseAll();
   Replacement replacement;
   if (removed == 0) {
-    ShowNoStamps(layer, paths);
+    ShowNothingRemoved(layer, paths, "No Warning Stamps Found During This Run!");
     return replacement;
   }
   while (true) {

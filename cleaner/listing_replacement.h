@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "layer.h"
 #include "listing_swap.h"
@@ -28,6 +29,10 @@ inline constexpr int kUnattendedWaitSeconds = 600;
 // key ends it): `asked` when given, else without limit on a terminal and
 // kUnattendedWaitSeconds without one or beside a log, where no key may ever come.
 [[nodiscard]] std::optional<int> RetryWait(TerminalPresence terminal, std::optional<int> asked);
+
+// The end of a scan that removed nothing: the copy goes, and `message` two rows below the
+// status lines, in yellow; the listing and its backup stay as they are.
+void ShowNothingRemoved(Layer& layer, const SwapPaths& paths, std::string_view message);
 
 // How a replacement ended.
 enum class ReplacementEnd {

@@ -78,11 +78,20 @@ RestoredEntry RestoreEntry(std::string_view stamped, std::string_view next) {
   return {head, next.substr(std::min(next.size(), kRestoredPrefixLength)), true};
 }
 
+// Whether a stamped entry keeps its stamp: with a scanned list, when the list does not name
+// its file.
+bool KeepsStamp(const ScanChannels& scan, std::string_view stamped) {
+  return scan.scanned != nullptr && !scan.scanned->Contains(EntryFileName(stamped));
+}
+
 // Passes the whole lines of the source's read-ahead to the sink, each stamped entry restored,
 // up to a line that is not whole there or a stamped one whose next line is not: what the line
 // by line steps would do with them. Plain lines go as they are, found in one pass; only a
 // line with a lone CR or a stamp is looked at by itself.
-ScanCounts PassWholeLines(ChannelTable& channels, int source, int sink) {
+ScanCounts PassWholeLines(const ScanChannels& scan) {
+  ChannelTable& channels = scan.channels;
+  const int source = scan.source;
+  const int sink = scan.sink;
   ScanCounts passed;
   // Set when the plain lines at the read-ahead's start were passed already.
   bool plain_passed = false;
@@ -117,6 +126,27 @@ ScanCounts PassWholeLines(ChannelTable& channels, int source, int sink) {
     if (!next.has_value()) {
       if (channels.ReadAheadMore(source)) continue;
       return passed;
+    }
+    if (KeepsStamp(scan, *line)) {
+      // Kept: the stamped line and the stamper's continuation line go as they are, passed on
+      // as plain lines are where both end in CR LF, so that a copy still the listing's own
+      // bytes stays so.
+      const bool with_next = IsContinuationLine(*next);
+      const bool next_crlf = next->data()[next->size() + 1] == '\n';
+      if (line_end == 2 && (!with_next || next_crlf)) {
+        channels.PassPeekedLines(source, sink,
+                                 line->size() + 2 + (with_next ? next->size() + 2 : 0));
+      } else {
+        channels.WriteLine(sink, *line);
+        channels.SkipPeekedLine(source, *line);
+        if (with_next) {
+          channels.WriteLine(sink, *next);
+          channels.SkipPeekedLine(source, *next);
+        }
+      }
+      passed.lines += with_next ? 2 : 1;
+      ++passed.kept;
+      continue;
     }
     const RestoredEntry entry = RestoreEntry(*line, *next);
     ++passed.removed;
@@ -165,6 +195,8 @@ ScanCounts ScanListing(const ScanChannels& scan, Console& console) {
   ChannelTable& channels = scan.channels;
   Counter lines(kLineCounterRow);
   Counter removed(kRemovedCounterRow);
+  Counter kept(scan.kept_row);
+  const auto counts = [&] { return ScanCounts{lines.Value(), removed.Value(), kept.Value()}; };
   // Each holds a line, or the first piece of a line longer than the channel's buffer, whose
   // rest is copied through as it is read.
   std::string current;
@@ -176,11 +208,12 @@ ScanCounts ScanListing(const ScanChannels& scan, Console& console) {
     // read out first: most of a listing takes this way. The counters show the end of what
     // went (between two frames no one sees the counts in between).
     if (!line_in_hand && scan.source != scan.sink) {
-      const ScanCounts passed = PassWholeLines(channels, scan.source, scan.sink);
+      const ScanCounts passed = PassWholeLines(scan);
       if (passed.lines > 0) {
         lines.CountAndShow(console, passed.lines);
         if (passed.removed > 0) removed.CountAndShow(console, passed.removed);
-        if (channels.AtEnd(scan.source)) return {lines.Value(), removed.Value()};
+        if (passed.kept > 0) kept.CountAndShow(console, passed.kept);
+        if (channels.AtEnd(scan.source)) return counts();
       }
     }
     // A line across two buffers, a stamped one whose next line is, or the end: line by line.
@@ -194,7 +227,21 @@ ScanCounts ScanListing(const ScanChannels& scan, Console& console) {
     if (channels.LastLinePiece(scan.source) == LinePiece::kCut || !IsStampedLine(current) ||
         channels.AtEnd(scan.source)) {
       channels.PassReadLine(scan.source, scan.sink, current);
-      if (channels.AtEnd(scan.source)) return {lines.Value(), removed.Value()};
+      if (channels.AtEnd(scan.source)) return counts();
+      continue;
+    }
+    if (KeepsStamp(scan, current)) {
+      // Kept: the stamped line and the stamper's continuation line go as they are.
+      kept.CountAndShow(console);
+      channels.PassReadLine(scan.source, scan.sink, current);
+      channels.ReadLine(scan.source, current);
+      lines.CountAndShow(console);
+      if (IsContinuationLine(current)) {
+        channels.PassReadLine(scan.source, scan.sink, current);
+        if (channels.AtEnd(scan.source)) return counts();
+        continue;
+      }
+      line_in_hand = true;
       continue;
     }
     removed.CountAndShow(console);
@@ -205,7 +252,7 @@ ScanCounts ScanListing(const ScanChannels& scan, Console& console) {
       current.resize(entry.head.size());
       current.append(entry.tail);
       channels.WriteLineWithRest(scan.sink, current, scan.source);
-      if (channels.AtEnd(scan.source)) return {lines.Value(), removed.Value()};
+      if (channels.AtEnd(scan.source)) return counts();
       continue;
     }
     // Not the stamper's continuation line: it is an entry of its own and is scanned as such.

@@ -6,6 +6,7 @@
 
 #include "channels.h"
 #include "console.h"
+#include "scanned_names.h"
 
 namespace board {
 
@@ -18,6 +19,10 @@ struct ScanChannels {
   ChannelTable& channels;
   int source = kListingChannel;
   int sink = kCopyChannel;
+  // When set, only the stamps of the entries it names go; the others are kept, counted on
+  // `kept_row` from column 18.
+  const ScannedNames* scanned = nullptr;
+  int kept_row = 15;
 };
 
 // True when columns 34 to 43 of a line read "≡ WARNING:" exactly (F0h, a blank, capitals).
@@ -30,11 +35,13 @@ struct ScanChannels {
 struct ScanCounts {
   int64_t lines = 0;
   int64_t removed = 0;
+  int64_t kept = 0;  // stamped entries left as they were: not in the scanned list
 };
 
 // Copies the listing open on the source channel into the sink channel line by line, each
-// stamped line and its continuation line becoming one restored line, and shows the counters
-// at rows 13 and 14 from column 18 after every line.
+// stamped line and its continuation line becoming one restored line (unless the scanned list
+// keeps its stamp: then both go as they are), and shows the counters at rows 13 and 14 from
+// column 18 after every line.
 [[nodiscard]] ScanCounts ScanListing(const ScanChannels& scan, Console& console);
 
 }  // namespace board

@@ -63,6 +63,8 @@ class Console {
   void SetColor(int foreground, int background);
   // Moves the cursor to a 1-based row and column.
   void Locate(int row, int column);
+  // The cursor's 1-based row.
+  [[nodiscard]] int CursorRow() const { return screen_.Cursor().row + 1; }
   // Blanks the screen in the current attribute, cursor to row 1, column 1.
   void ClearScreen();
   // Centres a text of 1 to 79 characters on 80 columns and prints it with PrintLine; the

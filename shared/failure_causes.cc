@@ -2,6 +2,7 @@
 #include "failure_causes.h"
 
 #include "dos_errors.h"
+#include "platform_sizes.h"
 
 namespace board {
 
@@ -24,6 +25,8 @@ std::string_view FailureCause(uint16_t code) {
 }
 
 std::string FailureReason(uint16_t dos_error) {
+  // Only a log line words the reason: where none is written, the words are left out.
+  if (!PlatformWritesLogLines()) return {};
   switch (dos_error) {
     case err::kDiskFull:
       return FailureReason(dos::kDiskFull);

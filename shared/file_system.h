@@ -208,6 +208,25 @@ class FileSystem {
   [[nodiscard]] virtual std::string_view TextLineEnd() const { return "\n"; }
 };
 
+// A handle of a file system, closed when it goes; -1 with the error when the open failed.
+class OpenHandle {
+ public:
+  OpenHandle(FileSystem& files, SysResult<int> opened)
+      : files_(files), handle_(opened.ok() ? opened.value : -1), error_(opened.error) {}
+  OpenHandle(const OpenHandle&) = delete;
+  OpenHandle& operator=(const OpenHandle&) = delete;
+  ~OpenHandle() {
+    if (handle_ >= 0) (void)files_.Close(handle_);
+  }
+  [[nodiscard]] int handle() const { return handle_; }
+  [[nodiscard]] uint16_t error() const { return error_; }
+
+ private:
+  FileSystem& files_;
+  int handle_;
+  uint16_t error_;
+};
+
 // The file system of the machine the program runs on.
 FileSystem& RealFileSystem();
 

@@ -25,9 +25,15 @@ struct Sizes {
   size_t line_piece;  // the most of a line a program holds at once, up to the buffer
   PlainLineSearch plain_line_search;
   CopyStart copy_start;
+  size_t scanned_names;        // the most names a scanned list (--scanned) may hold
+  size_t scanned_name_length;  // the longest file name of a scanned list, in bytes
 };
 
 // The sizes of the platform the program runs on.
 [[nodiscard]] const Sizes& PlatformSizes();
+
+// Whether the platform's displays write log lines at all (DOS's never do): where they do not,
+// the programs word none, which keeps that code out of a build with little room for code.
+[[nodiscard]] bool PlatformWritesLogLines();
 
 }  // namespace board

@@ -2,6 +2,7 @@
 // The real cleaner in a pseudo-terminal, its screen read by a terminal emulator.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -118,6 +119,42 @@ TEST_F(CleanerTerminalTest, AMissingListingGetsTheMissingFileScreen) {
   ExpectColour(session, 13, 33, 48, kLightRed);
   EXPECT_EQ(session.Cursor(), (PtyCursor{16, 1}));
   EXPECT_TRUE(fs::is_empty(directory_ / "gen"));
+}
+
+// With a scanned list: the fourth status row in the status lines' colour, counting the stamp
+// it kept, and the light-red line of a list that is a FIFO, read without waiting for a writer.
+TEST_F(CleanerTerminalTest, AScannedListGetsTheKeptRowAndAFifoListChangesNothing) {
+  const std::string other = "OTHER.ARJ   " + kStamped.substr(12);
+  const std::string listing =
+      kStamped + "\r\n" + kContinuation + "\r\n" + other + "\r\n" + kContinuation + "\r\n";
+  const fs::path path = directory_ / "gen" / "dir15";
+  std::ofstream(path, std::ios::binary) << listing;
+  std::ofstream(directory_ / "scanned.lst", std::ios::binary) << "/srv/upload/filename.zip\n";
+  PtyOptions options = Options("--scanned=" + (directory_ / "scanned.lst").string());
+  options.argv.push_back(path.string());
+  PtySession session(std::move(options));
+  EXPECT_TRUE(session.Wait().ExitedWith(0)) << session.Wait();
+  EXPECT_EQ(session.TrimmedRowText(14), "Warnings Removed: 1") << session.ScreenText();
+  EXPECT_EQ(session.TrimmedRowText(15), "Warnings Kept   : 1") << session.ScreenText();
+  ExpectColour(session, 15, 1, 19, kYellow);
+  EXPECT_EQ(session.Cursor(), (PtyCursor{23, 1}));
+  std::ifstream cleaned(path, std::ios::binary);
+  EXPECT_EQ(
+      std::string(std::istreambuf_iterator<char>(cleaned), {}),
+      "FILENAME.ZIP     1234  12-01-26  Abcdefg\r\n" + other + "\r\n" + kContinuation + "\r\n");
+
+  const fs::path fifo = directory_ / "fifo.lst";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::ofstream(path, std::ios::binary) << listing;
+  options = Options("--scanned=" + fifo.string());
+  options.argv.push_back(path.string());
+  PtySession refused(std::move(options));
+  EXPECT_TRUE(refused.Wait().ExitedWith(1)) << refused.Wait();
+  EXPECT_NE(refused.TrimmedRowText(12).find("Unable to Read the Scanned List"), std::string::npos)
+      << refused.ScreenText();
+  ExpectColour(refused, 13, 33, 47, kLightRed);
+  std::ifstream kept(path, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), listing);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <sys/mount.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -226,6 +227,7 @@ TEST(DosProgramsDosboxTest, ScreensEqualTheLinuxScreensCellByCellOnEveryAdapter)
   const FileCase description = DescriptionCases()[0];
   const FileCase listing = ListingCases()[0];
   const FileCase no_stamps = ListingCases()[3];
+  const FileCase scanned_list{"a scanned list", "SCANNED.LST", "SCANNED.LST", "OTHER.ZIP\r\n"};
   struct Case {
     const char* what;
     std::vector<FileCase> files;
@@ -250,6 +252,13 @@ TEST(DosProgramsDosboxTest, ScreensEqualTheLinuxScreensCellByCellOnEveryAdapter)
        {no_stamps},
        {"ZENDUP  dir4"},
        LinuxScreen({no_stamps}, [](Layer& layer) { (void)RunCleaner(layer, {"dir4"}); })},
+      {"the cleaner's fourth row with a scanned list",
+       {listing, scanned_list},
+       {"ZENDUP --scanned=SCANNED.LST DIR1"},
+       LinuxScreen({listing, scanned_list},
+                   [](Layer& layer) {
+                     (void)RunCleaner(layer, {"--scanned=SCANNED.LST", "DIR1"});
+                   })},
       {"the cleaner's missing-file screen",
        {},
        {"ZENDUP DIR9"},
@@ -344,6 +353,58 @@ TEST(DosProgramsDosboxTest, AWildcardCleansEveryListingAndLeavesTheBackupsAlone)
   ASSERT_EQ(session.RunBatch(batch, std::chrono::seconds(60)), DosboxEnd::kExited) << session.Log();
   EXPECT_EQ(session.ExitCode(), 1);
   EXPECT_EQ(ReadDrive(session, "C:\\PCB\\GEN\\DIR1"), linux_run.Bytes("DIR1"));
+}
+
+// A scanned list names the uploads whose stamps go, as on Linux: named with a drive and
+// backslashes on the command tail, in DIR /B's CR LF lines with a Ctrl-Z, a path or not. DOS
+// keeps at most 500 names beside the cleaner's buffers: one more is refused with exit code 1,
+// and nothing changes.
+TEST(DosProgramsDosboxTest, AScannedListKeepsTheStampsOfUploadsItDoesNotName) {
+  const std::string other = "OTHER.ARJ   " + kStamped.substr(12);
+  const std::string listing =
+      Lines({"header", kStamped, kContinuation, other, kContinuation, kEntry, "end"});
+  std::string five_hundred;
+  // Names as long as DOS names are, for the most memory.
+  for (int i = 0; i < 499; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "NAME%04d.ZIP\r\n", i);
+    five_hundred += name;
+  }
+  const struct {
+    const char* what;
+    std::string list;
+    int exit_code;
+  } cases[] = {
+      {"one of two named", "C:\\PCB\\UPLOAD\\filename.zip\r\n\x1A", 0},
+      {"both named among 500", five_hundred + "other.arj", 0},
+      {"none named", "\r\nFILENAME\r\n*.*\r\n", 0},
+      {"501 names", five_hundred + "OTHER.ARJ\r\nFILENAME.ZIP\r\n", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<FileCase> files = {
+        {"the listing", "C:\\PCB\\GEN\\DIR15", "DIR15", listing},
+        {"the scanned list", "C:\\PCB\\SCANNED.LST", "SCANNED.LST", c.list}};
+    const LinuxRun linux_run(files);
+    if (c.exit_code == 0) {
+      EXPECT_EQ(linux_run.Run(ZENDUP_PATH, {"--scanned=SCANNED.LST", "DIR15"}, {}), 0);
+    }
+    DosboxSession session;
+    session.InstallBoardPrograms();
+    for (const FileCase& file : files) PutOnDrive(session, file);
+    ASSERT_EQ(session.RunBatch(DosboxSession::RecordingExitCode(
+                  "CLNMEM --scanned=C:\\PCB\\SCANNED.LST C:\\PCB\\GEN\\DIR15")),
+              DosboxEnd::kExited)
+        << session.Log();
+    EXPECT_EQ(session.ExitCode(), c.exit_code);
+    EXPECT_EQ(ReadDrive(session, "C:\\PCB\\GEN\\DIR15"), linux_run.Bytes("DIR15"));
+    EXPECT_EQ(ReadDrive(session, "C:\\PCB\\GEN\\DIR15.BAK"), linux_run.Bytes("DIR15.BAK"));
+    EXPECT_EQ(FilesBelow(DrivePath(session, "C:\\PCB\\GEN")).size(),
+              linux_run.Bytes("DIR15.BAK") ? 2u : 1u);
+    // The names' table beside the two channels' 16 KB buffers still leaves the heap room.
+    const std::map<std::string, std::string> found = session.Findings();
+    EXPECT_LT(std::stoi(found.at("heap")), 2 * 16 * 1024 + 10 * 1024);
+  }
 }
 
 // The cleaner streams: the heap and stack it needs do not grow with the listing, and both

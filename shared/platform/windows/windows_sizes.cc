@@ -22,8 +22,11 @@ PlainLineSearch ChosenSearch() {
 }  // namespace
 
 const Sizes& PlatformSizes() {
-  static const Sizes kSizes{1024 * 1024, 0, 1024 * 1024, ChosenSearch(), CopyStart::kFirstChange};
+  static const Sizes kSizes{1024 * 1024, 0,  1024 * 1024, ChosenSearch(), CopyStart::kFirstChange,
+                            1000 * 1000, 255};
   return kSizes;
 }
+
+bool PlatformWritesLogLines() { return true; }
 
 }  // namespace board
