@@ -374,7 +374,7 @@ int64_t ChannelTable::PassLoneCrLines(int from, int to, LineMark mark) {
       break;
     }
     if (sink != nullptr && sink->write_buffer.HasRoom(line.size() + 2)) {
-      sink->write_buffer.AppendLine(line);
+      sink->write_buffer.AppendWithLineFeed({at, line.size() + 1});
     } else {
       AppendToChannel(to, line, "\r\n");
     }

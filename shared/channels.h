@@ -267,6 +267,12 @@ class ChannelTable : public ChannelWriter {
       bytes_[size_++] = '\r';
       bytes_[size_++] = '\n';
     }
+    // A line with its CR and an LF after it, when a check for room was made.
+    void AppendWithLineFeed(std::string_view line_and_return) {
+      std::memcpy(bytes_.get() + size_, line_and_return.data(), line_and_return.size());
+      size_ += line_and_return.size();
+      bytes_[size_++] = '\n';
+    }
     // Takes `bytes` as a piece that stays where it is until it is written; false when
     // `most_pieces` are taken already.
     [[nodiscard]] bool Borrow(std::string_view bytes, size_t most_pieces);
