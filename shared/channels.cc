@@ -356,21 +356,24 @@ void ChannelTable::PassReadLine(int from, int to, std::string_view start) {
 int64_t ChannelTable::PassLoneCrLines(int from, int to, LineMark mark) {
   const std::string_view ahead = ReadAhead(from);
   int64_t lines = 0;
-  size_t at = 0;
+  const char* const begin = ahead.data();
+  const char* at = begin;
+  // The byte after a CR is in the read-ahead: whether an LF follows is known.
+  const char* const last = ahead.empty() ? begin : begin + ahead.size() - 1;
+  const size_t marked = mark.column + mark.text.size();
+  // The sink is looked up once: each line only asks for room.
+  Slot* const sink = SlotWithRoom(to, 0);
   for (;;) {
-    // The byte after the CR is in the read-ahead: whether an LF follows is known.
-    const size_t end = ahead.size() < 2
-                           ? std::string_view::npos
-                           : ahead.substr(0, ahead.size() - 1).find(kCarriageReturn, at);
-    if (end == std::string_view::npos || ahead[end + 1] == kLineFeed) break;
-    const std::string_view line = ahead.substr(at, end - at);
+    const auto* end =
+        static_cast<const char*>(std::memchr(at, kCarriageReturn, static_cast<size_t>(last - at)));
+    if (end == nullptr || end[1] == kLineFeed) break;
+    const std::string_view line(at, static_cast<size_t>(end - at));
     // The mark's first byte looked at before the rest: most lines differ there.
-    if (!mark.text.empty() && line.size() >= mark.column + mark.text.size() &&
-        line[mark.column] == mark.text[0] &&
+    if (!mark.text.empty() && line.size() >= marked && line[mark.column] == mark.text[0] &&
         line.substr(mark.column, mark.text.size()) == mark.text) {
       break;
     }
-    if (Slot* sink = SlotWithRoom(to, line.size() + 2)) {
+    if (sink != nullptr && sink->write_buffer.HasRoom(line.size() + 2)) {
       sink->write_buffer.AppendLine(line);
     } else {
       AppendToChannel(to, line, "\r\n");
@@ -379,7 +382,7 @@ int64_t ChannelTable::PassLoneCrLines(int from, int to, LineMark mark) {
     ++lines;
   }
   Slot& source = slots_[static_cast<size_t>(from)];
-  source.read_position += at;
+  source.read_position += static_cast<size_t>(at - begin);
   source.last_piece = LinePiece::kWhole;
   err_code_ = 0;
   console_.SelectOutput(OutputTarget::Screen());

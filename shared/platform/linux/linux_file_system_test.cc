@@ -98,6 +98,59 @@ TEST_F(LinuxFileSystemTest, AGatheredWriteWritesThePiecesInOrder) {
   EXPECT_EQ(ReadAll("out.txt"), "one two threeone tw");
 }
 
+// A range is copied inside the kernel from where the caller says, to where the copy's file
+// is, and the source's own position stays: 0 at its end; where the kernel copies no ranges
+// between the two files the caller is told to copy by hand; a full disk is a full disk.
+TEST_F(LinuxFileSystemTest, ARangeIsCopiedFromTheGivenOffsetToTheCopysPosition) {
+  WriteAll("in.txt", "0123456789");
+  const SysResult<int> in =
+      files_.Open("in.txt", Access::kRead, Sharing::kCompatibility, Creation::kExistingOnly);
+  const SysResult<int> out =
+      files_.Open("out.txt", Access::kWrite, Sharing::kCompatibility, Creation::kCreateNew);
+  ASSERT_TRUE(in.ok() && out.ok());
+  char first[2];
+  ASSERT_EQ(files_.Read(in.value, first, 2).value, 2u);
+  EXPECT_EQ(files_.CopyRange(in.value, 4, out.value, 3).value, 3u);
+  EXPECT_EQ(files_.CopyRange(in.value, 8, out.value, 5).value, 2u);
+  EXPECT_EQ(files_.CopyRange(in.value, 10, out.value, 5).value, 0u);
+  ASSERT_EQ(files_.Read(in.value, first, 2).value, 2u);
+  EXPECT_EQ(std::string(first, 2), "23");
+  calls_.FailCall(Call::kWrite, 1, EXDEV);
+  EXPECT_EQ(files_.CopyRange(in.value, 0, out.value, 5).error, dos::kInvalidFunction);
+  calls_.FailCall(Call::kWrite, 1, ENOSPC);
+  EXPECT_EQ(files_.CopyRange(in.value, 0, out.value, 5).error, dos::kDiskFull);
+  EXPECT_EQ(files_.Close(in.value), 0);
+  EXPECT_EQ(files_.Close(out.value), 0);
+  EXPECT_EQ(ReadAll("out.txt"), "45689");
+}
+
+// A listing cut short while its copy stands unwritten for it leaves a copy that cannot be
+// made: a fault of both channels, whether the kernel or the channels copy the bytes.
+TEST_F(LinuxFileSystemTest, AListingCutShortUnderAnUnwrittenCopyIsAFault) {
+  for (const bool by_hand : {false, true}) {
+    std::string listing;
+    while (listing.size() < 100000) listing += "FILE.ZIP  1234  12-01-26  Text\r\n";
+    WriteAll("LISTING", listing);
+    fs::remove("COPY");
+    TextScreen screen;
+    ModelDisplay display;
+    Console console(screen, display);
+    ChannelTable channels(files_, console);
+    console.AttachChannels(&channels);
+    channels.OpenFile("LISTING", 1, 0, mode_word::kInput);
+    channels.CreateNewFile("COPY", 2);
+    channels.MirrorInput(1, 2);
+    ASSERT_FALSE(channels.AtEnd(1));
+    channels.PassPeekedLines(1, 2, LeadingPlainLines(channels.ReadAhead(1)).bytes);
+    fs::resize_file("LISTING", 100);
+    if (by_hand) calls_.FailCall(Call::kWrite, 1, EXDEV);
+    channels.WriteLine(2, "changed");
+    channels.CloseAll();
+    EXPECT_EQ(channels.ChannelFault(2), dos::kDataError) << by_hand;
+    EXPECT_EQ(channels.ChannelFault(1), dos::kDataError) << by_hand;
+  }
+}
+
 TEST_F(LinuxFileSystemTest, ReplaceByTemporaryGivesTheTargetsModeAndFlushesTheDirectory) {
   WriteAll("LISTING", "old");
   ASSERT_EQ(chmod("LISTING", 0640), 0);
