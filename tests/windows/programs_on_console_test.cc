@@ -746,6 +746,20 @@ TEST_F(ProgramsOnConsoleTest, StandardErrorSentAwayFromTheConsoleGetsTheLogLine)
   EXPECT_EQ(screen.Text().find("zendup: "), std::string::npos) << screen.Text();
 }
 
+// A console whose standard error goes to a file is a batch's or a scheduled task's, whose
+// window may be hidden: the platform calls it a console beside a log, which retries a held
+// listing no longer than a run without a console does.
+TEST_F(ProgramsOnConsoleTest, AConsoleWithStandardErrorInAFileIsAnUnattendedRun) {
+  constexpr int kConsole = 20;
+  constexpr int kConsoleBesideALog = 21;
+  constexpr int kNoConsole = 22;
+  (void)RunOnHarness(PRESENCE_PROBE_PATH, L"", L"", kConsole);
+  const std::wstring log = (directory_ / "CLEAN.LOG").wstring();
+  (void)RunOnHarness(PRESENCE_PROBE_PATH, L"", L"--stderr \"" + log + L"\"", kConsoleBesideALog);
+  std::string logged;
+  EXPECT_EQ(RunWithoutConsole(PRESENCE_PROBE_PATH, L"", logged), kNoConsole) << logged;
+}
+
 TEST_F(HeldListingTest, ASecondCleanerLeavesTheFirstOnesWorkAlone) {
   // This process is the first cleaner: it holds the claim on the copy and has written it.
   const std::string copy = listing_.string() + ".###";
