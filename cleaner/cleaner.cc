@@ -600,8 +600,11 @@ int CleanNamedListing(Layer& layer, const std::string& named, const CountdownPac
     end.reason = FailureReason(paths.error);
     return EndListing(layer, listing, end);
   }
-  end.copy_name = FileNameOf(paths.value.copy);
-  end.backup_name = FileNameOf(paths.value.backup);
+  // Only the log line names them.
+  if (PlatformWritesLogLines()) {
+    end.copy_name = FileNameOf(paths.value.copy);
+    end.backup_name = FileNameOf(paths.value.backup);
+  }
   CleanClaimedListing(layer, paths.value, shown, pace, RetryWait(layer.terminal, wait_seconds),
                       scanned, end);
   return EndListing(layer, paths.value.listing, end, LoggedName::kAsIs);

@@ -357,18 +357,20 @@ TEST(DosProgramsDosboxTest, AWildcardCleansEveryListingAndLeavesTheBackupsAlone)
 
 // A scanned list names the uploads whose stamps go, as on Linux: named with a drive and
 // backslashes on the command tail, in DIR /B's CR LF lines with a Ctrl-Z, a path or not. DOS
-// keeps at most 500 names beside the cleaner's buffers: one more is refused with exit code 1,
+// keeps at most 200 names beside the cleaner's buffers: one more is refused with exit code 1,
 // and nothing changes.
 TEST(DosProgramsDosboxTest, AScannedListKeepsTheStampsOfUploadsItDoesNotName) {
   const std::string other = "OTHER.ARJ   " + kStamped.substr(12);
-  const std::string listing =
+  std::string listing =
       Lines({"header", kStamped, kContinuation, other, kContinuation, kEntry, "end"});
-  std::string five_hundred;
+  // Longer than the channels' blocks, so that both take all their memory.
+  while (listing.size() < 64 * 1024) listing += Lines({kEntry, kEntry});
+  std::string two_hundred;
   // Names as long as DOS names are, for the most memory.
-  for (int i = 0; i < 499; ++i) {
+  for (int i = 0; i < 199; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "NAME%04d.ZIP\r\n", i);
-    five_hundred += name;
+    two_hundred += name;
   }
   const struct {
     const char* what;
@@ -376,9 +378,9 @@ TEST(DosProgramsDosboxTest, AScannedListKeepsTheStampsOfUploadsItDoesNotName) {
     int exit_code;
   } cases[] = {
       {"one of two named", "C:\\PCB\\UPLOAD\\filename.zip\r\n\x1A", 0},
-      {"both named among 500", five_hundred + "other.arj", 0},
+      {"both named among 200", two_hundred + "other.arj", 0},
       {"none named", "\r\nFILENAME\r\n*.*\r\n", 0},
-      {"501 names", five_hundred + "OTHER.ARJ\r\nFILENAME.ZIP\r\n", 1},
+      {"201 names", two_hundred + "OTHER.ARJ\r\nFILENAME.ZIP\r\n", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -401,9 +403,9 @@ TEST(DosProgramsDosboxTest, AScannedListKeepsTheStampsOfUploadsItDoesNotName) {
     EXPECT_EQ(ReadDrive(session, "C:\\PCB\\GEN\\DIR15.BAK"), linux_run.Bytes("DIR15.BAK"));
     EXPECT_EQ(FilesBelow(DrivePath(session, "C:\\PCB\\GEN")).size(),
               linux_run.Bytes("DIR15.BAK") ? 2u : 1u);
-    // The names' table beside the two channels' 16 KB buffers still leaves the heap room.
+    // The names' table beside the two channels' 16 KB blocks still leaves the heap 2 KB.
     const std::map<std::string, std::string> found = session.Findings();
-    EXPECT_LT(std::stoi(found.at("heap")), 2 * 16 * 1024 + 10 * 1024);
+    EXPECT_LT(std::stoi(found.at("heap")) + 2048, std::stoi(found.at("free")));
   }
 }
 

@@ -777,5 +777,25 @@ TEST_F(HeldListingTest, ASecondCleanerLeavesTheFirstOnesWorkAlone) {
   RealFileSystem().ReleaseLock(claim.value);
 }
 
+// The scanned list as a Windows task names it, with a drive and backslashes in its lines: the
+// stamp of the upload it names goes, the other one stays and is counted on the fourth row.
+TEST_F(ProgramsOnConsoleTest, ZendupWithAScannedListKeepsTheStampsOfUploadsItDoesNotName) {
+  const std::string other = "OTHER.ARJ   " + kOriginal.substr(12, 21) + kWarning;
+  const std::string listing = kStampedListing.substr(0, kStampedListing.size() - 5) + other +
+                              "\r\n" + kBar + " Other\r\nend\r\n";
+  std::ofstream(listing_, std::ios::binary) << listing;
+  const fs::path list = directory_ / "SCANNED.LST";
+  std::ofstream(list, std::ios::binary) << "C:\\BBS\\PASSED\\filename.zip\r\n";
+  const Screen screen(
+      RunOnHarness(ZENDUP_PATH, L" \"--scanned=" + list.wstring() + L"\"" + Quoted(listing_), L""));
+  EXPECT_EQ(screen.TrimmedRowText(14), "Warnings Removed: 1") << screen.Text();
+  EXPECT_EQ(screen.TrimmedRowText(15), "Warnings Kept   : 1") << screen.Text();
+  screen.ExpectColour(15, 1, 19, kYellow);
+  EXPECT_EQ(screen.Cursor(), std::make_pair(23, 1));
+  EXPECT_EQ(ReadAll(listing_),
+            "header\r\n" + kOriginal + "\r\n" + other + "\r\n" + kBar + " Other\r\nend\r\n");
+  EXPECT_EQ(ReadAll(listing_.string() + ".BAK"), listing);
+}
+
 }  // namespace
 }  // namespace board
