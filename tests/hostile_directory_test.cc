@@ -369,6 +369,43 @@ TEST_F(HostileDirectoryTest, AListingSwappedDuringTheScanIsLeftAlone) {
   }
 }
 
+// The node user, whose listing it is, cuts it short once the cleaner has read it, while the
+// copy still stands unwritten for the listing's bytes: the copy cannot be made of bytes that
+// are gone, so the cut listing stays as the node user left it, and no copy is left behind.
+TEST_F(HostileDirectoryTest, AListingCutShortUnderItsUnwrittenCopyStaysAsTheNodeLeftIt) {
+  std::string plain;
+  while (plain.size() < 200000) plain += "FILE0001.ZIP      1234  12-01-26  Text\r\n";
+  const std::string listing = plain + kStampedListing;
+  const std::string cut = plain.substr(0, plain.size() / 2);
+  if (!HaveProgram("strace")) GTEST_SKIP() << "strace is not installed";
+  for (int round = 0; round < 3; ++round) {
+    fs::remove(board_ / "DIR15.BAK");
+    WriteNodeFile("DIR15", listing);
+    NodeUser node([&](const auto& ready) {
+      bool done = false;
+      WatchDirectory(
+          board_, IN_ACCESS,
+          [&](const std::string& name, uint32_t) {
+            if (name != "DIR15" || done) return;
+            done = true;
+            (void)!truncate((board_ / "DIR15").c_str(), static_cast<off_t>(cut.size()));
+          },
+          ready);
+    });
+    ASSERT_TRUE(node.Ready());
+    // Each read slowed down, so that the cut comes before the scan reaches the stamp.
+    const RunEnd run = RunProgramFor({"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e",
+                                      "inject=read:delay_exit=20000", ZENDUP_PATH, "DIR15"},
+                                     {"ASAN_OPTIONS=detect_leaks=0"});
+    const std::string context = "round " + std::to_string(round) + ": " + run.log;
+    EXPECT_TRUE(run.exit_code == 0 || run.exit_code == 1) << context;
+    EXPECT_EQ(ReadAll(board_ / "DIR15"), cut) << context;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(board_ / "DIR15.###"))) << context;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(board_ / "DIR15.BAK"))) << context;
+    ExpectTargetUntouched(context);
+  }
+}
+
 // The node user flips a link to root's file and the cleaner's copy under one name, without a
 // moment where the name is missing (RENAME_EXCHANGE in a loop). Root's file keeps its owner,
 // mode and bytes, and the listing is always one whole file of the board's.
