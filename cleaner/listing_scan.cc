@@ -84,6 +84,17 @@ bool KeepsStamp(const ScanChannels& scan, std::string_view stamped) {
   return scan.scanned != nullptr && !scan.scanned->Contains(EntryFileName(stamped));
 }
 
+// How a whole line of a read-ahead ends.
+enum class LineEnd { kCrLf, kLoneCr };
+
+// How `line`, a whole line peeked at in a read-ahead, ends: its CR is there, and the byte
+// after. Only where lone-CR lines go in wide steps does that choose a way; elsewhere every
+// line counts as a CR LF one, and the code folds away.
+LineEnd EndOf(std::string_view line) {
+  if (PlatformSizes().plain_line_search != PlainLineSearch::kWideSteps) return LineEnd::kCrLf;
+  return line.data()[line.size() + 1] == '\n' ? LineEnd::kCrLf : LineEnd::kLoneCr;
+}
+
 // Passes the whole lines of the source's read-ahead to the sink, each stamped entry restored,
 // up to a line that is not whole there or a stamped one whose next line is not: what the line
 // by line steps would do with them. Plain lines go as they are, found in one pass; only a
@@ -95,8 +106,11 @@ ScanCounts PassWholeLines(const ScanChannels& scan) {
   ScanCounts passed;
   // Set when the plain lines at the read-ahead's start were passed already.
   bool plain_passed = false;
+  // How the last line passed ended: after a lone CR, the next line most likely ends in one
+  // too, and a search for CR LF lines would stop at once.
+  LineEnd last_end = LineEnd::kCrLf;
   for (;;) {
-    if (!plain_passed) {
+    if (!plain_passed && last_end == LineEnd::kCrLf) {
       const CrLfLines plain = LeadingPlainLines(channels.ReadAhead(source), kStampLineMark);
       if (plain.bytes > 0) {
         passed.lines += plain.lines;
@@ -117,6 +131,7 @@ ScanCounts PassWholeLines(const ScanChannels& scan) {
         channels.WriteLine(sink, *line);
         channels.SkipPeekedLine(source, *line);
       }
+      last_end = EndOf(*line);
       passed.lines += std::max<int64_t>(lone, 1);
       continue;
     }
@@ -146,6 +161,7 @@ ScanCounts PassWholeLines(const ScanChannels& scan) {
       }
       passed.lines += with_next ? 2 : 1;
       ++passed.kept;
+      last_end = EndOf(with_next ? *next : *line);
       continue;
     }
     const RestoredEntry entry = RestoreEntry(*line, *next);
@@ -165,14 +181,17 @@ ScanCounts PassWholeLines(const ScanChannels& scan) {
       channels.PassPeekedLines(source, sink, tail + after.bytes);
       passed.lines += 2 + after.lines;
       plain_passed = true;
+      last_end = LineEnd::kCrLf;
       continue;
     }
     channels.WriteLine(sink, entry.head, entry.tail);
     channels.SkipPeekedLine(source, *line);
     ++passed.lines;
+    last_end = EndOf(*line);
     if (entry.takes_next) {
       channels.SkipPeekedLine(source, *next);
       ++passed.lines;
+      last_end = EndOf(*next);
     }
   }
 }

@@ -78,6 +78,26 @@ TEST_F(ScanTest, RestoresStampedEntriesAndCopiesEverythingElse) {
   for (int i = 0; long_text.size() < 3 * ChannelTable::kBufferSize; ++i) {
     long_text += " word" + std::to_string(i);
   }
+  // Lone-CR lines by the thousand, as a listing with no other line end has them: stamped
+  // entries among them, F0 bytes outside the stamp's column, a CR LF line now and then.
+  std::string lone_listing;
+  std::string lone_copy;
+  int64_t lone_lines = 0;
+  int64_t lone_removed = 0;
+  for (int i = 0; lone_listing.size() < 3 * ChannelTable::kBufferSize; ++i) {
+    const std::string end = i % 50 == 0 ? "\r\n" : "\r";
+    if (i % 7 == 0) {
+      lone_listing += kStamped + "\r" + kContinuation + end;
+      lone_copy += kOriginal + "\r\n";
+      lone_lines += 2;
+      ++lone_removed;
+    } else {
+      const std::string entry = "FILE" + std::to_string(i) + ".ZIP  text \xF0 art";
+      lone_listing += entry + end;
+      lone_copy += entry + "\r\n";
+      ++lone_lines;
+    }
+  }
   const struct {
     const char* name;
     std::string listing;
@@ -121,6 +141,7 @@ TEST_F(ScanTest, RestoresStampedEntriesAndCopiesEverythingElse) {
       {"lines ending in a lone CR",
        "a\rb\r\n" + kStamped + "\r" + kContinuation + "\r\nend\r" + kEntry + "\r\n",
        Lines({"a", "b", kOriginal, "end", kEntry}), 6, 1},
+      {"many lone-CR lines", lone_listing, lone_copy, lone_lines, lone_removed},
       {"an LF alone is text", "a\nb\r\n\nc\r\n", Lines({"a\nb", "\nc"}), 2, 0},
       {"a stamped entry after a lone CR", "x\r" + Lines({kStamped, kContinuation, "end"}),
        Lines({"x", kOriginal, "end"}), 4, 1},

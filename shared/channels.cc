@@ -363,7 +363,22 @@ int64_t ChannelTable::PassLoneCrLines(int from, int to, LineMark mark) {
   const size_t marked = mark.column + mark.text.size();
   // The sink is looked up once: each line only asks for room.
   Slot* const sink = SlotWithRoom(to, 0);
+  const WideSteps* const steps = PlatformSizes().plain_line_search == PlainLineSearch::kWideSteps
+                                     ? PlatformWideSteps()
+                                     : nullptr;
+  const int wide_mark = mark.text.empty() ? -1 : static_cast<unsigned char>(mark.text[0]);
   for (;;) {
+    // Most lines go in wide steps; the one they stop at is looked at by itself below.
+    if (steps != nullptr && sink != nullptr) {
+      size_t room = 0;
+      char* const tail = sink->write_buffer.Tail(room);
+      const LoneCrRun run = steps->lone_cr_lines(reinterpret_cast<const unsigned char*>(at),
+                                                 ahead.size() - static_cast<size_t>(at - begin),
+                                                 wide_mark, tail, room);
+      sink->write_buffer.Commit(run.written);
+      at += run.read;
+      lines += static_cast<int64_t>(run.lines);
+    }
     const auto* end =
         static_cast<const char*>(std::memchr(at, kCarriageReturn, static_cast<size_t>(last - at)));
     if (end == nullptr || end[1] == kLineFeed) break;

@@ -273,6 +273,14 @@ class ChannelTable : public ChannelWriter {
       size_ += line_and_return.size();
       bytes_[size_++] = '\n';
     }
+    // Where the next bytes copied in go, and how many fit there, for a step that copies in
+    // by itself.
+    [[nodiscard]] char* Tail(size_t& room) {
+      room = capacity_ - size_;
+      return bytes_.get() + size_;
+    }
+    // Takes the `size` bytes a step put at the Tail as copied in.
+    void Commit(size_t size) { size_ += size; }
     // Takes `bytes` as a piece that stays where it is until it is written; false when
     // `most_pieces` are taken already.
     [[nodiscard]] bool Borrow(std::string_view bytes, size_t most_pieces);

@@ -13,10 +13,16 @@ void PortableDigestBlocks(const char* data, size_t blocks, uint64_t* sums, uint6
   wide::DigestBlocks(data, blocks, sums, orders);
 }
 
+LoneCrRun PortableLoneCrLines(const unsigned char* bytes, size_t size, int mark, char* out,
+                              size_t room) {
+  return wide::LoneCrLines(bytes, size, mark, out, room);
+}
+
 }  // namespace
 
 const WideSteps& PortableWideSteps() {
-  static constexpr WideSteps kSteps{PortablePlainStretches, PortableDigestBlocks};
+  static constexpr WideSteps kSteps{PortablePlainStretches, PortableDigestBlocks,
+                                    PortableLoneCrLines};
   return kSteps;
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +14,13 @@ inline constexpr size_t kPlainStretch = 192;
 // The words a digest block holds, one for each lane: 64 bytes.
 inline constexpr size_t kDigestLanes = 8;
 
+// Lines that end in a lone CR, copied with an LF after it by WideSteps::lone_cr_lines.
+struct LoneCrRun {
+  size_t read = 0;     // the bytes of those lines in the text
+  size_t written = 0;  // the bytes they take in the copy
+  size_t lines = 0;
+};
+
 // The loops that go through every byte of a listing, which vector units run fastest. A
 // processor with wider vectors than the build assumes gets its own build of them.
 struct WideSteps {
@@ -23,6 +31,12 @@ struct WideSteps {
   size_t (*plain_stretches)(const unsigned char* bytes, size_t size, int mark, size_t& returns);
   // Mixes `blocks` blocks of kDigestLanes words from `data` into the lanes' sums and orders.
   void (*digest_blocks)(const char* data, size_t blocks, uint64_t* sums, uint64_t* orders);
+  // Copies from `bytes` to `out` the lines that end in a CR with no LF after it and, with a
+  // `mark` of 0 to 255, hold no byte `mark`, each with an LF put after its CR; stops at the
+  // first other line or where the `room` bytes of `out` may run out. Reads the byte after each
+  // CR (`size` bytes are there); may write past what it says it wrote, within `room`.
+  LoneCrRun (*lone_cr_lines)(const unsigned char* bytes, size_t size, int mark, char* out,
+                             size_t room);
 };
 
 // The wide steps built for any processor of the platform.
@@ -93,6 +107,58 @@ template <bool kMarked>
   }
   std::memcpy(sums, lane_sums, sizeof lane_sums);
   std::memcpy(orders, lane_orders, sizeof lane_orders);
+}
+
+// Ends the line of a lone-CR run at the byte `first` bytes after `at`, a CR or a mark found
+// in a block copied to `put`: false when the line is no lone-CR line. Otherwise puts the LF
+// after its CR and moves the run and both places on behind it.
+[[gnu::always_inline]] inline bool EndLoneCrLine(const unsigned char* bytes, char* out,
+                                                 size_t first, size_t& at, size_t& put,
+                                                 LoneCrRun& run) {
+  const size_t end = at + first;
+  if (bytes[end] != '\r' || bytes[end + 1] == '\n') return false;
+  out[put + first + 1] = '\n';
+  at = end + 1;
+  put += first + 2;
+  run = {at, put, run.lines + 1};
+  return true;
+}
+
+// The first byte of a word that is a CR or `marks`' byte, in the word's bytes' order, or 8.
+// Each byte is compared by itself, so no byte's result reaches another's.
+[[gnu::always_inline]] inline size_t FirstReturnOrMark(uint64_t word, uint64_t marks) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  constexpr uint64_t kReturns = 0x0D0D0D0D0D0D0D0DULL;
+  // The high bit of each byte that is zero.
+  const auto zero_bytes = [](uint64_t w) { return ~(((w & kLow7) + kLow7) | w | kLow7); };
+  const uint64_t found = zero_bytes(word ^ kReturns) | zero_bytes(word ^ marks);
+  if (found == 0) return 8;
+  const int bit = std::endian::native == std::endian::little ? std::countr_zero(found)
+                                                             : std::countl_zero(found);
+  return static_cast<size_t>(bit) / 8;
+}
+
+// WideSteps::lone_cr_lines, a word at a time.
+[[gnu::always_inline]] inline LoneCrRun LoneCrLines(const unsigned char* bytes, size_t size,
+                                                    int mark, char* out, size_t room) {
+  constexpr size_t kWord = sizeof(uint64_t);
+  const uint64_t marks = 0x0101010101010101ULL * static_cast<unsigned char>(mark < 0 ? '\r' : mark);
+  LoneCrRun run;
+  size_t at = 0;
+  size_t put = 0;
+  while (at + kWord < size && put + kWord < room) {
+    uint64_t word;
+    std::memcpy(&word, bytes + at, kWord);
+    std::memcpy(out + put, &word, kWord);
+    const size_t first = FirstReturnOrMark(word, marks);
+    if (first == kWord) {
+      at += kWord;
+      put += kWord;
+    } else if (!EndLoneCrLine(bytes, out, first, at, put, run)) {
+      break;
+    }
+  }
+  return run;
 }
 
 }  // namespace wide

@@ -66,5 +66,65 @@ TEST(WideStepsTest, EveryBuildGivesWhatTheBytesSay) {
   }
 }
 
+// What lone_cr_lines must copy, line by line: every line up to the first that is not one.
+LoneCrRun LoneCrLinesByLines(const std::string& text, int mark, std::string& copy) {
+  LoneCrRun run;
+  for (;;) {
+    const size_t end = text.find('\r', run.read);
+    if (end == std::string::npos || end + 1 == text.size() || text[end + 1] == '\n') return run;
+    const std::string line = text.substr(run.read, end + 1 - run.read);
+    if (mark >= 0 && line.find(static_cast<char>(mark)) != std::string::npos) return run;
+    copy += line + "\n";
+    run = {end + 1, copy.size(), run.lines + 1};
+  }
+}
+
+// Each build copies the lone-CR lines byte for byte as a line by line look does, up to a CR
+// LF, a mark or a lone CR on either side of a step's end; with too little room or text left,
+// it stops early, at a line's end.
+TEST(WideStepsTest, LoneCrLinesGoAsALineByLineLookSays) {
+  std::string lines;
+  for (int i = 0; lines.size() < 2000; ++i) lines += "FILE" + std::to_string(i) + ".ZIP  text\r";
+  struct Case {
+    size_t at;
+    char byte;
+    int mark;
+  };
+  const std::vector<Case> cases = {
+      {0, 'x', -1},         {0, '\r', -1},      {7, '\r', 0xF0},    {31, '\r', -1},
+      {32, '\r', -1},       {700, '\n', -1},    {701, '\n', -1},    {1000, '\xF0', -1},
+      {1000, '\xF0', 0xF0}, {63, '\xF0', 0xF0}, {1900, '\n', 0xF0},
+  };
+  const WideSteps* chosen = PlatformWideSteps();
+  ASSERT_NE(chosen, nullptr);
+  for (const Case& c : cases) {
+    std::string text = lines;
+    // An LF goes after the next CR, which then ends a CR LF line.
+    text[c.byte == '\n' ? text.find('\r', c.at) + 1 : c.at] = c.byte;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    std::string expected;
+    const LoneCrRun by_lines = LoneCrLinesByLines(text, c.mark, expected);
+    // Ample room, and so little that a few lines fill it.
+    for (const size_t room : {text.size() * 2, size_t{100}}) {
+      for (const WideSteps* steps : {&PortableWideSteps(), chosen}) {
+        std::string out(room, '\0');
+        const LoneCrRun run = steps->lone_cr_lines(bytes, text.size(), c.mark, out.data(), room);
+        ASSERT_LE(run.written, room) << c.at;
+        EXPECT_EQ(out.substr(0, run.written), expected.substr(0, run.written)) << c.at;
+        EXPECT_EQ(run.read + run.lines, run.written) << c.at;
+        EXPECT_TRUE(run.read == 0 || text[run.read - 1] == '\r') << c.at;
+        // A step needs its bytes of text and room, a line more at most.
+        if (by_lines.read + 40 < text.size() && by_lines.written + 60 < room) {
+          EXPECT_EQ(run.read, by_lines.read) << c.at;
+          EXPECT_EQ(run.lines, by_lines.lines) << c.at;
+        } else {
+          EXPECT_LE(run.lines, by_lines.lines) << c.at;
+          EXPECT_GT(run.written + 60, std::min(by_lines.written, room)) << c.at;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace board

@@ -2,6 +2,8 @@
 // The wide steps of an x86 processor: built a second time for AVX2, which goes through 32
 // bytes a step where the build's baseline goes through 16 or fewer, and chosen at run time,
 // so that one program runs on any x86 processor.
+#include <immintrin.h>
+
 #include "wide_steps.h"
 
 namespace board {
@@ -18,8 +20,33 @@ namespace {
   wide::DigestBlocks(data, blocks, sums, orders);
 }
 
+// WideSteps::lone_cr_lines, 32 bytes a step: lines are short, so most steps find a CR.
+[[gnu::target("avx2")]] LoneCrRun Avx2LoneCrLines(const unsigned char* bytes, size_t size, int mark,
+                                                  char* out, size_t room) {
+  constexpr size_t kBlock = 32;
+  const __m256i returns = _mm256_set1_epi8('\r');
+  const __m256i marks = _mm256_set1_epi8(static_cast<char>(mark < 0 ? '\r' : mark));
+  LoneCrRun run;
+  size_t at = 0;
+  size_t put = 0;
+  while (at + kBlock < size && put + kBlock < room) {
+    const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + put), block);
+    const auto found = static_cast<unsigned>(_mm256_movemask_epi8(
+        _mm256_or_si256(_mm256_cmpeq_epi8(block, returns), _mm256_cmpeq_epi8(block, marks))));
+    if (found == 0) {
+      at += kBlock;
+      put += kBlock;
+    } else if (!wide::EndLoneCrLine(bytes, out, static_cast<size_t>(__builtin_ctz(found)), at, put,
+                                    run)) {
+      break;
+    }
+  }
+  return run;
+}
+
 const WideSteps* ChosenSteps() {
-  static constexpr WideSteps kAvx2Steps{Avx2PlainStretches, Avx2DigestBlocks};
+  static constexpr WideSteps kAvx2Steps{Avx2PlainStretches, Avx2DigestBlocks, Avx2LoneCrLines};
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") ? &kAvx2Steps : &PortableWideSteps();
 }
