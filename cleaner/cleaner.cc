@@ -189,7 +189,8 @@ ScanResult ScanIntoCopy(Layer& layer, const SwapPaths& paths, const std::string&
   // A rescan opens only the regular file of the listing's owner under the listing's name: the
   // name may meanwhile lead to a link, a FIFO or another user's file.
   if (first) {
-    const SysResult<FileStatus> named = layer.files.Status(paths.listing, LinkHandling::kNoFollow);
+    const SysResult<FileStatus> named =
+        layer.files.StatusForKind(paths.listing, LinkHandling::kNoFollow);
     if (named.ok() &&
         (named.value.kind != FileKind::kRegular || named.value.owner != first->owner)) {
       return LeftAlone(layer, paths, shown_path);
@@ -544,7 +545,7 @@ bool NamesNoFile(FileSystem& files, std::string_view listing) {
   if (HasWildcard(listing.substr(FileNameStart(listing)))) return false;
   const ResolvedName resolved = ResolveDosName(files, listing);
   if (resolved.status != NameStatus::kFound) return false;
-  const SysResult<FileStatus> status = files.Status(resolved.path, LinkHandling::kFollow);
+  const SysResult<FileStatus> status = files.StatusForKind(resolved.path, LinkHandling::kFollow);
   return status.ok() && status.value.kind != FileKind::kRegular;
 }
 

@@ -924,7 +924,7 @@ uint16_t ChannelTable::CloseSlot(Slot& slot) {
   // A file shorter than what was written to it lost bytes reported written: a full disk
   // behind a cache (DOS reports one so), which shows only once the file is closed.
   if (fault == 0 && written_end > 0) {
-    const SysResult<FileStatus> status = files_.Status(path, LinkHandling::kNoFollow);
+    const SysResult<FileStatus> status = files_.StatusForKind(path, LinkHandling::kNoFollow);
     if (status.ok() && status.value.identity.size < written_end) {
       RecordFault(slot, err::kDiskFull);
       return err::kDiskFull;

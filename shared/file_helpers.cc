@@ -41,7 +41,7 @@ int FileHelpers::NamedFileExists(std::string_view name) {
   const ResolvedName resolved = ResolveDosName(files_, name);
   if (resolved.status == NameStatus::kDirectoryMissing) Fail(dos::kPathNotFound);
   if (resolved.status != NameStatus::kFound) return 0;
-  const SysResult<FileStatus> status = files_.Status(resolved.path, LinkHandling::kFollow);
+  const SysResult<FileStatus> status = files_.StatusForKind(resolved.path, LinkHandling::kFollow);
   if (!status.ok()) {
     // A symbolic link that leads nowhere names no file.
     if (status.error != dos::kFileNotFound) Fail(status.error);
@@ -73,7 +73,7 @@ int FileHelpers::MatchingFileExists(std::string_view name, size_t name_start) {
     if (!MatchesDosPattern(pattern, entry)) continue;
     if (without_extension && entry.find('.') != std::string::npos) continue;
     const SysResult<FileStatus> status =
-        files_.Status(JoinPath(directory, entry), LinkHandling::kFollow);
+        files_.StatusForKind(JoinPath(directory, entry), LinkHandling::kFollow);
     if (status.ok() && status.value.kind == FileKind::kRegular) return -1;
   }
   return 0;

@@ -161,6 +161,11 @@ class FileSystem {
   virtual SysResult<FileStatus> StatusOf(int handle) = 0;
   // Status of a named file.
   virtual SysResult<FileStatus> Status(const std::string& path, LinkHandling links) = 0;
+  // Status of a named file for its kind, size and owner, where no identity is compared: a
+  // system that answers a file's volume slowly leaves identity.volume 0 here.
+  virtual SysResult<FileStatus> StatusForKind(const std::string& path, LinkHandling links) {
+    return Status(path, links);
+  }
   // Removes a file (never a directory).
   virtual uint16_t Unlink(const std::string& path) = 0;
   // Renames a file; kNoReplace answers kRenameTarget when the new name exists.

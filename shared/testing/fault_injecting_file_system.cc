@@ -91,6 +91,12 @@ SysResult<FileStatus> FaultInjectingFileSystem::Status(const std::string& path,
   return inner_.Status(path, links);
 }
 
+SysResult<FileStatus> FaultInjectingFileSystem::StatusForKind(const std::string& path,
+                                                              LinkHandling links) {
+  if (const uint16_t error = Count(Operation::kStatus)) return {{}, error};
+  return inner_.StatusForKind(path, links);
+}
+
 uint16_t FaultInjectingFileSystem::Unlink(const std::string& path) {
   if (const uint16_t error = Count(Operation::kUnlink)) return error;
   return inner_.Unlink(path);

@@ -75,6 +75,8 @@ class FaultInjectingFileSystem : public FileSystem {
   uint16_t Sync(int handle) override;
   SysResult<FileStatus> StatusOf(int handle) override;
   SysResult<FileStatus> Status(const std::string& path, LinkHandling links) override;
+  // Counted and failed as a Status call.
+  SysResult<FileStatus> StatusForKind(const std::string& path, LinkHandling links) override;
   uint16_t Unlink(const std::string& path) override;
   uint16_t Rename(const std::string& from, const std::string& to, RenameMode mode) override;
   SysResult<std::vector<std::string>> ListDirectory(const std::string& path) override;

@@ -49,6 +49,82 @@ std::wstring NativePathOf(const std::wstring& path) {
   return L"\\??\\" + full;
 }
 
+using QueryInformationCall = NtStatus(NTAPI*)(HANDLE, IoStatus*, void*, ULONG, int);
+constexpr NtStatus kBufferOverflow = static_cast<NtStatus>(0x80000005);
+
+// The classes of ntdll's queries asked here, and the part of each answer that is read.
+constexpr int kFileBasicInformation = 4;
+constexpr int kFileStandardInformation = 5;
+constexpr int kFileInternalInformation = 6;
+constexpr int kFileIdInformation = 59;  // Windows 8 on
+constexpr int kFileFsVolumeInformation = 1;
+struct BasicInformation {
+  LARGE_INTEGER creation;
+  LARGE_INTEGER last_access;
+  LARGE_INTEGER last_write;
+  LARGE_INTEGER change;
+  ULONG attributes;
+};
+struct StandardInformation {
+  LARGE_INTEGER allocation;
+  LARGE_INTEGER end_of_file;
+  ULONG links;
+  BOOLEAN delete_pending;
+  BOOLEAN directory;
+};
+struct IdInformation {
+  ULONGLONG volume_serial;
+  unsigned char file_id[16];
+};
+struct VolumeInformation {
+  LARGE_INTEGER creation;
+  ULONG serial;
+  ULONG label_length;
+  BOOLEAN supports_objects;
+  // The label follows; the serial is all that is read, and a label too long for the rest of
+  // the buffer only shortens the answer.
+  WCHAR label[MAX_PATH + 1];
+};
+
+// A Win32 error for what ntdll answered; a label or name too long for the buffer only
+// shortened the answer.
+DWORD QueryAnswer(NtStatus status) {
+  static const auto error_of = NtdllCall<StatusToErrorCall>("RtlNtStatusToDosError");
+  if (status >= 0 || status == kBufferOverflow) return 0;
+  return error_of == nullptr ? ERROR_INVALID_FUNCTION : error_of(status);
+}
+
+// Asks ntdll one class of information about an open file; a Win32 error.
+template <typename Information>
+DWORD QueryFile(HANDLE handle, int information_class, Information& information) {
+  static const auto call = NtdllCall<QueryInformationCall>("NtQueryInformationFile");
+  if (call == nullptr) return ERROR_CALL_NOT_IMPLEMENTED;
+  IoStatus io{};
+  return QueryAnswer(
+      call(handle, &io, &information, static_cast<ULONG>(sizeof information), information_class));
+}
+
+// Asks ntdll about the volume of an open file; a Win32 error.
+DWORD QueryVolume(HANDLE handle, VolumeInformation& information) {
+  static const auto call = NtdllCall<QueryInformationCall>("NtQueryVolumeInformationFile");
+  if (call == nullptr) return ERROR_CALL_NOT_IMPLEMENTED;
+  IoStatus io{};
+  return QueryAnswer(call(handle, &io, &information, static_cast<ULONG>(sizeof information),
+                          kFileFsVolumeInformation));
+}
+
+// The volume an open file is on, as the file system holding it answers for the handle itself
+// (never by a name): the 64-bit serial of FileIdInformation, where the system has that
+// class, else the serial of the volume's information, as GetFileInformationByHandle gives it.
+// The file system of one volume answers the one class or the other for each of its files.
+WindowsResult<uint64_t> VolumeOf(HANDLE handle) {
+  IdInformation id{};
+  if (QueryFile(handle, kFileIdInformation, id) == 0) return {id.volume_serial, 0};
+  VolumeInformation volume{};
+  if (const DWORD error = QueryVolume(handle, volume)) return {0, error};
+  return {volume.serial, 0};
+}
+
 class RealCalls : public WindowsCalls {
  public:
   WindowsResult<HANDLE> Open(const std::wstring& path, DWORD access, DWORD share, DWORD disposition,
@@ -64,31 +140,12 @@ class RealCalls : public WindowsCalls {
   DWORD Flush(HANDLE handle) override { return Answer(FlushFileBuffers(handle)); }
 
   WindowsResult<WindowsStatus> StatusOf(HANDLE handle) override {
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (!GetFileInformationByHandle(handle, &information)) return {{}, GetLastError()};
-    WindowsStatus status;
-    status.attributes = information.dwFileAttributes;
-    status.links = information.nNumberOfLinks;
-    if (GetFileType(handle) != FILE_TYPE_DISK) {
-      status.kind = FileKind::kOther;
-    } else if (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-      status.kind = FileKind::kSymlink;
-    } else if (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      status.kind = FileKind::kDirectory;
-    } else {
-      status.kind = FileKind::kRegular;
-    }
-    const auto join = [](DWORD high, DWORD low) {
-      return (static_cast<uint64_t>(high) << 32) | static_cast<uint64_t>(low);
-    };
-    status.identity.volume = information.dwVolumeSerialNumber;
-    status.identity.file_index = join(information.nFileIndexHigh, information.nFileIndexLow);
-    status.identity.size =
-        static_cast<int64_t>(join(information.nFileSizeHigh, information.nFileSizeLow));
-    const int64_t ticks = static_cast<int64_t>(join(information.ftLastWriteTime.dwHighDateTime,
-                                                    information.ftLastWriteTime.dwLowDateTime));
-    status.identity.modified_ns = (ticks - kTicksFrom1601To1970) * 100;
-    return {status, 0};
+    WindowsResult<WindowsStatus> status = StatusWithoutVolume(handle);
+    if (!status.ok()) return status;
+    const WindowsResult<uint64_t> volume = VolumeOf(handle);
+    if (!volume.ok()) return {{}, volume.error};
+    status.value.identity.volume = volume.value;
+    return status;
   }
 
   DWORD SetAttributes(const std::wstring& path, DWORD attributes) override {
@@ -160,6 +217,34 @@ class RealCalls : public WindowsCalls {
 };
 
 }  // namespace
+
+WindowsResult<WindowsStatus> StatusWithoutVolume(HANDLE handle) {
+  // The three classes that GetFileInformationByHandle's answer is made of, but for the volume.
+  BasicInformation basic{};
+  StandardInformation standard{};
+  LARGE_INTEGER index{};
+  if (const DWORD error = QueryFile(handle, kFileBasicInformation, basic)) return {{}, error};
+  if (const DWORD error = QueryFile(handle, kFileStandardInformation, standard)) {
+    return {{}, error};
+  }
+  if (const DWORD error = QueryFile(handle, kFileInternalInformation, index)) return {{}, error};
+  WindowsStatus status;
+  status.attributes = basic.attributes;
+  status.links = standard.links;
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    status.kind = FileKind::kOther;
+  } else if (basic.attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    status.kind = FileKind::kSymlink;
+  } else if (basic.attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    status.kind = FileKind::kDirectory;
+  } else {
+    status.kind = FileKind::kRegular;
+  }
+  status.identity.file_index = static_cast<uint64_t>(index.QuadPart);
+  status.identity.size = standard.end_of_file.QuadPart;
+  status.identity.modified_ns = (basic.last_write.QuadPart - kTicksFrom1601To1970) * 100;
+  return {status, 0};
+}
 
 std::wstring FullPathOf(const std::wstring& path) {
   std::wstring full(MAX_PATH, L'\0');

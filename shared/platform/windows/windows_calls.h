@@ -65,6 +65,11 @@ class WindowsCalls {
   virtual DWORD WriteAll(HANDLE handle, const void* bytes, DWORD size) = 0;
 };
 
+// Kind, attributes, number of names, size, time and number of an open file, without the
+// volume, which wine answers only through its mount manager, slowly: identity.volume is 0,
+// so that this status is never compared with another as the same file.
+[[nodiscard]] WindowsResult<WindowsStatus> StatusWithoutVolume(HANDLE handle);
+
 // The full path of `path` (GetFullPathNameW), or empty when it has none.
 [[nodiscard]] std::wstring FullPathOf(const std::wstring& path);
 

@@ -74,10 +74,13 @@ HANDLE OpenForStatus(const std::wstring& path, LinkHandling links) {
   return CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr);
 }
 
-SysResult<FileStatus> StatusOfHandle(HANDLE handle) {
-  const WindowsResult<WindowsStatus> status = RealWindowsCalls().StatusOf(handle);
+SysResult<FileStatus> Mapped(const WindowsResult<WindowsStatus>& status) {
   if (!status.ok()) return {{}, DosErrorFromWin32(status.error)};
   return {{status.value.kind, status.value.identity}, 0};
+}
+
+SysResult<FileStatus> StatusOfHandle(HANDLE handle) {
+  return Mapped(RealWindowsCalls().StatusOf(handle));
 }
 
 DWORD ShareModeOf(Sharing sharing) {
@@ -179,9 +182,8 @@ SysResult<int> WindowsFileSystem::Open(const std::string& path, Access access, S
   if (handle == INVALID_HANDLE_VALUE) return {-1, LastError()};
   if (emptying) {
     // Never through a link: the file the link names would lose its contents.
-    BY_HANDLE_FILE_INFORMATION information{};
-    const bool link = GetFileInformationByHandle(handle, &information) &&
-                      (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    const WindowsResult<WindowsStatus> status = StatusWithoutVolume(handle);
+    const bool link = status.ok() && (status.value.attributes & FILE_ATTRIBUTE_REPARSE_POINT);
     if (link || !SetEndOfFile(handle)) {
       const uint16_t error = link ? dos::kAccessDenied : LastError();
       CloseHandle(handle);
@@ -193,6 +195,7 @@ SysResult<int> WindowsFileSystem::Open(const std::string& path, Access access, S
     CloseHandle(handle);
     return {-1, dos::kAccessDenied};
   }
+  GiveOut(HandleNumber(handle), false);
   return {HandleNumber(handle), 0};
 }
 
@@ -235,6 +238,7 @@ SysResult<int64_t> WindowsFileSystem::Seek(int handle, int64_t offset, SeekFrom 
 }
 
 uint16_t WindowsFileSystem::Close(int handle) {
+  ForgetVolume(handle);
   return CloseHandle(HandleOf(handle)) ? 0 : LastError();
 }
 
@@ -243,7 +247,27 @@ uint16_t WindowsFileSystem::Sync(int handle) {
 }
 
 SysResult<FileStatus> WindowsFileSystem::StatusOf(int handle) {
-  return StatusOfHandle(HandleOf(handle));
+  const auto given = std::find_if(volumes_.begin(), volumes_.end(),
+                                  [handle](const KnownVolume& k) { return k.handle == handle; });
+  if (given != volumes_.end() && given->known) {
+    SysResult<FileStatus> status = Mapped(StatusWithoutVolume(HandleOf(handle)));
+    if (status.ok()) status.value.identity.volume = given->volume;
+    return status;
+  }
+  const SysResult<FileStatus> status = StatusOfHandle(HandleOf(handle));
+  if (status.ok() && given != volumes_.end()) {
+    given->known = true;
+    given->volume = status.value.identity.volume;
+  }
+  return status;
+}
+
+void WindowsFileSystem::GiveOut(int handle, bool known, uint64_t volume) {
+  volumes_.push_back({handle, known, volume});
+}
+
+void WindowsFileSystem::ForgetVolume(int handle) {
+  std::erase_if(volumes_, [handle](const KnownVolume& k) { return k.handle == handle; });
 }
 
 SysResult<FileStatus> WindowsFileSystem::Status(const std::string& path, LinkHandling links) {
@@ -251,6 +275,14 @@ SysResult<FileStatus> WindowsFileSystem::Status(const std::string& path, LinkHan
   const OwnedHandle file(OpenForStatus(WideFromBytes(path), links));
   if (!file.Valid()) return {{}, LastError()};
   return StatusOfHandle(file.Get());
+}
+
+SysResult<FileStatus> WindowsFileSystem::StatusForKind(const std::string& path,
+                                                       LinkHandling links) {
+  if (HoldsNul(path)) return {{}, dos::kInvalidFunction};
+  const OwnedHandle file(OpenForStatus(WideFromBytes(path), links));
+  if (!file.Valid()) return {{}, LastError()};
+  return Mapped(StatusWithoutVolume(file.Get()));
 }
 
 uint16_t WindowsFileSystem::Unlink(const std::string& path) {
@@ -359,9 +391,9 @@ SysResult<int> WindowsFileSystem::ClaimFile(const std::string& path, LockWait wa
       return {-1, DosErrorFromWin32(error)};
     }
     OwnedHandle claim(file);
-    BY_HANDLE_FILE_INFORMATION held{};
-    if (!GetFileInformationByHandle(claim.Get(), &held)) return {-1, LastError()};
-    if ((held.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || held.nNumberOfLinks > 1) {
+    const WindowsResult<WindowsStatus> held = StatusWithoutVolume(claim.Get());
+    if (!held.ok()) return {-1, DosErrorFromWin32(held.error)};
+    if ((held.value.attributes & FILE_ATTRIBUTE_REPARSE_POINT) || held.value.links > 1) {
       // A link, or a second name of another file: writing it would reach that file. The name
       // goes and the claim is made on a new file.
       claim.Close();
@@ -394,12 +426,17 @@ SysResult<int> WindowsFileSystem::ClaimFile(const std::string& path, LockWait wa
         named.value.identity.file_index != mine.value.identity.file_index) {
       continue;
     }
-    return {HandleNumber(claim.Release()), 0};
+    const int number = HandleNumber(claim.Release());
+    GiveOut(number, true, mine.value.identity.volume);
+    return {number, 0};
   }
   return {-1, dos::kAccessDenied};
 }
 
-void WindowsFileSystem::ReleaseLock(int lock) { CloseHandle(HandleOf(lock)); }
+void WindowsFileSystem::ReleaseLock(int lock) {
+  ForgetVolume(lock);
+  CloseHandle(HandleOf(lock));
+}
 
 FileSystem& RealFileSystem() {
   static WindowsFileSystem files;

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "file_system.h"
 
 namespace board {
@@ -18,6 +21,8 @@ class WindowsFileSystem : public FileSystem {
   uint16_t Sync(int handle) override;
   SysResult<FileStatus> StatusOf(int handle) override;
   SysResult<FileStatus> Status(const std::string& path, LinkHandling links) override;
+  // The status without the volume, which wine answers slowly (see StatusWithoutVolume).
+  SysResult<FileStatus> StatusForKind(const std::string& path, LinkHandling links) override;
   uint16_t Unlink(const std::string& path) override;
   uint16_t Rename(const std::string& from, const std::string& to, RenameMode mode) override;
   SysResult<std::vector<std::string>> ListDirectory(const std::string& path) override;
@@ -29,6 +34,22 @@ class WindowsFileSystem : public FileSystem {
   ReplaceResult ReplaceListing(const SwapPaths& paths, const FileIdentity& scanned) override;
   SysResult<int> ClaimFile(const std::string& path, LockWait wait) override;
   void ReleaseLock(int lock) override;
+
+ private:
+  // A handle this file system gave out and has not closed yet, with its volume once asked:
+  // an open file stays on its volume, so that the volume is asked only once a handle.
+  struct KnownVolume {
+    int handle;
+    bool known;
+    uint64_t volume;
+  };
+
+  // Records a handle given out, with its volume where it is known already.
+  void GiveOut(int handle, bool known, uint64_t volume = 0);
+  // Forgets a handle as it is closed: its number may name another file next.
+  void ForgetVolume(int handle);
+
+  std::vector<KnownVolume> volumes_;
 };
 
 }  // namespace board

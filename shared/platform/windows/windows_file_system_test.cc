@@ -16,6 +16,7 @@
 #include "file_contents.h"
 #include "file_holder.h"
 #include "scratch_directory.h"
+#include "windows_calls.h"
 
 namespace board {
 namespace {
@@ -54,6 +55,81 @@ TEST_F(WindowsFileSystemTest, Win32RefusalsAnswerDosNumbers) {
   }
   EXPECT_EQ(files_.Rename(Path("FILE"), Path("SUB"), RenameMode::kNoReplace), dos::kRenameTarget);
   EXPECT_EQ(files_.Status(Path("ABSENT"), LinkHandling::kFollow).error, dos::kFileNotFound);
+}
+
+// The status is read from ntdll's classes of file information, which GetFileInformationByHandle
+// is made of: it must say what that call says, for a file, a read-only hidden file of two
+// names and a directory, and name one volume for all of them.
+TEST_F(WindowsFileSystemTest, AnOpenFilesStatusIsWhatWin32SaysOfIt) {
+  WriteAll(Path("LISTING"), "twelve bytes");
+  WriteAll(Path("HIDDEN"), "x");
+  ASSERT_TRUE(CreateHardLinkW((scratch_.Path() / "SECOND").c_str(),
+                              (scratch_.Path() / "HIDDEN").c_str(), nullptr));
+  ASSERT_TRUE(SetFileAttributesW((scratch_.Path() / "HIDDEN").c_str(),
+                                 FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+  fs::create_directory(scratch_.Path() / "SUB");
+  struct Case {
+    const char* name;
+    FileKind kind;
+  };
+  const Case cases[] = {{"LISTING", FileKind::kRegular},
+                        {"HIDDEN", FileKind::kRegular},
+                        {"SUB", FileKind::kDirectory}};
+  std::optional<uint64_t> volume;
+  for (const Case& c : cases) {
+    const HANDLE handle =
+        CreateFileW((scratch_.Path() / c.name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE) << c.name;
+    BY_HANDLE_FILE_INFORMATION win32{};
+    ASSERT_TRUE(GetFileInformationByHandle(handle, &win32)) << c.name;
+    const WindowsResult<WindowsStatus> status = RealWindowsCalls().StatusOf(handle);
+    const WindowsResult<WindowsStatus> without = StatusWithoutVolume(handle);
+    CloseHandle(handle);
+    ASSERT_TRUE(status.ok() && without.ok()) << c.name;
+    const auto join = [](DWORD high, DWORD low) { return uint64_t{high} << 32 | low; };
+    EXPECT_EQ(status.value.kind, c.kind) << c.name;
+    EXPECT_EQ(status.value.attributes, win32.dwFileAttributes) << c.name;
+    EXPECT_EQ(status.value.links, win32.nNumberOfLinks) << c.name;
+    EXPECT_EQ(status.value.identity.file_index, join(win32.nFileIndexHigh, win32.nFileIndexLow))
+        << c.name;
+    EXPECT_EQ(static_cast<uint64_t>(status.value.identity.size),
+              join(win32.nFileSizeHigh, win32.nFileSizeLow))
+        << c.name;
+    const FILETIME& written = win32.ftLastWriteTime;
+    EXPECT_EQ(status.value.identity.modified_ns,
+              (static_cast<int64_t>(join(written.dwHighDateTime, written.dwLowDateTime)) -
+               116444736000000000) *
+                  100)
+        << c.name;
+    if (volume) {
+      EXPECT_EQ(status.value.identity.volume, *volume) << c.name;
+    }
+    volume = status.value.identity.volume;
+    // Without the volume, the rest is the same.
+    FileIdentity same = without.value.identity;
+    EXPECT_EQ(same.volume, 0u) << c.name;
+    same.volume = status.value.identity.volume;
+    EXPECT_EQ(same, status.value.identity) << c.name;
+    EXPECT_EQ(without.value.attributes, status.value.attributes) << c.name;
+  }
+  EXPECT_EQ(SetFileAttributesW((scratch_.Path() / "HIDDEN").c_str(), FILE_ATTRIBUTE_NORMAL), TRUE);
+
+  // The layer's statuses of one file agree, by name and through a handle, asked twice.
+  const SysResult<FileStatus> named = files_.Status(Path("LISTING"), LinkHandling::kNoFollow);
+  const SysResult<int> opened =
+      files_.Open(Path("LISTING"), Access::kRead, Sharing::kDenyNone, Creation::kExistingOnly);
+  ASSERT_TRUE(named.ok() && opened.ok());
+  for (int ask = 0; ask < 2; ++ask) {
+    const SysResult<FileStatus> held = files_.StatusOf(opened.value);
+    ASSERT_TRUE(held.ok());
+    EXPECT_EQ(held.value.identity, named.value.identity) << ask;
+  }
+  EXPECT_EQ(files_.Close(opened.value), 0);
+  const SysResult<FileStatus> kind = files_.StatusForKind(Path("SUB"), LinkHandling::kFollow);
+  ASSERT_TRUE(kind.ok());
+  EXPECT_EQ(kind.value.kind, FileKind::kDirectory);
+  EXPECT_EQ(files_.StatusForKind(Path("ABSENT"), LinkHandling::kFollow).error, dos::kFileNotFound);
 }
 
 TEST_F(WindowsFileSystemTest, TheModeBytesSharingBecomesTheShareMode) {

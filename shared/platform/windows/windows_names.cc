@@ -24,8 +24,11 @@ std::string WithoutFinalDot(std::string_view name) {
 ResolvedName ResolveDosName(FileSystem& files, std::string_view name) {
   std::string wanted = WithoutFinalDot(name);
   if (wanted.empty()) return {wanted, NameStatus::kNew};
-  if (files.Status(wanted, LinkHandling::kNoFollow).ok()) return {wanted, NameStatus::kFound};
-  const SysResult<FileStatus> directory = files.Status(DirectoryOf(wanted), LinkHandling::kFollow);
+  if (files.StatusForKind(wanted, LinkHandling::kNoFollow).ok()) {
+    return {wanted, NameStatus::kFound};
+  }
+  const SysResult<FileStatus> directory =
+      files.StatusForKind(DirectoryOf(wanted), LinkHandling::kFollow);
   if (directory.ok() && directory.value.kind == FileKind::kDirectory) {
     return {wanted, NameStatus::kNew};
   }
