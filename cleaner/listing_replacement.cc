@@ -12,15 +12,26 @@ using std::chrono::nanoseconds;
 // How a countdown ended: time for another attempt, the last one the wait allows, or a key.
 enum class CountdownEnd { kRetry, kLastRetry, kAbort };
 
-// The lower screen, where the notices go, and the row the cursor rests on at the end.
-constexpr int kNoticeTop = 17;
+// The row the cursor rests on at the end.
 constexpr int kRestingRow = 24;
 constexpr int kDoubleLines = 2;  // the frame's line style
+// The rows of the framed notice, counted from the lower screen's top row: the frame's top and
+// bottom, the first text, the countdown, and where the cursor rests once the listing is
+// replaced.
+constexpr int kFrameTop = 1;
+constexpr int kFrameBottom = 7;
+constexpr int kFirstText = 2;
+constexpr int kCountdown = 5;
+constexpr int kReplacedRest = 6;
 
-// The framed notice of a refused attempt, over the lower screen; the colours there stay.
-void ShowRetryNotice(Console& console, const std::string& shown_path) {
-  console.ClearRegion(kNoticeTop, 1, TextScreen::kRows, TextScreen::kColumns, kKeepAttribute);
-  console.Locate(19, 1);
+// `notice_top`, or kNoticeTop where the status lines never reach the lower screen.
+int LowerScreenTop(int notice_top) { return StatusLinesReachNotices() ? notice_top : kNoticeTop; }
+
+// The framed notice of a refused attempt, over the lower screen from `top` down; the colours
+// there stay.
+void ShowRetryNotice(Console& console, const std::string& shown_path, int top) {
+  console.ClearRegion(top, 1, TextScreen::kRows, TextScreen::kColumns, kKeepAttribute);
+  console.Locate(top + kFirstText, 1);
   console.SetColor(colour::kWhite, colour::kBlack);
   console.CenterLine("Sharing Violation Attempting to Update");
   console.SetColor(colour::kLightGreen, colour::kBlack);
@@ -31,14 +42,14 @@ void ShowRetryNotice(Console& console, const std::string& shown_path) {
   console.SetColor(colour::kLightGrey, colour::kBlack);
   console.CenterLine("<Any Key to Abort>");
   // Drawn after the texts, so its border covers what runs into it.
-  console.DrawBox(18, 14, 24, 67, kDoubleLines, colour::kLightRed);
+  console.DrawBox(top + kFrameTop, 14, top + kFrameBottom, 67, kDoubleLines, colour::kLightRed);
 }
 
 // Counts down in the gap of "Will Retry in   seconds"; a key at the first poll aborts. Before
 // a `deadline` the count starts no higher than the pauses that still fit, so that the box
 // never shows more than the time left, and the attempt after that countdown is the last.
 CountdownEnd RunCountdown(Layer& layer, const CountdownPace& pace,
-                          std::optional<nanoseconds> deadline) {
+                          std::optional<nanoseconds> deadline, int top) {
   Console& console = layer.console;
   int countdown = pace.start;
   CountdownEnd end = CountdownEnd::kRetry;
@@ -53,7 +64,7 @@ CountdownEnd RunCountdown(Layer& layer, const CountdownPace& pace,
     }
   }
   while (countdown > 0) {
-    console.Locate(22, 43);
+    console.Locate(top + kCountdown, 43);
     console.SetColor(colour::kLightRed, colour::kBlack);
     console.PrintNumber(countdown);
     layer.keyboard.Pause(pace.step_seconds);
@@ -76,28 +87,31 @@ void ShowAbort(Layer& layer, const SwapPaths& paths, const std::string& shown_pa
   console.Locate(kRestingRow, 1);
 }
 
-// Over the lower screen, in light red: the listing stays as it was, and why.
-void ShowLeftAsItWas(Layer& layer, const SwapPaths& paths, const std::string& message) {
+// Over the lower screen from `top` down, in light red: the listing stays as it was, and why.
+void ShowLeftAsItWas(Layer& layer, const SwapPaths& paths, const std::string& message, int top) {
   Console& console = layer.console;
   layer.helpers.DeleteFile(paths.copy);
-  console.ClearRegion(kNoticeTop, 1, TextScreen::kRows, TextScreen::kColumns, kKeepAttribute);
-  console.Locate(kNoticeTop, 1);
+  console.ClearRegion(top, 1, TextScreen::kRows, TextScreen::kColumns, kKeepAttribute);
+  console.Locate(top, 1);
   console.SetColor(colour::kLightRed, colour::kBlack);
   console.CenterLine(message);
   console.SetColor(colour::kLightGrey, colour::kBlack);
   console.Locate(kRestingRow, 1);
 }
 
-void ShowReplaceFailure(Layer& layer, const SwapPaths& paths, const std::string& shown_path) {
+void ShowReplaceFailure(Layer& layer, const SwapPaths& paths, const std::string& shown_path,
+                        int top) {
   ShowLeftAsItWas(layer, paths,
                   FittingText("Unable to Replace " + shown_path + " - Left As It Was",
-                              "Unable to Replace the Listing - Left As It Was"));
+                              "Unable to Replace the Listing - Left As It Was"),
+                  top);
 }
 
-void ShowGaveUp(Layer& layer, const SwapPaths& paths, const std::string& shown_path) {
+void ShowGaveUp(Layer& layer, const SwapPaths& paths, const std::string& shown_path, int top) {
   ShowLeftAsItWas(layer, paths,
                   FittingText("Gave Up Retrying " + shown_path + " - Left As It Was",
-                              "Gave Up Retrying the Listing - Left As It Was"));
+                              "Gave Up Retrying the Listing - Left As It Was"),
+                  top);
 }
 
 }  // namespace
@@ -121,16 +135,17 @@ std::optional<int> RetryWait(TerminalPresence terminal, std::optional<int> asked
 
 HolderWait WaitForHolder(Layer& layer, const SwapPaths& paths, const std::string& shown_path,
                          const CountdownPace& pace, std::optional<int> wait_seconds,
-                         HolderWaitState& state) {
+                         HolderWaitState& state, int notice_top) {
+  notice_top = LowerScreenTop(notice_top);
   if (wait_seconds && !state.deadline) {
     state.deadline = layer.clock.Now() + std::chrono::seconds(*wait_seconds);
   }
   if (state.deadline && (state.last_attempt || layer.clock.Now() >= *state.deadline)) {
-    ShowGaveUp(layer, paths, shown_path);
+    ShowGaveUp(layer, paths, shown_path, notice_top);
     return HolderWait::kGaveUp;
   }
-  ShowRetryNotice(layer.console, shown_path);
-  const CountdownEnd countdown = RunCountdown(layer, pace, state.deadline);
+  ShowRetryNotice(layer.console, shown_path, notice_top);
+  const CountdownEnd countdown = RunCountdown(layer, pace, state.deadline, notice_top);
   if (countdown == CountdownEnd::kAbort) {
     ShowAbort(layer, paths, shown_path);
     return HolderWait::kAborted;
@@ -143,12 +158,15 @@ Replacement ReplaceListing(Layer& layer, const SwapPaths& paths, const std::stri
                            int64_t removed, const FileIdentity& scanned, const CountdownPace& pace,
                            std::optional<int> wait_seconds) {
   HolderWaitState state;
-  return ReplaceListing(layer, paths, shown_path, removed, scanned, pace, wait_seconds, state);
+  return ReplaceListing(layer, paths, shown_path, removed, scanned, pace, wait_seconds, state,
+                        kNoticeTop);
 }
 
 Replacement ReplaceListing(Layer& layer, const SwapPaths& paths, const std::string& shown_path,
                            int64_t removed, const FileIdentity& scanned, const CountdownPace& pace,
-                           std::optional<int> wait_seconds, HolderWaitState& state) {
+                           std::optional<int> wait_seconds, HolderWaitState& state,
+                           int notice_top) {
+  notice_top = LowerScreenTop(notice_top);
   layer.channels.CloseAll();
   Replacement replacement;
   if (removed == 0) {
@@ -161,7 +179,7 @@ Replacement ReplaceListing(Layer& layer, const SwapPaths& paths, const std::stri
     const ReplaceResult result = layer.files.ReplaceListing(paths, scanned);
     switch (result.outcome) {
       case SwapOutcome::kReplaced:
-        layer.console.Locate(23, 1);
+        layer.console.Locate(notice_top + kReplacedRest, 1);
         replacement.end = ReplacementEnd::kReplaced;
         replacement.openers = result.openers;
         return replacement;
@@ -170,7 +188,7 @@ Replacement ReplaceListing(Layer& layer, const SwapPaths& paths, const std::stri
         return replacement;
       case SwapOutcome::kReplaceFailed:
       case SwapOutcome::kAttributesRefused:
-        ShowReplaceFailure(layer, paths, shown_path);
+        ShowReplaceFailure(layer, paths, shown_path, notice_top);
         replacement.end = ReplacementEnd::kFailed;
         replacement.last = result;
         return replacement;
@@ -180,7 +198,7 @@ Replacement ReplaceListing(Layer& layer, const SwapPaths& paths, const std::stri
     }
     ++replacement.refusals;
     replacement.last = result;
-    switch (WaitForHolder(layer, paths, shown_path, pace, wait_seconds, state)) {
+    switch (WaitForHolder(layer, paths, shown_path, pace, wait_seconds, state, notice_top)) {
       case HolderWait::kRetry:
         continue;
       case HolderWait::kGaveUp:

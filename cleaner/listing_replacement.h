@@ -7,8 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "file_system.h"
 #include "layer.h"
 #include "listing_swap.h"
+#include "text_screen.h"
 
 namespace board {
 
@@ -20,6 +22,25 @@ struct CountdownPace {
 
 // The countdown a board gets: 9 to 1, a second a step.
 inline constexpr CountdownPace kBoardPace{};
+
+// The top row of the lower screen, where the notices of a replacement go.
+inline constexpr int kNoticeTop = 17;
+
+// Whether the status lines can reach the lower screen: where FileExists takes a listing path
+// of three status rows (after the first label's 18 columns, two rows of 80), so that the
+// fourth row stands on kNoticeTop. Never on DOS, where the build sees it and keeps the rows
+// of the notices constants.
+[[nodiscard]] inline bool StatusLinesReachNotices() {
+  return MaxPathLength() >= 2 * TextScreen::kColumns - 18;
+}
+
+// The lower screen's top row beside a fourth status row on `kept_row`: one row lower where
+// that row is the usual top row, so that the notices leave it standing. A fourth row further
+// down (beside a path of four rows or more) stands where the notices cover the status rows
+// above it as well, and the screen has no room to move them two rows: they stay, and cover it.
+[[nodiscard]] inline int NoticeTopBeside(int kept_row) {
+  return StatusLinesReachNotices() && kept_row == kNoticeTop ? kNoticeTop + 1 : kNoticeTop;
+}
 
 // How long an unattended run (no terminal, or a log beside it) retries a listing held open,
 // unless told otherwise.
@@ -71,11 +92,12 @@ struct HolderWaitState {
 };
 
 // As above, within a wait that may have begun before: at a refused read of the listing, or an
-// earlier replacement of the same run (WaitForHolder).
+// earlier replacement of the same run (WaitForHolder); the notices go from `notice_top` down.
 [[nodiscard]] Replacement ReplaceListing(Layer& layer, const SwapPaths& paths,
                                          const std::string& shown_path, int64_t removed,
                                          const FileIdentity& scanned, const CountdownPace& pace,
-                                         std::optional<int> wait_seconds, HolderWaitState& state);
+                                         std::optional<int> wait_seconds, HolderWaitState& state,
+                                         int notice_top);
 
 // How a wait for another process to let go of the listing ended.
 enum class HolderWait {
@@ -85,10 +107,11 @@ enum class HolderWait {
 };
 
 // After an attempt that another process's hold on the listing refused: the framed countdown
-// notice, within `wait_seconds` (when given) of the first refusal; `state` is set at the
-// first call and kept by the caller for the calls after.
+// notice from `notice_top` down, within `wait_seconds` (when given) of the first refusal;
+// `state` is set at the first call and kept by the caller for the calls after.
 [[nodiscard]] HolderWait WaitForHolder(Layer& layer, const SwapPaths& paths,
                                        const std::string& shown_path, const CountdownPace& pace,
-                                       std::optional<int> wait_seconds, HolderWaitState& state);
+                                       std::optional<int> wait_seconds, HolderWaitState& state,
+                                       int notice_top);
 
 }  // namespace board

@@ -57,6 +57,7 @@ class ReplacementTest : public ::testing::Test {
       std::array<char, TextScreen::kColumns> buffer{};
       rows_[static_cast<size_t>(row)] = std::string(layer.screen.RowText(row, buffer));
     }
+    screen_ = layer.screen;
     countdown_cell_ = layer.screen.At(21, 43);
     corner_ = layer.screen.At(17, 13);
     cursor_ = layer.screen.Cursor();
@@ -86,6 +87,7 @@ class ReplacementTest : public ::testing::Test {
   TerminalPresence terminal_ = TerminalPresence::kTerminal;
   std::array<std::string, TextScreen::kRows> rows_;
   std::string log_line_;
+  TextScreen screen_;
   Cell countdown_cell_;
   Cell corner_;
   CursorPosition cursor_;
@@ -158,6 +160,141 @@ TEST_F(ReplacementTest, AFailedSwapLeavesTheListingAndSaysSo) {
   EXPECT_EQ(ReadAll(listing_), kStampedListing);
   EXPECT_FALSE(fs::exists(listing_.string() + ".###"));
   EXPECT_EQ(Logged(), "unable to replace: Data error");
+}
+
+// The row's text from a zero-based cell on, `length` cells long.
+std::string CellText(const TextScreen& screen, int row, int column, size_t length) {
+  std::string text;
+  for (size_t i = 0; i < length; ++i) {
+    text += static_cast<char>(screen.At(row, column + static_cast<int>(i)).character);
+  }
+  return text;
+}
+
+// A row's attributes, a hex digit pair a cell.
+std::string Colours(const TextScreen& screen, int row) {
+  constexpr std::string_view kDigits = "0123456789ABCDEF";
+  std::string colours;
+  for (int column = 0; column < TextScreen::kColumns; ++column) {
+    const uint8_t attribute = screen.At(row, column).attribute;
+    colours += kDigits[attribute >> 4];
+    colours += kDigits[attribute & 0x0F];
+  }
+  return colours;
+}
+
+// A listing's path of three status rows puts the fourth one (with --scanned) on the lower
+// screen's top row: there, and only there, the notices and the light-red line of a listing left
+// as it was stand a row lower. Without --scanned the lower screen stays where it always is,
+// whatever the path. Both runs count the same lines and removed stamps, so that apart from the
+// fourth row and the lower screen's rows their screens are the same cell for cell.
+TEST_F(ReplacementTest, ScannedTheLowerScreenMovesDownARowOnlyWhereTheKeptRowWouldStandOnIt) {
+  const std::string other_head = "OTHER.ZIP   ";
+  const std::string other_stamped = other_head + kStamped.substr(other_head.size());
+  const std::string other_plain = other_head + kOriginal.substr(other_head.size());
+  const std::string stamped_twice =
+      kStampedListing + other_stamped + "\r\n" + kContinuation + "\r\n";
+  const std::string stamped_once = kStampedListing + other_plain + "\r\n" + kContinuation + "\r\n";
+  const fs::path list = directory_ / "scanned.lst";
+  std::ofstream(list, std::ios::binary) << "FILENAME.ZIP\n";
+  const struct {
+    const char* what;
+    size_t path_length;  // the listing's path; 0 for the scratch directory's DIR15
+    int kept_row;        // 1-based, with --scanned
+    int notice_top;      // 1-based, with --scanned
+  } paths[] = {
+      {"a path of one row", 0, 15, 17},
+      {"a path of two rows", 141, 16, 17},
+      {"the shortest path of three", 142, 17, 18},
+      {"the longest path of three", 221, 17, 18},
+      {"a path of four rows", 222, 18, 17},
+  };
+  enum class End { kRetried, kGaveUp, kFailed };
+  const struct {
+    const char* what;
+    End end;
+    int exit_code;
+    int resting_row;  // 1-based, below an unmoved lower screen
+  } ends[] = {
+      {"replaced after a countdown", End::kRetried, 0, 23},
+      {"gave up at once", End::kGaveUp, 75, 24},
+      {"unable to replace", End::kFailed, 1, 24},
+  };
+  const fs::path scratch_listing = listing_;
+  for (const auto& path : paths) {
+    listing_ = scratch_listing;
+    if (path.path_length != 0) {
+      const size_t taken = directory_.string().size() + std::string("/D/DIR15").size();
+      ASSERT_LT(taken, path.path_length);
+      const fs::path deep = directory_ / ("D" + std::string(path.path_length - taken, 'd'));
+      fs::create_directories(deep);
+      listing_ = deep / "DIR15";
+      ASSERT_EQ(listing_.string().size(), path.path_length);
+    } else {
+      ASSERT_LE(listing_.string().size(), size_t{61}) << "the scratch directory's path is long";
+    }
+    for (const auto& end : ends) {
+      const std::string what = std::string(path.what) + ", " + end.what;
+      TextScreen without;
+      for (const bool scanned : {false, true}) {
+        std::ofstream(listing_, std::ios::binary) << (scanned ? stamped_twice : stamped_once);
+        fs::remove(listing_.string() + ".BAK");
+        std::vector<std::string> options;
+        if (scanned) options.push_back("--scanned=" + list.string());
+        if (end.end == End::kGaveUp) options.push_back("--wait=0");
+        if (end.end == End::kFailed) {
+          files_.FailCall(Operation::kReplaceListing, 1, dos::kDataError);
+        } else {
+          HoldFor(1);
+        }
+        EXPECT_EQ(Run(options), end.exit_code) << what;
+        // Zero-based from here on: the lower screen's top row, and how far it moved.
+        const int top = (scanned ? path.notice_top : 17) - 1;
+        const int moved = top - 16;
+        if (end.end == End::kRetried) {
+          EXPECT_EQ(screen_.At(top + 1, 13), (Cell{0xC9, 0x0C})) << what;
+          EXPECT_EQ(screen_.At(top + 7, 66), (Cell{0xBC, 0x0C})) << what;
+          EXPECT_EQ(CellText(screen_, top + 2, 21, 38), "Sharing Violation Attempting to Update")
+              << what;
+          // The rows below the path's own stand where they belong when it fits its row.
+          if (listing_.string().size() <= kWidestCenteredText) {
+            EXPECT_EQ(CellText(screen_, top + 5, 29, 23), "Will Retry in 1 seconds") << what;
+            EXPECT_EQ(screen_.At(top + 5, 43), (Cell{'1', 0x0C})) << what;
+            EXPECT_EQ(CellText(screen_, top + 6, 31, 18), "<Any Key to Abort>") << what;
+          }
+        } else {
+          const std::string& line = rows_[static_cast<size_t>(top)];
+          EXPECT_NE(line.find("- Left As It Was"), std::string::npos) << what << ": " << line;
+          EXPECT_EQ(screen_.At(top, 40).attribute, 0x0C) << what;
+          EXPECT_EQ(rows_[static_cast<size_t>(top + 1)], "") << what;
+        }
+        const int resting_row = end.resting_row - 1 + (end.end == End::kRetried ? moved : 0);
+        EXPECT_EQ(cursor_, (CursorPosition{resting_row, 0})) << what;
+        if (!scanned) {
+          without = screen_;
+          continue;
+        }
+        const int kept = path.kept_row - 1;
+        const bool covered = kept >= top;
+        if (!covered) {
+          EXPECT_EQ(rows_[static_cast<size_t>(kept)], "Warnings Kept   : 1") << what;
+          EXPECT_EQ(screen_.At(kept, 0).attribute, 0x0E) << what;
+        }
+        // Every other cell as without --scanned, the lower screen's a row lower where it moved;
+        // a covered fourth row keeps its colour under the blanks, as the notices leave colours.
+        for (int row = 0; row < TextScreen::kRows; ++row) {
+          if (row == kept && !covered) continue;
+          const int row_without = row >= top ? row - moved : row;
+          EXPECT_EQ(CellText(screen_, row, 0, TextScreen::kColumns),
+                    CellText(without, row_without, 0, TextScreen::kColumns))
+              << what << ", row " << row + 1;
+          if (row == kept) continue;
+          EXPECT_EQ(Colours(screen_, row), Colours(without, row_without))
+              << what << ", row " << row + 1;
+        }
+      }
+    }
+  }
 }
 
 TEST(RetryWaitTest, IsUnlimitedOnlyOnATerminalWithoutAWaitGiven) {

@@ -207,5 +207,44 @@ TEST_F(ReplacementTerminalTest, AHeldListingIsReplacedOnceItsHolderLetsGo) {
   }
 }
 
+// Beside a listing's path of three status rows, a scanned list's fourth row stands on the
+// lower screen's top row: the notice is drawn a row lower, below it, and the cursor ends a
+// row lower too; without a list the notice stands where it always does.
+TEST_F(ReplacementTerminalTest, ScannedTheNoticeStandsBelowTheKeptRowBesideAPathOfThreeRows) {
+  const fs::path deep = directory_ / ("gen" + std::string(160 - directory_.string().size(), 'g'));
+  fs::create_directory(deep);
+  listing_ = deep / "DIR15";
+  ASSERT_EQ(listing_.string().size(), size_t{170});
+  const fs::path list = directory_ / "scanned.lst";
+  std::ofstream(list, std::ios::binary) << "FILENAME.ZIP\n";
+  for (const bool scanned : {false, true}) {
+    SCOPED_TRACE(scanned ? "with --scanned" : "without");
+    std::ofstream(listing_, std::ios::binary) << kStampedListing;
+    fs::remove(listing_.string() + ".BAK");
+    FileHolder holder(listing_.string(), Hold::kRead);
+    ASSERT_TRUE(holder.Held());
+    PtyOptions options = Options();
+    options.argv = {ZENDUP_QUICK_PATH, listing_.string()};
+    if (scanned) options.argv.insert(options.argv.begin() + 1, "--scanned=" + list.string());
+    PtySession session(std::move(options));
+    ASSERT_TRUE(session.WaitForText("Sharing Violation Attempting to Update"))
+        << session.ScreenText();
+    const int top = scanned ? 18 : 17;
+    const std::string screen = session.ScreenText();
+    EXPECT_EQ(session.TrimmedRowText(17), scanned ? "Warnings Kept   :" : "") << screen;
+    for (int column = 1; scanned && column <= 17; ++column) {
+      EXPECT_EQ(session.ForegroundAt(17, column), kYellow) << column;
+    }
+    EXPECT_EQ(session.Cp437At(top + 1, 14), 0xC9) << screen;
+    EXPECT_EQ(session.Cp437At(top + 7, 67), 0xBC) << screen;
+    EXPECT_EQ(session.ForegroundAt(top + 1, 14), kLightRed);
+    EXPECT_NE(session.RowText(top + 2).find("Sharing Violation"), std::string::npos) << screen;
+    holder.LetGo();
+    EXPECT_TRUE(session.Wait().ExitedWith(0)) << session.Wait();
+    EXPECT_EQ(ReadAll(listing_), kCleanListing);
+    EXPECT_EQ(session.Cursor(), (PtyCursor{top + 6, 1}));
+  }
+}
+
 }  // namespace
 }  // namespace board

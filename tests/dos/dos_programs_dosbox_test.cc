@@ -228,6 +228,11 @@ TEST(DosProgramsDosboxTest, ScreensEqualTheLinuxScreensCellByCellOnEveryAdapter)
   const FileCase listing = ListingCases()[0];
   const FileCase no_stamps = ListingCases()[3];
   const FileCase scanned_list{"a scanned list", "SCANNED.LST", "SCANNED.LST", "OTHER.ZIP\r\n"};
+  // A path of 63 characters: the first status line runs on into a second row. On Linux the
+  // same name is one file name holding backslashes, so that both screens show the same text.
+  const std::string deep_name =
+      "C:\\PCBOARD\\FILES\\GENERAL\\UPLOADS\\SCANNED\\LISTINGS\\AREA001\\DIR15";
+  const FileCase deep_listing{"a listing of a deep directory", deep_name, deep_name, listing.bytes};
   struct Case {
     const char* what;
     std::vector<FileCase> files;
@@ -258,6 +263,13 @@ TEST(DosProgramsDosboxTest, ScreensEqualTheLinuxScreensCellByCellOnEveryAdapter)
        LinuxScreen({listing, scanned_list},
                    [](Layer& layer) {
                      (void)RunCleaner(layer, {"--scanned=SCANNED.LST", "DIR1"});
+                   })},
+      {"the cleaner's fourth row below a path of two rows",
+       {deep_listing, scanned_list},
+       {"ZENDUP --scanned=SCANNED.LST " + deep_name},
+       LinuxScreen({deep_listing, scanned_list},
+                   [&](Layer& layer) {
+                     (void)RunCleaner(layer, {"--scanned=SCANNED.LST", deep_name});
                    })},
       {"the cleaner's missing-file screen",
        {},
