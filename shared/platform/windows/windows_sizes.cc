@@ -5,10 +5,10 @@ namespace board {
 
 namespace {
 
-// The wide steps where they are vector steps: always on x86-64 (SSE2 at least), on x86 where
-// the processor has AVX2, for which they are built a second time. The 32-bit build's own
-// baseline has no vectors, so its wide steps are a byte loop there, and a search a line
-// (16 bytes a step with SSE2, byte_search.cc) is faster.
+// The plain-line count in wide steps where they are wide enough: always on x86-64 (SSE2 at
+// least), on x86 where the processor has AVX2. With SSE2 only, the 32-bit build's wide steps
+// (built for SSE2 as well, for the digest) count fewer lines a second than a search a line
+// (16 bytes a step with SSE2, byte_search.cc) does.
 PlainLineSearch ChosenSearch() {
 #ifdef __SSE2__
   return PlainLineSearch::kWideSteps;

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The wide steps of an x86 processor: built a second time for AVX2, which goes through 32
-// bytes a step where the build's baseline goes through 16 or fewer, and chosen at run time,
-// so that one program runs on any x86 processor.
+// bytes a step where the build's baseline goes through 16 or fewer, and a third time for
+// SSE2 where the baseline has no vectors at all (the 32-bit Windows build), each chosen at
+// run time, so that one program runs on any x86 processor.
 #include <immintrin.h>
+
+#include "x86_wide_steps.h"
 
 #include "wide_steps.h"
 
@@ -45,13 +48,43 @@ namespace {
   return run;
 }
 
+#ifndef __SSE2__
+// Built where the baseline has no vectors; elsewhere the portable build is as wide.
+[[gnu::target("sse2")]] size_t Sse2PlainStretches(const unsigned char* bytes, size_t size, int mark,
+                                                  size_t& returns) {
+  return wide::PlainStretches(bytes, size, mark, returns);
+}
+
+[[gnu::target("sse2")]] void Sse2DigestBlocks(const char* data, size_t blocks, uint64_t* sums,
+                                              uint64_t* orders) {
+  wide::DigestBlocks(data, blocks, sums, orders);
+}
+
+[[gnu::target("sse2")]] LoneCrRun Sse2LoneCrLines(const unsigned char* bytes, size_t size, int mark,
+                                                  char* out, size_t room) {
+  return wide::LoneCrLines(bytes, size, mark, out, room);
+}
+#endif
+
 const WideSteps* ChosenSteps() {
   static constexpr WideSteps kAvx2Steps{Avx2PlainStretches, Avx2DigestBlocks, Avx2LoneCrLines};
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") ? &kAvx2Steps : &PortableWideSteps();
+  if (__builtin_cpu_supports("avx2")) return &kAvx2Steps;
+  if (const WideSteps* sse2 = Sse2WideSteps()) return sse2;
+  return &PortableWideSteps();
 }
 
 }  // namespace
+
+const WideSteps* Sse2WideSteps() {
+#ifdef __SSE2__
+  return nullptr;
+#else
+  static constexpr WideSteps kSse2Steps{Sse2PlainStretches, Sse2DigestBlocks, Sse2LoneCrLines};
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("sse2") ? &kSse2Steps : nullptr;
+#endif
+}
 
 const WideSteps* PlatformWideSteps() {
   static const WideSteps* const steps = ChosenSteps();
