@@ -125,7 +125,7 @@ enum class ScanEnd {
 struct ScanResult {
   ScanEnd end = ScanEnd::kFailed;
   ScanCounts counts;
-  FileIdentity scanned;  // the listing's identity from before the scan opened it
+  FileIdentity scanned;  // the listing's identity from before the scan read a byte
   ReadDigest read;       // what the scan read of the listing
   // For kFailed: what failed, and the DOS error number or channel error code behind it.
   CleanerOutcome failure = CleanerOutcome::kUnreadable;
@@ -141,10 +141,12 @@ int NoticeTopOf(const ScanResult& result, const ScannedNames* scanned) {
 
 // Whether the file open on the listing's channel is the regular file the listing's own name
 // holds, of the owner the listing had when the run first opened it (`first`, taken then).
+// `named_identity` receives the identity the name shows.
 bool StillTheListing(Layer& layer, const SwapPaths& paths, std::optional<FileStatus>& first,
-                     const FileStatus& opened) {
+                     const FileStatus& opened, FileIdentity& named_identity) {
   const SysResult<FileStatus> named = layer.files.Status(paths.listing, LinkHandling::kNoFollow);
   if (!named.ok() || named.value.kind != FileKind::kRegular) return false;
+  named_identity = IdentityOf(named.value);
   // Where files have no numbers (DOS), there are no links to swap in either.
   const bool numbered = opened.identity.file_index != 0;
   if (numbered && (named.value.identity.volume != opened.identity.volume ||
@@ -196,9 +198,6 @@ ScanResult ScanIntoCopy(Layer& layer, const SwapPaths& paths, const std::string&
       return LeftAlone(layer, paths, shown_path);
     }
   }
-  // What the listing is before the scan opens it: a node that appends meanwhile changes it.
-  const SysResult<FileStatus> before = layer.files.Status(paths.listing, LinkHandling::kFollow);
-  if (before.ok()) result.scanned = IdentityOf(before.value);
   channels.OpenFile(paths.listing, kListingChannel, kListingRecordLength,
                     mode_word::kInputSharedDenyNone);
   if (const uint16_t error = channels.ErrCode()) {
@@ -219,8 +218,10 @@ ScanResult ScanIntoCopy(Layer& layer, const SwapPaths& paths, const std::string&
   // What the scan reads is compared with the listing's bytes again when the listing grows.
   channels.DigestReads(kListingChannel);
   // A name swapped under us between the look and the open is caught before a byte is read.
+  // What the name shows then is the listing the scan reads: a node that appends from then on
+  // changes it.
   const SysResult<FileStatus> opened = channels.ChannelStatus(kListingChannel);
-  if (!opened.ok() || !StillTheListing(layer, paths, first, opened.value)) {
+  if (!opened.ok() || !StillTheListing(layer, paths, first, opened.value, result.scanned)) {
     return LeftAlone(layer, paths, shown_path);
   }
   // Until the scan first changes a line, the copy is the listing's own bytes: written only

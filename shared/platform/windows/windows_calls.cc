@@ -125,6 +125,66 @@ WindowsResult<uint64_t> VolumeOf(HANDLE handle) {
   return {volume.serial, 0};
 }
 
+// The handles given out, each with its volume once that is known. A handle's volume is the
+// volume of the file it was opened on, which no rename or link changes while it is open; an
+// entry goes with its handle, never kept by a name. Its lock is the system's own: the
+// runtime's mutex would bring in calls that XP lacks.
+class GivenHandles {
+ public:
+  GivenHandles() { InitializeCriticalSection(&lock_); }
+  GivenHandles(const GivenHandles&) = delete;
+  GivenHandles& operator=(const GivenHandles&) = delete;
+  ~GivenHandles() { DeleteCriticalSection(&lock_); }
+
+  void Add(HANDLE handle, std::optional<uint64_t> volume) {
+    const Locked locked(lock_);
+    entries_.push_back({handle, volume});
+  }
+  void Remove(HANDLE handle) {
+    const Locked locked(lock_);
+    std::erase_if(entries_, [handle](const Entry& entry) { return entry.handle == handle; });
+  }
+  // The volume of a handle given out, where it is known already.
+  [[nodiscard]] std::optional<uint64_t> VolumeOf(HANDLE handle) {
+    const Locked locked(lock_);
+    for (const Entry& entry : entries_) {
+      if (entry.handle == handle) return entry.volume;
+    }
+    return std::nullopt;
+  }
+  // Notes the volume of a handle given out, once asked.
+  void Learn(HANDLE handle, uint64_t volume) {
+    const Locked locked(lock_);
+    for (Entry& entry : entries_) {
+      if (entry.handle == handle) entry.volume = volume;
+    }
+  }
+
+ private:
+  struct Entry {
+    HANDLE handle;
+    std::optional<uint64_t> volume;
+  };
+  class Locked {
+   public:
+    explicit Locked(CRITICAL_SECTION& lock) : lock_(lock) { EnterCriticalSection(&lock_); }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+    ~Locked() { LeaveCriticalSection(&lock_); }
+
+   private:
+    CRITICAL_SECTION& lock_;
+  };
+
+  CRITICAL_SECTION lock_;
+  std::vector<Entry> entries_;
+};
+
+GivenHandles& Given() {
+  static GivenHandles given;
+  return given;
+}
+
 class RealCalls : public WindowsCalls {
  public:
   WindowsResult<HANDLE> Open(const std::wstring& path, DWORD access, DWORD share, DWORD disposition,
@@ -142,9 +202,14 @@ class RealCalls : public WindowsCalls {
   WindowsResult<WindowsStatus> StatusOf(HANDLE handle) override {
     WindowsResult<WindowsStatus> status = StatusWithoutVolume(handle);
     if (!status.ok()) return status;
+    if (const std::optional<uint64_t> known = Given().VolumeOf(handle)) {
+      status.value.identity.volume = *known;
+      return status;
+    }
     const WindowsResult<uint64_t> volume = VolumeOf(handle);
     if (!volume.ok()) return {{}, volume.error};
     status.value.identity.volume = volume.value;
+    Given().Learn(handle, volume.value);
     return status;
   }
 
@@ -258,6 +323,10 @@ std::wstring FullPathOf(const std::wstring& path) {
   full.resize(length);
   return full;
 }
+
+void GiveOutHandle(HANDLE handle, std::optional<uint64_t> volume) { Given().Add(handle, volume); }
+
+void TakeBackHandle(HANDLE handle) { Given().Remove(handle); }
 
 WindowsCalls& RealWindowsCalls() {
   static RealCalls calls;

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "file_system.h"
@@ -69,6 +70,13 @@ class WindowsCalls {
 // volume, which wine answers only through its mount manager, slowly: identity.volume is 0,
 // so that this status is never compared with another as the same file.
 [[nodiscard]] WindowsResult<WindowsStatus> StatusWithoutVolume(HANDLE handle);
+
+// Records a handle that the file system gives out, so that the volume of its file, which
+// stays the same while it is open, is asked of the system once (with its first StatusOf, or
+// `volume` now where it is known already).
+void GiveOutHandle(HANDLE handle, std::optional<uint64_t> volume = std::nullopt);
+// Forgets a handle given out as it is closed: its number may name another file next.
+void TakeBackHandle(HANDLE handle);
 
 // The full path of `path` (GetFullPathNameW), or empty when it has none.
 [[nodiscard]] std::wstring FullPathOf(const std::wstring& path);

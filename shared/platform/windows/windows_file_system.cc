@@ -195,7 +195,7 @@ SysResult<int> WindowsFileSystem::Open(const std::string& path, Access access, S
     CloseHandle(handle);
     return {-1, dos::kAccessDenied};
   }
-  GiveOut(HandleNumber(handle), false);
+  GiveOutHandle(handle);
   return {HandleNumber(handle), 0};
 }
 
@@ -238,7 +238,7 @@ SysResult<int64_t> WindowsFileSystem::Seek(int handle, int64_t offset, SeekFrom 
 }
 
 uint16_t WindowsFileSystem::Close(int handle) {
-  ForgetVolume(handle);
+  if (handle > kStandardError) TakeBackHandle(HandleOf(handle));
   return CloseHandle(HandleOf(handle)) ? 0 : LastError();
 }
 
@@ -247,27 +247,7 @@ uint16_t WindowsFileSystem::Sync(int handle) {
 }
 
 SysResult<FileStatus> WindowsFileSystem::StatusOf(int handle) {
-  const auto given = std::find_if(volumes_.begin(), volumes_.end(),
-                                  [handle](const KnownVolume& k) { return k.handle == handle; });
-  if (given != volumes_.end() && given->known) {
-    SysResult<FileStatus> status = Mapped(StatusWithoutVolume(HandleOf(handle)));
-    if (status.ok()) status.value.identity.volume = given->volume;
-    return status;
-  }
-  const SysResult<FileStatus> status = StatusOfHandle(HandleOf(handle));
-  if (status.ok() && given != volumes_.end()) {
-    given->known = true;
-    given->volume = status.value.identity.volume;
-  }
-  return status;
-}
-
-void WindowsFileSystem::GiveOut(int handle, bool known, uint64_t volume) {
-  volumes_.push_back({handle, known, volume});
-}
-
-void WindowsFileSystem::ForgetVolume(int handle) {
-  std::erase_if(volumes_, [handle](const KnownVolume& k) { return k.handle == handle; });
+  return StatusOfHandle(HandleOf(handle));
 }
 
 SysResult<FileStatus> WindowsFileSystem::Status(const std::string& path, LinkHandling links) {
@@ -426,15 +406,14 @@ SysResult<int> WindowsFileSystem::ClaimFile(const std::string& path, LockWait wa
         named.value.identity.file_index != mine.value.identity.file_index) {
       continue;
     }
-    const int number = HandleNumber(claim.Release());
-    GiveOut(number, true, mine.value.identity.volume);
-    return {number, 0};
+    GiveOutHandle(claim.Get(), mine.value.identity.volume);
+    return {HandleNumber(claim.Release()), 0};
   }
   return {-1, dos::kAccessDenied};
 }
 
 void WindowsFileSystem::ReleaseLock(int lock) {
-  ForgetVolume(lock);
+  TakeBackHandle(HandleOf(lock));
   CloseHandle(HandleOf(lock));
 }
 

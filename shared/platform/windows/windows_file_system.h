@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
 #include "file_system.h"
 
 namespace board {
@@ -34,22 +31,6 @@ class WindowsFileSystem : public FileSystem {
   ReplaceResult ReplaceListing(const SwapPaths& paths, const FileIdentity& scanned) override;
   SysResult<int> ClaimFile(const std::string& path, LockWait wait) override;
   void ReleaseLock(int lock) override;
-
- private:
-  // A handle this file system gave out and has not closed yet, with its volume once asked:
-  // an open file stays on its volume, so that the volume is asked only once a handle.
-  struct KnownVolume {
-    int handle;
-    bool known;
-    uint64_t volume;
-  };
-
-  // Records a handle given out, with its volume where it is known already.
-  void GiveOut(int handle, bool known, uint64_t volume = 0);
-  // Forgets a handle as it is closed: its number may name another file next.
-  void ForgetVolume(int handle);
-
-  std::vector<KnownVolume> volumes_;
 };
 
 }  // namespace board
