@@ -130,14 +130,10 @@ struct ScanResult {
   // For kFailed: what failed, and the DOS error number or channel error code behind it.
   CleanerOutcome failure = CleanerOutcome::kUnreadable;
   uint16_t error = 0;
-  int kept_row = 0;  // the row of the status lines' fourth row, shown or not
+  // The lower screen's top row beside the status lines the scan showed: only their fourth
+  // row can stand on it.
+  int notice_top = kNoticeTop;
 };
-
-// The lower screen's top row beside the status lines a scan showed: only their fourth row can
-// stand on it.
-int NoticeTopOf(const ScanResult& result, const ScannedNames* scanned) {
-  return scanned != nullptr ? NoticeTopBeside(result.kept_row) : kNoticeTop;
-}
 
 // Whether the file open on the listing's channel is the regular file the listing's own name
 // holds, of the owner the listing had when the run first opened it (`first`, taken then).
@@ -180,7 +176,7 @@ ScanResult ScanIntoCopy(Layer& layer, const SwapPaths& paths, const std::string&
   channels.RewriteFile(paths.copy, kCopyChannel);
   const uint16_t create_error = channels.ErrCode();
   const int kept_row = ShowStatusLines(console, shown_path, scanned);
-  result.kept_row = kept_row;
+  if (scanned != nullptr) result.notice_top = NoticeTopBeside(kept_row);
   if (create_error != 0) {
     layer.helpers.DeleteFile(paths.copy);
     ReportFailure(console, "Unable to Create", ShownName(paths.copy), create_error);
@@ -385,8 +381,8 @@ void CleanListing(Layer& layer, const SwapPaths& paths, const std::string& listi
       ++end.refusals;
       end.refusal = SwapOutcome::kHeldOpen;
       end.reason = FailureReason(result.error);
-      switch (WaitForHolder(layer, paths, listing, pace, wait_seconds, wait_state,
-                            NoticeTopOf(result, scanned))) {
+      switch (
+          WaitForHolder(layer, paths, listing, pace, wait_seconds, wait_state, result.notice_top)) {
         case HolderWait::kRetry:
           // A read no one could make is no scan of the listing.
           --scan;
@@ -410,7 +406,7 @@ void CleanListing(Layer& layer, const SwapPaths& paths, const std::string& listi
     Replacement replacement;
     for (;;) {
       replacement = ReplaceListing(layer, paths, listing, result.counts.removed, result.scanned,
-                                   pace, wait_seconds, wait_state, NoticeTopOf(result, scanned));
+                                   pace, wait_seconds, wait_state, result.notice_top);
       if (replacement.end != ReplacementEnd::kRescan || !first) break;
       if (!growth_deadline) {
         growth_deadline =

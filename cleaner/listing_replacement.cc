@@ -36,7 +36,9 @@ void ShowRetryNotice(Console& console, const std::string& shown_path, int top) {
   console.CenterLine("Sharing Violation Attempting to Update");
   console.SetColor(colour::kLightGreen, colour::kBlack);
   console.CenterLine(shown_path);
-  console.PrintLine("");
+  // By its place: a path too wide for its row prints nothing, and the count must still fall
+  // into this line's gap rather than onto the line below.
+  console.Locate(top + kCountdown, 1);
   console.SetColor(colour::kWhite, colour::kBlack);
   console.CenterLine("Will Retry in   seconds");
   console.SetColor(colour::kLightGrey, colour::kBlack);

@@ -256,12 +256,10 @@ TEST_F(ReplacementTest, ScannedTheLowerScreenMovesDownARowOnlyWhereTheKeptRowWou
           EXPECT_EQ(screen_.At(top + 7, 66), (Cell{0xBC, 0x0C})) << what;
           EXPECT_EQ(CellText(screen_, top + 2, 21, 38), "Sharing Violation Attempting to Update")
               << what;
-          // The rows below the path's own stand where they belong when it fits its row.
-          if (listing_.string().size() <= kWidestCenteredText) {
-            EXPECT_EQ(CellText(screen_, top + 5, 29, 23), "Will Retry in 1 seconds") << what;
-            EXPECT_EQ(screen_.At(top + 5, 43), (Cell{'1', 0x0C})) << what;
-            EXPECT_EQ(CellText(screen_, top + 6, 31, 18), "<Any Key to Abort>") << what;
-          }
+          // A path too wide for its row leaves it empty; the rows below stay where they are.
+          EXPECT_EQ(CellText(screen_, top + 5, 29, 23), "Will Retry in 1 seconds") << what;
+          EXPECT_EQ(screen_.At(top + 5, 43), (Cell{'1', 0x0C})) << what;
+          EXPECT_EQ(CellText(screen_, top + 6, 31, 18), "<Any Key to Abort>") << what;
         } else {
           const std::string& line = rows_[static_cast<size_t>(top)];
           EXPECT_NE(line.find("- Left As It Was"), std::string::npos) << what << ": " << line;

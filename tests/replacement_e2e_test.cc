@@ -227,8 +227,7 @@ TEST_F(ReplacementTerminalTest, ScannedTheNoticeStandsBelowTheKeptRowBesideAPath
     options.argv = {ZENDUP_QUICK_PATH, listing_.string()};
     if (scanned) options.argv.insert(options.argv.begin() + 1, "--scanned=" + list.string());
     PtySession session(std::move(options));
-    ASSERT_TRUE(session.WaitForText("Sharing Violation Attempting to Update"))
-        << session.ScreenText();
+    ASSERT_TRUE(session.WaitForText("<Any Key to Abort>")) << session.ScreenText();
     const int top = scanned ? 18 : 17;
     const std::string screen = session.ScreenText();
     EXPECT_EQ(session.TrimmedRowText(17), scanned ? "Warnings Kept   :" : "") << screen;
@@ -239,6 +238,9 @@ TEST_F(ReplacementTerminalTest, ScannedTheNoticeStandsBelowTheKeptRowBesideAPath
     EXPECT_EQ(session.Cp437At(top + 7, 67), 0xBC) << screen;
     EXPECT_EQ(session.ForegroundAt(top + 1, 14), kLightRed);
     EXPECT_NE(session.RowText(top + 2).find("Sharing Violation"), std::string::npos) << screen;
+    // The path is too wide for its row, which stays empty; the count keeps to its gap.
+    EXPECT_EQ(Columns(session, top + 5, 30, 52), "Will Retry in 1 seconds") << screen;
+    EXPECT_NE(session.RowText(top + 6).find("<Any Key to Abort>"), std::string::npos) << screen;
     holder.LetGo();
     EXPECT_TRUE(session.Wait().ExitedWith(0)) << session.Wait();
     EXPECT_EQ(ReadAll(listing_), kCleanListing);
