@@ -48,7 +48,7 @@ CrLfLines PlainLinesOf(std::string_view text, LineMark mark, PlainLineSearch sea
     if (steps != nullptr) at += steps->plain_stretches(bytes + at, size - at, wide_mark, returns);
     if (returns > 0) {
       // The line the stretch to look at begins in starts after the last CR LF before it.
-      start = text.rfind(kCarriageReturn, at - 1) + 2;
+      start = wide::LastReturnBefore(bytes, at) + 2;
       plain.lines += static_cast<int64_t>(returns);
       returns = 0;
     }

@@ -138,6 +138,32 @@ template <bool kMarked>
   return static_cast<size_t>(bit) / 8;
 }
 
+// Where the last CR before `end` is in `bytes`, or `end` when there is none: a word at a
+// time, as the lines it goes back over are short.
+[[gnu::always_inline]] inline size_t LastReturnBefore(const unsigned char* bytes, size_t end) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  constexpr uint64_t kReturns = 0x0D0D0D0D0D0D0D0DULL;
+  constexpr size_t kWord = sizeof(uint64_t);
+  size_t at = end;
+  while (at >= kWord) {
+    uint64_t word;
+    std::memcpy(&word, bytes + at - kWord, kWord);
+    const uint64_t other = word ^ kReturns;
+    const uint64_t found = ~(((other & kLow7) + kLow7) | other | kLow7);
+    if (found != 0) {
+      // The last byte of the word in memory is its highest on a little-endian processor.
+      const int bit = std::endian::native == std::endian::little ? std::countl_zero(found)
+                                                                 : std::countr_zero(found);
+      return at - 1 - static_cast<size_t>(bit) / 8;
+    }
+    at -= kWord;
+  }
+  while (at > 0) {
+    if (bytes[--at] == '\r') return at;
+  }
+  return end;
+}
+
 // WideSteps::lone_cr_lines, a word at a time.
 [[gnu::always_inline]] inline LoneCrRun LoneCrLines(const unsigned char* bytes, size_t size,
                                                     int mark, char* out, size_t room) {
