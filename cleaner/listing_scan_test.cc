@@ -142,6 +142,11 @@ TEST_F(ScanTest, RestoresStampedEntriesAndCopiesEverythingElse) {
        "a\rb\r\n" + kStamped + "\r" + kContinuation + "\r\nend\r" + kEntry + "\r\n",
        Lines({"a", "b", kOriginal, "end", kEntry}), 6, 1},
       {"many lone-CR lines", lone_listing, lone_copy, lone_lines, lone_removed},
+      // The copy stands for the listing's CR LF lines, unwritten, when the first lone CR comes.
+      {"many lone-CR lines after CR LF lines",
+       Lines({"header", kEntry}) + lone_listing.substr(kStamped.size() + kContinuation.size() + 3),
+       Lines({"header", kEntry}) + lone_copy.substr(kOriginal.size() + 2), lone_lines,
+       lone_removed - 1},
       {"an LF alone is text", "a\nb\r\n\nc\r\n", Lines({"a\nb", "\nc"}), 2, 0},
       {"a stamped entry after a lone CR", "x\r" + Lines({kStamped, kContinuation, "end"}),
        Lines({"x", kOriginal, "end"}), 4, 1},
