@@ -4,6 +4,7 @@
 // This definition is linked into each program in its place: 16 bytes a step with SSE2 where
 // the processor has it (always on x86-64, asked of the processor on x86), a byte a step on a
 // processor without it.
+#include <cpuid.h>
 #include <emmintrin.h>
 
 #include <cstddef>
@@ -11,13 +12,18 @@
 
 namespace {
 
-// Whether SSE2 may be used. On x86 the runtime asks the processor before the program's own
-// code runs; a search made before that looks byte by byte.
+// Whether SSE2 may be used: on x86, asked of the processor at the first search. The search
+// may come before the program's own start-up has run, so it keeps its own answer.
 bool HasSse2() {
 #ifdef __SSE2__
   return true;
 #else
-  return __builtin_cpu_supports("sse2");
+  static int answer = -1;
+  if (answer < 0) {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    answer = __get_cpuid(1, &a, &b, &c, &d) != 0 && (d & bit_SSE2) != 0;
+  }
+  return answer != 0;
 #endif
 }
 

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "platform_sizes.h"
 
+#ifndef __SSE2__
+#include "x86_processor.h"
+#endif
+
 namespace board {
 
 namespace {
@@ -13,9 +17,8 @@ PlainLineSearch ChosenSearch() {
 #ifdef __SSE2__
   return PlainLineSearch::kWideSteps;
 #else
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") ? PlainLineSearch::kWideSteps
-                                        : PlainLineSearch::kLineByLine;
+  return WidestVectorUnit() == VectorUnit::kAvx2 ? PlainLineSearch::kWideSteps
+                                                 : PlainLineSearch::kLineByLine;
 #endif
 }
 

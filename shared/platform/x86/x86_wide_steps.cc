@@ -5,6 +5,7 @@
 // run time, so that one program runs on any x86 processor.
 #include <immintrin.h>
 
+#include "x86_processor.h"
 #include "x86_wide_steps.h"
 
 #include "wide_steps.h"
@@ -68,8 +69,7 @@ namespace {
 
 const WideSteps* ChosenSteps() {
   static constexpr WideSteps kAvx2Steps{Avx2PlainStretches, Avx2DigestBlocks, Avx2LoneCrLines};
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) return &kAvx2Steps;
+  if (WidestVectorUnit() == VectorUnit::kAvx2) return &kAvx2Steps;
   if (const WideSteps* sse2 = Sse2WideSteps()) return sse2;
   return &PortableWideSteps();
 }
@@ -81,8 +81,7 @@ const WideSteps* Sse2WideSteps() {
   return nullptr;
 #else
   static constexpr WideSteps kSse2Steps{Sse2PlainStretches, Sse2DigestBlocks, Sse2LoneCrLines};
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("sse2") ? &kSse2Steps : nullptr;
+  return WidestVectorUnit() != VectorUnit::kNone ? &kSse2Steps : nullptr;
 #endif
 }
 
