@@ -124,14 +124,19 @@ template <bool kMarked>
   return true;
 }
 
-// The first byte of a word that is a CR or `marks`' byte, in the word's bytes' order, or 8.
-// Each byte is compared by itself, so no byte's result reaches another's.
-[[gnu::always_inline]] inline size_t FirstReturnOrMark(uint64_t word, uint64_t marks) {
+// A CR in each byte of a word.
+inline constexpr uint64_t kWordOfReturns = 0x0D0D0D0D0D0D0D0DULL;
+
+// The high bit of each byte of `word` that is zero. Each byte is looked at by itself, so no
+// byte's result reaches another's, and the first or last bit set is exact.
+[[gnu::always_inline]] inline uint64_t ZeroBytes(uint64_t word) {
   constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
-  constexpr uint64_t kReturns = 0x0D0D0D0D0D0D0D0DULL;
-  // The high bit of each byte that is zero.
-  const auto zero_bytes = [](uint64_t w) { return ~(((w & kLow7) + kLow7) | w | kLow7); };
-  const uint64_t found = zero_bytes(word ^ kReturns) | zero_bytes(word ^ marks);
+  return ~(((word & kLow7) + kLow7) | word | kLow7);
+}
+
+// The first byte of a word that is a CR or `marks`' byte, in the word's bytes' order, or 8.
+[[gnu::always_inline]] inline size_t FirstReturnOrMark(uint64_t word, uint64_t marks) {
+  const uint64_t found = ZeroBytes(word ^ kWordOfReturns) | ZeroBytes(word ^ marks);
   if (found == 0) return 8;
   const int bit = std::endian::native == std::endian::little ? std::countr_zero(found)
                                                              : std::countl_zero(found);
@@ -141,15 +146,12 @@ template <bool kMarked>
 // Where the last CR before `end` is in `bytes`, or `end` when there is none: a word at a
 // time, as the lines it goes back over are short.
 [[gnu::always_inline]] inline size_t LastReturnBefore(const unsigned char* bytes, size_t end) {
-  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
-  constexpr uint64_t kReturns = 0x0D0D0D0D0D0D0D0DULL;
   constexpr size_t kWord = sizeof(uint64_t);
   size_t at = end;
   while (at >= kWord) {
     uint64_t word;
     std::memcpy(&word, bytes + at - kWord, kWord);
-    const uint64_t other = word ^ kReturns;
-    const uint64_t found = ~(((other & kLow7) + kLow7) | other | kLow7);
+    const uint64_t found = ZeroBytes(word ^ kWordOfReturns);
     if (found != 0) {
       // The last byte of the word in memory is its highest on a little-endian processor.
       const int bit = std::endian::native == std::endian::little ? std::countl_zero(found)
