@@ -35,8 +35,10 @@ template <bool kMarked>
 CrLfLines PlainLinesOf(std::string_view text, LineMark mark, PlainLineSearch search) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const size_t size = text.size();
+  // A text shorter than a stretch never asks which steps the processor takes: the first
+  // question costs a processor in a virtual machine several exits to its host.
   const WideSteps* const steps =
-      search == PlainLineSearch::kWideSteps ? PlatformWideSteps() : nullptr;
+      search == PlainLineSearch::kWideSteps && size > kPlainStretch ? PlatformWideSteps() : nullptr;
   const int wide_mark = kMarked ? static_cast<unsigned char>(mark.text[0]) : -1;
   CrLfLines plain;
   // Lines before `start` are plain and counted. Stretches from there to `at` are plain too:
@@ -363,7 +365,9 @@ int64_t ChannelTable::PassLoneCrLines(int from, int to, LineMark mark) {
   const size_t marked = mark.column + mark.text.size();
   // The sink is looked up once: each line only asks for room.
   Slot* const sink = SlotWithRoom(to, 0);
-  const WideSteps* const steps = PlatformSizes().plain_line_search == PlainLineSearch::kWideSteps
+  // As in PlainLinesOf: a short read-ahead goes line by line without asking.
+  const WideSteps* const steps = PlatformSizes().plain_line_search == PlainLineSearch::kWideSteps &&
+                                         ahead.size() > kPlainStretch
                                      ? PlatformWideSteps()
                                      : nullptr;
   const int wide_mark = mark.text.empty() ? -1 : static_cast<unsigned char>(mark.text[0]);

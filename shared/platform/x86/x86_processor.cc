@@ -1,7 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "x86_processor.h"
 
+// The C library of a GNU system asked the processor at its own start already, and tells
+// its answers: that costs no question more. Elsewhere the processor is asked.
+#if __has_include(<sys/platform/x86.h>)
+// The header names its answers' type as C does, which only GCC knows in C++ too.
+#define _Bool bool
+#include <sys/platform/x86.h>
+#undef _Bool
+#define BOARD_LIBRARY_KNOWS_PROCESSOR 1
+#else
 #include <cpuid.h>
+#endif
 
 #include <cstdint>
 
@@ -9,6 +19,14 @@ namespace board {
 
 namespace {
 
+#ifdef BOARD_LIBRARY_KNOWS_PROCESSOR
+VectorUnit AskProcessor() {
+  // "Active" features are those the system saves the registers of, as AVX2 needs.
+  if (CPU_FEATURE_ACTIVE(AVX2)) return VectorUnit::kAvx2;
+  if (CPU_FEATURE_ACTIVE(SSE2)) return VectorUnit::kSse2;
+  return VectorUnit::kNone;
+}
+#else
 // The register state the system saves for programs (XCR0): what it keeps of vector registers
 // across a switch. Asked only where the processor says the system may be asked.
 uint64_t SavedRegisterState() {
@@ -32,6 +50,7 @@ VectorUnit AskProcessor() {
   }
   return VectorUnit::kAvx2;
 }
+#endif
 
 }  // namespace
 

@@ -6,8 +6,8 @@
 namespace board {
 namespace {
 
-// The three questions asked of the processor tell what the compiler's own check of every
-// feature tells, on the processor the tests run on.
+// The widest vector unit found tells what the compiler's own check of every feature tells,
+// on the processor the tests run on.
 TEST(X86ProcessorTest, TheWidestVectorUnitIsWhatTheCompilersCheckFinds) {
   __builtin_cpu_init();
   const VectorUnit expected = __builtin_cpu_supports("avx2")   ? VectorUnit::kAvx2
