@@ -14,7 +14,8 @@
 # - zendup's peak memory.
 # Every program reads a listing just copied with cp (a file cp made reads slower than the one
 # awk wrote), so that none reads an input the others do not.
-# Prints min, median and max of each and the ratios of the medians with their targets.
+# Prints min, median and max of each and, against their targets, the medians of the ratios of
+# the runs timed side by side (and the ratios of the medians).
 # Usage: bash bench/clean_bench.sh [runs]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -96,12 +97,11 @@ row "zendup, no terminal, inside" "${quiet_t[@]}"
 row "zendup, 80x25 terminal, inside" "${terminal_t[@]}"
 row "cat && sync (disk)" "${disk_cat_t[@]}"
 row "zendup (disk)" "${disk_zendup_t[@]}"
-z=$(median "${zendup_t[@]}")
-ratio "zendup / cat" "$z" "$(median "${cat_t[@]}")" 1.10
-ratio "zendup / tight_restore" "$z" "$(median "${tight_t[@]}")" 1.15
+paired "zendup / cat" zendup_t cat_t 1.10
+paired "zendup / tight_restore" zendup_t tight_t 1.15
 awk -v a="$(median "${tight_t[@]}")" -v b="$(median "${dd_t[@]}")" -v c="$(median "${cat_t[@]}")" \
   'BEGIN { printf "for reference: tight_restore / dd %.2f, dd / cat %.2f\n", a / b, b / c }'
-ratio "zendup on disk / cat && sync" "$(median "${disk_zendup_t[@]}")" "$(median "${disk_cat_t[@]}")" 1.10
-ratio "zendup on a terminal / without one" "$(median "${terminal_t[@]}")" "$(median "${quiet_t[@]}")" 1.05
+paired "zendup on disk / cat && sync" disk_zendup_t disk_cat_t 1.10
+paired "zendup on a terminal / without one" terminal_t quiet_t 1.05
 echo "bytes sent to the terminal: $long_bytes for 1,000,000 lines, $short_bytes for 100,000"
 echo "zendup peak memory: ${peak} KiB (target <= 16384 KiB)"

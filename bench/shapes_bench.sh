@@ -7,7 +7,8 @@
 # - lines of one byte (20,000,000 of them, none stamped);
 # - LF-only line ends, which are no line ends: one line of about 75 MB.
 # Each result is checked against the listing it must give. Prints min, median and max of each
-# and the ratios of the medians with their targets, and the load of the machine.
+# and the medians of the ratios of the runs timed side by side with their targets, and the
+# load of the machine.
 # Usage: bash bench/shapes_bench.sh [runs]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -82,8 +83,8 @@ for shape in "${shapes[@]}"; do
   row "  zendup" ${zendup_t[$shape]}
 done
 for shape in "${shapes[@]}"; do
-  # shellcheck disable=SC2086
-  ratio "zendup / cat, $shape" "$(median ${zendup_t[$shape]})" "$(median ${cat_t[$shape]})" \
-    "${targets[$shape]}"
+  read -ra zendup_runs <<< "${zendup_t[$shape]}"
+  read -ra cat_runs <<< "${cat_t[$shape]}"
+  paired "zendup / cat, $shape" zendup_runs cat_runs "${targets[$shape]}"
 done
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -4,9 +4,9 @@
 # times whole runs on a two-line description (what an upload batch does) against cat of it,
 # a batch of runs at a time, since one run is over in about a millisecond, and the same runs
 # in a directory that holds 100,000 other files (an upload directory of a large board)
-# against runs beside none. Prints min, median and max of each, the ratios of the medians
-# with their targets, the stamper's peak memory, and the system calls of one two-line run
-# (strace -c).
+# against runs beside none. Prints min, median and max of each, the medians of the ratios of
+# the runs timed side by side with their targets, the stamper's peak memory, and the system
+# calls of one two-line run (strace -c).
 # Usage: bash bench/stamp_bench.sh [runs]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -68,10 +68,9 @@ row "moktap (10 MB)" "${stamp_t[@]}"
 row "cat, two lines (batch)" "${cat_t[@]}"
 row "moktap, two lines (batch)" "${small_t[@]}"
 row "moktap, two lines, 100,000 files" "${crowded_t[@]}"
-ratio "moktap / cp, 10 MB" "$(median "${stamp_t[@]}")" "$(median "${cp_t[@]}")" 1.15
-ratio "moktap / cat, two-line run" "$(median "${small_t[@]}")" "$(median "${cat_t[@]}")" 1.05
-ratio "moktap beside 100,000 files / beside none" "$(median "${crowded_t[@]}")" \
-  "$(median "${small_t[@]}")" 1.2
+paired "moktap / cp, 10 MB" stamp_t cp_t 1.15
+paired "moktap / cat, two-line run" small_t cat_t 1.05
+paired "moktap beside 100,000 files / beside none" crowded_t small_t 1.2
 echo "moktap peak memory: ${peak} KiB (target <= 16384 KiB)"
 echo "system calls of one two-line run (strace -c):"
 sed 's/^/  /' <<< "$calls"

@@ -24,6 +24,23 @@ row() {
   read -r lo mid hi <<< "$(stats "$@")"
   printf '%-34s min %7s ms  median %7s ms  max %7s ms\n' "$label" "$lo" "$mid" "$hi"
 }
+# The median of the ratios of runs timed side by side, the i-th of one array against the
+# i-th of the other: a slow spell of the machine slows both runs of a pair, so this varies
+# less from one benchmark run to the next than the ratio of the medians. Judges it against
+# its target and prints the ratio of the medians beside it: paired WHAT ARRAY ARRAY TARGET
+paired() {
+  local -n over=$2 under=$3
+  local i
+  local -a quotients=()
+  for i in "${!over[@]}"; do
+    quotients+=("$(awk -v a="${over[i]}" -v b="${under[i]}" 'BEGIN { printf "%.6f", a / b }')")
+  done
+  awk -v w="$1" -v t="$4" -v a="$(median "${over[@]}")" -v b="$(median "${under[@]}")" \
+    -v q="$(printf '%s\n' "${quotients[@]}" | sort -g | awk '{ v[NR] = $1 }
+      END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')" 'BEGIN {
+    printf "%-44s %.2f  (target <= %.2f: %s; ratio of the medians %.2f)\n", w, q, t,
+      q <= t ? "met" : "MISSED", a / b }'
+}
 # A ratio of two medians against its target: ratio WHAT NUMERATOR DENOMINATOR TARGET
 ratio() {
   awk -v a="$2" -v b="$3" -v t="$4" -v w="$1" 'BEGIN {
