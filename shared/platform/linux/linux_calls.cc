@@ -254,6 +254,13 @@ class RealCalls : public LinuxCalls {
     return {static_cast<size_t>(n), 0};
   }
 
+  LinuxResult<size_t> ReadAt(int fd, void* buffer, size_t size, int64_t offset) override {
+    const ssize_t n =
+        Retrying([&] { return ::pread(fd, buffer, size, static_cast<off_t>(offset)); });
+    if (n == -1) return {0, errno};
+    return {static_cast<size_t>(n), 0};
+  }
+
   LinuxResult<size_t> Write(int fd, const void* buffer, size_t size) override {
     const ssize_t n = Retrying([&] { return ::write(fd, buffer, size); });
     if (n == -1) return {0, errno};

@@ -75,6 +75,8 @@ class LinuxCalls {
   virtual LinuxResult<int> OpenDirectory(const std::string& path) = 0;
   // Reads up to `size` bytes; 0 at the end of the file.
   virtual LinuxResult<size_t> Read(int fd, void* buffer, size_t size) = 0;
+  // Reads up to `size` bytes from `offset` on, leaving the file position alone; 0 at the end.
+  virtual LinuxResult<size_t> ReadAt(int fd, void* buffer, size_t size, int64_t offset) = 0;
   // Writes up to `size` bytes; may write fewer.
   virtual LinuxResult<size_t> Write(int fd, const void* buffer, size_t size) = 0;
   // Writes the pieces one after another (at most IOV_MAX of them); may write fewer bytes.

@@ -8,6 +8,7 @@
 #include "dos_errors.h"
 #include "linux_claim.h"
 #include "linux_swap.h"
+#include "read_ahead_calls.h"
 
 namespace board {
 
@@ -173,7 +174,8 @@ void LinuxFileSystem::ReleaseLock(int lock) {
 }
 
 FileSystem& RealFileSystem() {
-  static LinuxFileSystem files(RealLinuxCalls());
+  static ReadAheadCalls calls(RealLinuxCalls());
+  static LinuxFileSystem files(calls);
   return files;
 }
 

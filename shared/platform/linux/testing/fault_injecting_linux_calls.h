@@ -66,6 +66,10 @@ class FaultInjectingLinuxCalls : public LinuxCalls {
   uint32_t EffectiveUser() override { return inner_.EffectiveUser(); }
   LinuxResult<int> OpenDirectory(const std::string& path) override;
   LinuxResult<size_t> Read(int fd, void* buffer, size_t size) override;
+  // Passed on uncounted: a thread that reads ahead calls it beside the test's own calls.
+  LinuxResult<size_t> ReadAt(int fd, void* buffer, size_t size, int64_t offset) override {
+    return inner_.ReadAt(fd, buffer, size, offset);
+  }
   LinuxResult<size_t> Write(int fd, const void* buffer, size_t size) override;
   LinuxResult<size_t> WriteGathered(int fd, const WritePiece* pieces, size_t count) override;
   LinuxResult<size_t> CopyRange(int from, int64_t offset, int to, size_t size) override;
