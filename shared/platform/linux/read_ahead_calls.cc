@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 
 namespace board {
 
@@ -53,24 +52,20 @@ LinuxResult<size_t> ReadAheadCalls::TakeAhead(int fd, char* buffer, size_t size)
   if (ahead_.fd != fd) return {0, 0};
   AwaitAhead(lock);
   const LinuxResult<int64_t> at = inner_.Seek(fd, 0, SeekFrom::kCurrent);
-  if (!at.ok() || at.value != ahead_.offset) {
+  if (!at.ok() || at.value != block_.Offset()) {
     // The position moved another way (a duplicate's read): the block is of another place.
     ahead_ = Ahead{};
     return {0, 0};
   }
-  const size_t taken = std::min(size, ahead_.have);
+  const size_t taken = std::min(size, block_.Have());
   if (taken == 0) return {0, 0};
   const LinuxResult<int64_t> moved =
-      inner_.Seek(fd, ahead_.offset + static_cast<int64_t>(taken), SeekFrom::kStart);
+      inner_.Seek(fd, block_.Offset() + static_cast<int64_t>(taken), SeekFrom::kStart);
   if (!moved.ok()) {
     ahead_ = Ahead{};
     return {0, moved.error};
   }
-  std::memcpy(buffer, block_.get(), taken);
-  std::memmove(block_.get(), block_.get() + taken, ahead_.have - taken);
-  ahead_.have -= taken;
-  ahead_.offset += static_cast<int64_t>(taken);
-  return {taken, 0};
+  return {block_.Take(buffer, taken), 0};
 }
 
 LinuxResult<size_t> ReadAheadCalls::Read(int fd, void* buffer, size_t size) {
@@ -92,10 +87,11 @@ LinuxResult<size_t> ReadAheadCalls::Read(int fd, void* buffer, size_t size) {
     }
     read += rest.value;
     std::unique_lock<std::mutex> lock(mutex_);
-    if (ahead_.fd == fd) ahead_.offset += static_cast<int64_t>(rest.value);
+    if (ahead_.fd == fd) block_.Passed(rest.value);
   }
-  // Nothing more is read ahead of a file found at its end until it is read again.
-  if (read > 0) StartAhead(fd, size);
+  // A short read found the end: a file read whole by one read (most are) never starts the
+  // thread, and one that grows is read ahead again once a read comes back full.
+  if (read == size) StartAhead(fd, size);
   return {read, 0};
 }
 
@@ -113,15 +109,10 @@ void ReadAheadCalls::StartAhead(int fd, size_t size) {
     ahead_.fd = fd;
     ahead_.device = status.value.device;
     ahead_.inode = status.value.inode;
-    ahead_.offset = at.value;
+    block_.StartAt(at.value);
   }
-  if (ahead_.have >= size) return;
-  if (block_size_ < size) {
-    auto larger = std::make_unique_for_overwrite<char[]>(size);
-    if (ahead_.have > 0) std::memcpy(larger.get(), block_.get(), ahead_.have);
-    block_ = std::move(larger);
-    block_size_ = size;
-  }
+  if (block_.Have() >= size) return;
+  block_.Reserve(size);
   if (worker_state_ == Worker::kNone) {
     lock.unlock();
     const bool started = StartWorker();
@@ -129,7 +120,7 @@ void ReadAheadCalls::StartAhead(int fd, size_t size) {
     if (!started) return;
   }
   if (worker_state_ != Worker::kRunning) return;
-  ahead_.asked = size - ahead_.have;
+  ahead_.asked = size - block_.Have();
   ahead_.pending = true;
   lock.unlock();
   changed_.notify_all();
@@ -161,14 +152,14 @@ void ReadAheadCalls::Work() {
     if (stopping_) return;
     ahead_.reading = true;
     const int fd = ahead_.fd;
-    char* into = block_.get() + ahead_.have;
+    char* into = block_.End();
     const size_t size = ahead_.asked;
-    const int64_t offset = ahead_.offset + static_cast<int64_t>(ahead_.have);
+    const int64_t offset = block_.Offset() + static_cast<int64_t>(block_.Have());
     lock.unlock();
     const LinuxResult<size_t> got = inner_.ReadAt(fd, into, size, offset);
     lock.lock();
     // A failed read ahead is read again when asked for, and gives its error then.
-    if (got.ok()) ahead_.have += got.value;
+    if (got.ok()) block_.Added(got.value);
     ahead_.reading = false;
     ahead_.pending = false;
     changed_.notify_all();

@@ -6,10 +6,10 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <mutex>
 
 #include "forwarding_linux_calls.h"
+#include "read_ahead_block.h"
 
 namespace board {
 
@@ -43,14 +43,12 @@ class ReadAheadCalls : public ForwardingLinuxCalls {
   int TakeWriteLease(int fd) override;
 
  private:
-  // The block read ahead of one descriptor: `have` bytes from `offset` on in `block_`, and,
-  // while `pending`, a read of `asked` more right after them.
+  // The descriptor read ahead of and its file; while `pending`, a read of `asked` bytes
+  // behind those block_ holds.
   struct Ahead {
     int fd = -1;
     uint64_t device = 0;
     uint64_t inode = 0;
-    int64_t offset = 0;
-    size_t have = 0;
     size_t asked = 0;
     bool pending = false;
     bool reading = false;
@@ -79,8 +77,7 @@ class ReadAheadCalls : public ForwardingLinuxCalls {
   enum class Worker { kNone, kRunning, kUnavailable } worker_state_ = Worker::kNone;
   bool stopping_ = false;
   Ahead ahead_;
-  std::unique_ptr<char[]> block_;
-  size_t block_size_ = 0;
+  ReadAheadBlock block_;
 };
 
 }  // namespace board

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "read_ahead_cases.h"
 #include "scratch_directory.h"
 
 namespace board {
@@ -33,18 +34,10 @@ class WatchedCalls : public ForwardingLinuxCalls {
   std::atomic<bool> failing{false};
 };
 
-// Bytes that differ from one block to the next and within each, so that a block read from the
-// wrong place shows.
-std::string Pattern(size_t size) {
-  std::string bytes(size, '\0');
-  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + (i * 7 + i / 4096) % 26);
-  return bytes;
-}
-
 class ReadAheadCallsTest : public testing::Test {
  protected:
   void SetUp() override {
-    content_ = Pattern(4 * kBlock + 1234);
+    content_ = ReadAheadPattern(4 * kBlock + 1234);
     std::ofstream(path_, std::ios::binary) << content_;
     fd_ = inner_.Open(path_, Access::kRead, Creation::kExistingOnly).value;
     ASSERT_GE(fd_, 0);
@@ -78,17 +71,7 @@ class ReadAheadCallsTest : public testing::Test {
 };
 
 TEST_F(ReadAheadCallsTest, ReadsGiveTheFilesBytesWhateverTheirSizesAndSeeks) {
-  // Each case: the sizes of the reads one after another; a negative one moves the position
-  // back that far instead (a read-ahead given back).
-  const std::vector<std::vector<long>> cases = {
-      {kBlock, kBlock, kBlock, kBlock, kBlock, kBlock},
-      // As the channels read: a whole block, then a block less what was kept of the last.
-      {kBlock, kBlock - 100, kBlock - 3000, kBlock - 1, kBlock, kBlock},
-      {kBlock, 2 * kBlock, kBlock / 2 + kBlock, 3 * kBlock},
-      {kBlock, 100, kBlock, 4096, kBlock, kBlock},
-      {kBlock, -500, kBlock, -static_cast<long>(kBlock), kBlock, kBlock, kBlock},
-  };
-  for (const std::vector<long>& reads : cases) {
+  for (const std::vector<long>& reads : ReadAheadCases(kBlock)) {
     ASSERT_TRUE(inner_.Seek(fd_, 0, SeekFrom::kStart).ok());
     size_t at = 0;
     for (const long size : reads) {
@@ -116,7 +99,8 @@ TEST_F(ReadAheadCallsTest, WhatTheFileGainedOrWasWrittenMeanwhileIsRead) {
   at += sizeof skipped;
   (void)inner_.Close(duplicate);
   ExpectRead(kBlock, at);
-  // Written through another descriptor while the second block is read ahead.
+  // Written through another descriptor once the next block was read ahead.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   const int writer = inner_.Open(path_, Access::kWrite, Creation::kExistingOnly).value;
   ASSERT_GE(writer, 0);
   const std::string changed(kBlock, 'Z');
@@ -133,9 +117,9 @@ TEST_F(ReadAheadCallsTest, WhatTheFileGainedOrWasWrittenMeanwhileIsRead) {
   content_.replace(at, kBlock, locked);
   ASSERT_EQ(calls_.LockExclusive(fd_, LockWait::kNoWait), 0);
   ExpectRead(kBlock, at);
-  // Read to its end, then appended to: the end found ahead is looked for again.
+  // Read to its end, then appended to: what was added is read.
   ReadToTheEnd(2 * kBlock, at);
-  const std::string added = Pattern(kBlock + 77);
+  const std::string added = ReadAheadPattern(kBlock + 77);
   ASSERT_TRUE(inner_.Seek(writer, 0, SeekFrom::kEnd).ok());
   ASSERT_EQ(inner_.Write(writer, added.data(), added.size()).value, added.size());
   content_ += added;
@@ -144,7 +128,7 @@ TEST_F(ReadAheadCallsTest, WhatTheFileGainedOrWasWrittenMeanwhileIsRead) {
   (void)inner_.Close(writer);
 }
 
-TEST_F(ReadAheadCallsTest, AFailedReadAheadIsReadAgainAndAPipeNeverReadAhead) {
+TEST_F(ReadAheadCallsTest, AFailedReadAheadIsReadAgainAndAShortFileOrAPipeNeverReadAhead) {
   inner_.failing = true;
   size_t at = 0;
   ReadToTheEnd(kBlock, at);
@@ -154,11 +138,19 @@ TEST_F(ReadAheadCallsTest, AFailedReadAheadIsReadAgainAndAPipeNeverReadAhead) {
   EXPECT_EQ(calls_.Close(fd_), 0);
   fd_ = -1;
 
+  // A short file is read whole by one read, with nothing to read ahead.
+  const int reads_before = inner_.reads_at;
+  const std::string short_path = (scratch_.Path() / "SHORT").string();
+  std::ofstream(short_path, std::ios::binary) << "A.ZIP 1 12-01-26 x\r\n";
+  const int short_file = calls_.Open(short_path, Access::kRead, Creation::kExistingOnly).value;
+  std::vector<char> buffer(kBlock);
+  EXPECT_EQ(calls_.Read(short_file, buffer.data(), buffer.size()).value, 20u);
+  EXPECT_EQ(calls_.Read(short_file, buffer.data(), buffer.size()).value, 0u);
+  (void)calls_.Close(short_file);
+
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
-  const int reads_before = inner_.reads_at;
   ASSERT_EQ(write(ends[1], "line\r\n", 6), 6);
-  std::vector<char> buffer(kBlock);
   EXPECT_EQ(calls_.Read(ends[0], buffer.data(), buffer.size()).value, 6u);
   ASSERT_EQ(write(ends[1], "more\r\n", 6), 6);
   EXPECT_EQ(calls_.Read(ends[0], buffer.data(), buffer.size()).value, 6u);

@@ -9,6 +9,7 @@
 #include "dos_errors.h"
 #include "host_path.h"
 #include "windows_errors.h"
+#include "windows_read_ahead.h"
 #include "windows_standard_streams.h"
 #include "windows_swap.h"
 #include "windows_text.h"
@@ -171,6 +172,10 @@ std::wstring FinalPathOf(HANDLE handle) {
 
 }  // namespace
 
+WindowsFileSystem::WindowsFileSystem() : read_ahead_(std::make_unique<WindowsReadAhead>()) {}
+
+WindowsFileSystem::~WindowsFileSystem() = default;
+
 SysResult<int> WindowsFileSystem::Open(const std::string& path, Access access, Sharing sharing,
                                        Creation creation) {
   if (HoldsNul(path)) return {-1, dos::kInvalidFunction};
@@ -196,18 +201,18 @@ SysResult<int> WindowsFileSystem::Open(const std::string& path, Access access, S
     return {-1, dos::kAccessDenied};
   }
   GiveOutHandle(handle);
+  read_ahead_->Forget(handle);
   return {HandleNumber(handle), 0};
 }
 
 SysResult<size_t> WindowsFileSystem::Read(int handle, void* buffer, size_t size) {
   const DWORD wanted = static_cast<DWORD>(std::min<size_t>(size, 1u << 30));
-  DWORD read = 0;
-  if (!ReadFile(HandleOf(handle), buffer, wanted, &read, nullptr)) {
-    const DWORD error = GetLastError();
-    if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) return {0, 0};
-    return {0, DosErrorFromWin32(error)};
+  const WindowsResult<DWORD> read = read_ahead_->Read(HandleOf(handle), buffer, wanted);
+  if (!read.ok()) {
+    if (read.error == ERROR_HANDLE_EOF || read.error == ERROR_BROKEN_PIPE) return {0, 0};
+    return {0, DosErrorFromWin32(read.error)};
   }
-  return {read, 0};
+  return {read.value, 0};
 }
 
 SysResult<size_t> WindowsFileSystem::Write(int handle, const void* buffer, size_t size) {
@@ -218,6 +223,7 @@ SysResult<size_t> WindowsFileSystem::Write(int handle, const void* buffer, size_
     }
     return {size, 0};
   }
+  read_ahead_->DropFileOf(HandleOf(handle));
   const DWORD wanted = static_cast<DWORD>(std::min<size_t>(size, 1u << 30));
   DWORD written = 0;
   if (!WriteFile(HandleOf(handle), buffer, wanted, &written, nullptr)) {
@@ -230,6 +236,7 @@ SysResult<int64_t> WindowsFileSystem::Seek(int handle, int64_t offset, SeekFrom 
   DWORD method = FILE_BEGIN;
   if (from == SeekFrom::kCurrent) method = FILE_CURRENT;
   if (from == SeekFrom::kEnd) method = FILE_END;
+  read_ahead_->Drop(HandleOf(handle));
   LARGE_INTEGER distance{};
   distance.QuadPart = offset;
   LARGE_INTEGER position{};
@@ -238,6 +245,8 @@ SysResult<int64_t> WindowsFileSystem::Seek(int handle, int64_t offset, SeekFrom 
 }
 
 uint16_t WindowsFileSystem::Close(int handle) {
+  // The thread may be reading the handle: its number must not be reused meanwhile.
+  read_ahead_->Forget(HandleOf(handle));
   if (handle > kStandardError) TakeBackHandle(HandleOf(handle));
   return CloseHandle(HandleOf(handle)) ? 0 : LastError();
 }
@@ -316,6 +325,7 @@ SysResult<std::string> WindowsFileSystem::RealPath(const std::string& path) {
 
 TemporaryResult WindowsFileSystem::ReplaceByTemporary(const std::string& temporary,
                                                       const std::string& target) {
+  read_ahead_->DropAll();
   const std::wstring from = WideFromBytes(temporary);
   const std::wstring to = WideFromBytes(target);
   // A target that is gone has no attributes to pass on: the temporary takes its name as it is.
@@ -345,10 +355,12 @@ TemporaryResult WindowsFileSystem::ReplaceByTemporary(const std::string& tempora
 
 ReplaceResult WindowsFileSystem::ReplaceListing(const SwapPaths& paths,
                                                 const FileIdentity& scanned) {
+  read_ahead_->DropAll();
   return SwapInCopy(RealWindowsCalls(), paths, scanned);
 }
 
 SysResult<int> WindowsFileSystem::ClaimFile(const std::string& path, LockWait wait) {
+  read_ahead_->DropAll();
   if (HoldsNul(path)) return {-1, dos::kInvalidFunction};
   const std::wstring name = WideFromBytes(path);
   // Rounds in which the name held another claim's file, was being removed, or was a link.
@@ -407,12 +419,14 @@ SysResult<int> WindowsFileSystem::ClaimFile(const std::string& path, LockWait wa
       continue;
     }
     GiveOutHandle(claim.Get(), mine.value.identity.volume);
+    read_ahead_->Forget(claim.Get());
     return {HandleNumber(claim.Release()), 0};
   }
   return {-1, dos::kAccessDenied};
 }
 
 void WindowsFileSystem::ReleaseLock(int lock) {
+  read_ahead_->Forget(HandleOf(lock));
   TakeBackHandle(HandleOf(lock));
   CloseHandle(HandleOf(lock));
 }

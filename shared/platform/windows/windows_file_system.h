@@ -1,14 +1,23 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <memory>
+
 #include "file_system.h"
 
 namespace board {
+
+class WindowsReadAhead;
 
 // The layer's file system on Windows: channels on Win32 handles whose share modes come from
 // the DOS mode byte's sharing field, each Win32 error mapped to its DOS number once, here.
 class WindowsFileSystem : public FileSystem {
  public:
+  WindowsFileSystem();
+  ~WindowsFileSystem() override;
+  WindowsFileSystem(const WindowsFileSystem&) = delete;
+  WindowsFileSystem& operator=(const WindowsFileSystem&) = delete;
+
   SysResult<int> Open(const std::string& path, Access access, Sharing sharing,
                       Creation creation) override;
   SysResult<size_t> Read(int handle, void* buffer, size_t size) override;
@@ -31,6 +40,10 @@ class WindowsFileSystem : public FileSystem {
   ReplaceResult ReplaceListing(const SwapPaths& paths, const FileIdentity& scanned) override;
   SysResult<int> ClaimFile(const std::string& path, LockWait wait) override;
   void ReleaseLock(int lock) override;
+
+ private:
+  // Reads of a disk file a block ahead (windows_read_ahead.h).
+  std::unique_ptr<WindowsReadAhead> read_ahead_;
 };
 
 }  // namespace board
