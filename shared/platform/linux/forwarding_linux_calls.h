@@ -49,6 +49,7 @@ class ForwardingLinuxCalls : public LinuxCalls {
   }
   int Close(int fd) override { return inner_.Close(fd); }
   int Sync(int fd) override { return inner_.Sync(fd); }
+  void StartWriteBack(int fd) override { inner_.StartWriteBack(fd); }
   LinuxResult<LinuxStatus> StatusOf(int fd) override { return inner_.StatusOf(fd); }
   LinuxResult<LinuxStatus> Status(const std::string& path, LinkHandling links) override {
     return inner_.Status(path, links);

@@ -303,6 +303,11 @@ class RealCalls : public LinuxCalls {
     return ErrorOf(Retrying([&] { return ::fsync(fd); }));
   }
 
+  void StartWriteBack(int fd) override {
+    // Only a start: a failure (no disk behind the file, a pipe) leaves it all to Sync.
+    (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  }
+
   LinuxResult<LinuxStatus> StatusOf(int fd) override {
     struct stat st {};
     if (::fstat(fd, &st) == -1) return {{}, errno};

@@ -90,6 +90,9 @@ class LinuxCalls {
   virtual int Close(int fd) = 0;
   // Flushes a file's data (or a directory's entries) to the disk.
   virtual int Sync(int fd) = 0;
+  // Starts writing a file's changed data to the disk without waiting for it, so that a later
+  // Sync has less to wait for; nothing where the file system keeps no disk.
+  virtual void StartWriteBack(int fd) = 0;
   // Status of an open file.
   virtual LinuxResult<LinuxStatus> StatusOf(int fd) = 0;
   // Status of a named file.

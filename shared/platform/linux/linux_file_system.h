@@ -37,6 +37,10 @@ class LinuxFileSystem : public FileSystem {
   void ReleaseLock(int lock) override;
 
  private:
+  // A write this large starts the disk writing the file's changed data (StartWriteBack).
+  static constexpr size_t kWriteBackBlock = 256 * 1024;
+  // After a write of `written` bytes through `handle`.
+  void WroteBlock(int handle, const LinuxResult<size_t>& written);
   // A working file this process holds the claim on: opens of its name for writing reach the
   // claimed file through the claim's descriptor, never through the name.
   struct Claim {

@@ -15,6 +15,7 @@
 #include "fault_injecting_linux_calls.h"
 #include "file_contents.h"
 #include "file_helpers.h"
+#include "forwarding_linux_calls.h"
 #include "model_display.h"
 #include "scratch_directory.h"
 #include "text_screen.h"
@@ -96,6 +97,36 @@ TEST_F(LinuxFileSystemTest, AGatheredWriteWritesThePiecesInOrder) {
   EXPECT_EQ(calls_.Calls(Call::kWrite), 3);
   EXPECT_EQ(files_.Close(opened.value), 0);
   EXPECT_EQ(ReadAll("out.txt"), "one two threeone tw");
+}
+
+// Real calls that count the write-backs started.
+class WriteBackCounter : public ForwardingLinuxCalls {
+ public:
+  WriteBackCounter() : ForwardingLinuxCalls(RealLinuxCalls()) {}
+  void StartWriteBack(int fd) override {
+    ++started;
+    ForwardingLinuxCalls::StartWriteBack(fd);
+  }
+  int started = 0;
+};
+
+// A large write starts the disk writing what it wrote; a small one leaves it to the Sync.
+TEST_F(LinuxFileSystemTest, ALargeWriteStartsTheDiskWriting) {
+  WriteBackCounter calls;
+  LinuxFileSystem files(calls);
+  const SysResult<int> opened =
+      files.Open("out.txt", Access::kWrite, Sharing::kCompatibility, Creation::kCreateNew);
+  ASSERT_TRUE(opened.ok());
+  const std::string block(512 * 1024, 'x');
+  EXPECT_EQ(files.Write(opened.value, "line\r\n", 6).value, 6u);
+  EXPECT_EQ(calls.started, 0);
+  EXPECT_EQ(files.Write(opened.value, block.data(), block.size()).value, block.size());
+  EXPECT_EQ(calls.started, 1);
+  const WritePiece pieces[] = {{block.data(), block.size()}};
+  EXPECT_EQ(files.WriteGathered(opened.value, pieces, 1).value, block.size());
+  EXPECT_EQ(calls.started, 2);
+  EXPECT_EQ(files.Close(opened.value), 0);
+  EXPECT_EQ(ReadAll("out.txt").size(), 6 + 2 * block.size());
 }
 
 // A range is copied inside the kernel from where the caller says, to where the copy's file

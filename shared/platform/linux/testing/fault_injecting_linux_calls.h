@@ -76,6 +76,8 @@ class FaultInjectingLinuxCalls : public LinuxCalls {
   LinuxResult<int64_t> Seek(int fd, int64_t offset, SeekFrom from) override;
   int Close(int fd) override;
   int Sync(int fd) override;
+  // Passed on uncounted: it has no result to fail.
+  void StartWriteBack(int fd) override { inner_.StartWriteBack(fd); }
   LinuxResult<LinuxStatus> StatusOf(int fd) override;
   LinuxResult<LinuxStatus> Status(const std::string& path, LinkHandling links) override;
   int ChangePermissions(int fd, uint32_t permissions) override;
