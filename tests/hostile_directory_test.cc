@@ -406,6 +406,44 @@ TEST_F(HostileDirectoryTest, AListingCutShortUnderItsUnwrittenCopyStaysAsTheNode
   }
 }
 
+// The node user rewrites a line in place, in the part of a listing the cleaner has just read
+// ahead of the scan: those bytes are older than the listing now, so the run must see the
+// change and scan again (or leave the listing alone), never swap in a copy without the line.
+TEST_F(HostileDirectoryTest, ALineRewrittenInTheBlockReadAheadIsKept) {
+  std::string block;
+  while (block.size() < 1024 * 1024) block += "FILE0001.ZIP      1234  12-01-26  Text\r\n";
+  const std::string listing = kStampedListing + block + block + kStampedListing + block;
+  // A line well inside the second block, which the first read of the scan does not reach.
+  const size_t line = listing.find("Text", listing.size() / 2);
+  if (!HaveProgram("strace")) GTEST_SKIP() << "strace is not installed";
+  for (int round = 0; round < 3; ++round) {
+    fs::remove(board_ / "DIR15.BAK");
+    WriteNodeFile("DIR15", listing);
+    NodeUser node([&](const auto& ready) {
+      int reads = 0;
+      WatchDirectory(
+          board_, IN_ACCESS,
+          [&](const std::string& name, uint32_t) {
+            // The second read of the listing is the one ahead of the scan.
+            if (name != "DIR15" || ++reads != 2) return;
+            const int fd = open((board_ / "DIR15").c_str(), O_WRONLY);
+            (void)!pwrite(fd, "NODE", 4, static_cast<off_t>(line));
+            close(fd);
+          },
+          ready);
+    });
+    ASSERT_TRUE(node.Ready());
+    // Each read slowed down, so that the scan is still going when the line is rewritten.
+    const RunEnd run = RunProgramFor({"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e",
+                                      "inject=read,pread64:delay_exit=20000", ZENDUP_PATH, "DIR15"},
+                                     {"ASAN_OPTIONS=detect_leaks=0"});
+    const std::string context = "round " + std::to_string(round) + ": " + run.log;
+    EXPECT_TRUE(run.exit_code == 0 || run.exit_code == 1) << context;
+    EXPECT_NE(ReadAll(board_ / "DIR15").find("  NODE\r\n"), std::string::npos) << context;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(board_ / "DIR15.###"))) << context;
+  }
+}
+
 // The node user flips a link to root's file and the cleaner's copy under one name, without a
 // moment where the name is missing (RENAME_EXCHANGE in a loop). Root's file keeps its owner,
 // mode and bytes, and the listing is always one whole file of the board's.
