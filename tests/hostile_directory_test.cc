@@ -369,6 +369,65 @@ TEST_F(HostileDirectoryTest, AListingSwappedDuringTheScanIsLeftAlone) {
   }
 }
 
+// The same swaps in a listing long enough to be read ahead of the scan, made at the moment the
+// cleaner's copy is first written. The blocks read ahead come from the descriptor of the
+// listing scanned, so no copy of it ever lands on what the name holds now: the run leaves
+// the name as the node user left it, refuses a FIFO, or (when it saw the change before its
+// swap) cleans the node's own file found there, its backup the file as the node put it.
+TEST_F(HostileDirectoryTest, AListingSwappedWhileReadAheadGetsNoCopyOfTheOldOne) {
+  std::string block;
+  while (block.size() < 1024 * 1024) block += "FILE0001.ZIP      1234  12-01-26  Text\r\n";
+  const std::string listing = kStampedListing + block + block + kStampedListing + block;
+  const fs::path name = board_ / "DIR15";
+  const struct Case {
+    const char* name;
+    std::function<void()> swap;
+    std::function<bool()> as_left;  // whether the name holds what the swap put there
+  } cases[] = {
+      {"a link to root's file", [&] { RenameLinkOver(board_, "DIR15", target_); },
+       [&] { return fs::is_symlink(name) && fs::read_symlink(name) == target_; }},
+      {"a FIFO", [&] { RenameFifoOver(board_, "DIR15"); },
+       [&] { return fs::is_fifo(fs::symlink_status(name)); }},
+      {"a file of the node user's",
+       [&] {
+         const fs::path staged = board_ / ".staged-file";
+         WriteAll(staged, kStampedListing);
+         rename(staged.c_str(), name.c_str());
+       },
+       [&] {
+         const std::string now = ReadAll(name);
+         if (now == kStampedListing) return !fs::exists(fs::symlink_status(board_ / "DIR15.BAK"));
+         return now == kCleanListing && ReadAll(board_ / "DIR15.BAK") == kStampedListing;
+       }},
+  };
+  if (!HaveProgram("strace")) GTEST_SKIP() << "strace is not installed";
+  for (const Case& c : cases) {
+    fs::remove(name);
+    fs::remove(board_ / "DIR15.BAK");
+    WriteNodeFile("DIR15", listing);
+    NodeUser node([&](const auto& ready) {
+      bool swapped = false;
+      WatchDirectory(
+          board_, IN_MODIFY,
+          [&](const std::string& changed, uint32_t) {
+            if (changed != "DIR15.###" || swapped) return;
+            swapped = true;
+            c.swap();
+          },
+          ready);
+    });
+    ASSERT_TRUE(node.Ready());
+    // Each read slowed down, so that the scan still reads when the name changes.
+    const RunEnd run = RunProgramFor({"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e",
+                                      "inject=read,pread64:delay_exit=20000", ZENDUP_PATH, "DIR15"},
+                                     {"ASAN_OPTIONS=detect_leaks=0"});
+    EXPECT_TRUE(run.exit_code == 0 || run.exit_code == 1) << c.name << ": " << run.log;
+    EXPECT_TRUE(c.as_left()) << c.name << ": " << run.log;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(board_ / "DIR15.###"))) << c.name;
+    ExpectTargetUntouched(c.name);
+  }
+}
+
 // The node user, whose listing it is, cuts it short once the cleaner has read it, while the
 // copy still stands unwritten for the listing's bytes: the copy cannot be made of bytes that
 // are gone, so the cut listing stays as the node user left it, and no copy is left behind.
