@@ -219,6 +219,15 @@ TEST_F(ProgramsOnConsoleTest, TheFilesWrittenAreTheLinuxBuilds) {
   const std::string upload = "UPLOAD.ZIP       1234  12-23-26  ";
   const std::string game = "GAME.ZIP        88123  12-23-26  ";
   const std::string second = kBar + " with a second line\r\n";
+  // Megabytes, which are read ahead and written behind in blocks.
+  std::string many_stamped = "header\r\n";
+  std::string many_clean = "header\r\n";
+  std::string many_lines;
+  while (many_stamped.size() < 3'000'000) {
+    many_stamped += upload + kWarning + "\r\n" + kBar + " Text\r\n";
+    many_clean += upload + "Text\r\n";
+    many_lines += kBar + " and more\r\n";
+  }
   const Case cases[] = {
       {"one line", MOKTAP_PATH, upload + "Text\r\n",
        upload + kWarning + "\r\n" + kBar + " Text\r\n"},
@@ -242,13 +251,23 @@ TEST_F(ProgramsOnConsoleTest, TheFilesWrittenAreTheLinuxBuilds) {
        "FILE.ZIP  1  12-23-26  x " + kWarning + "\r\n" + kBar + "\r\n"},
       {"no final line end", ZENDUP_PATH, upload + kWarning + "\r\n" + kBar + " Text",
        upload + "Text\r\n"},
+      {"megabytes", ZENDUP_PATH, many_stamped, many_clean},
+      {"a description of megabytes", MOKTAP_PATH, upload + "Text\r\n" + many_lines,
+       upload + kWarning + "\r\n" + kBar + " Text\r\n" + many_lines},
   };
   for (const Case& c : cases) {
     const bool stamper = std::string(c.program) == MOKTAP_PATH;
     const fs::path file = stamper ? directory_ / "UPDESC.3" : listing_;
     std::ofstream(file, std::ios::binary) << c.before;
     (void)RunOnHarness(c.program, stamper ? L"" : Quoted(listing_), L"");
-    EXPECT_EQ(ReadAll(file), c.after) << c.name;
+    const std::string now = ReadAll(file);
+    // A difference of megabytes is shown by its sizes.
+    if (c.after.size() < 4096) {
+      EXPECT_EQ(now, c.after) << c.name;
+    } else {
+      EXPECT_TRUE(now == c.after) << c.name << ": " << now.size() << " bytes for "
+                                  << c.after.size();
+    }
   }
 }
 

@@ -13,6 +13,7 @@
 #include "windows_standard_streams.h"
 #include "windows_swap.h"
 #include "windows_text.h"
+#include "windows_write_behind.h"
 
 namespace board {
 
@@ -172,13 +173,16 @@ std::wstring FinalPathOf(HANDLE handle) {
 
 }  // namespace
 
-WindowsFileSystem::WindowsFileSystem() : read_ahead_(std::make_unique<WindowsReadAhead>()) {}
+WindowsFileSystem::WindowsFileSystem()
+    : read_ahead_(std::make_unique<WindowsReadAhead>()),
+      write_behind_(std::make_unique<WindowsWriteBehind>(*read_ahead_)) {}
 
 WindowsFileSystem::~WindowsFileSystem() = default;
 
 SysResult<int> WindowsFileSystem::Open(const std::string& path, Access access, Sharing sharing,
                                        Creation creation) {
   if (HoldsNul(path)) return {-1, dos::kInvalidFunction};
+  write_behind_->Await();
   const bool emptying = creation == Creation::kEmptyExisting;
   const HANDLE handle =
       CreateFileW(WideFromBytes(path).c_str(), DesiredAccessOf(access), ShareModeOf(sharing),
@@ -202,10 +206,14 @@ SysResult<int> WindowsFileSystem::Open(const std::string& path, Access access, S
   }
   GiveOutHandle(handle);
   read_ahead_->Forget(handle);
+  (void)write_behind_->Forget(handle);
   return {HandleNumber(handle), 0};
 }
 
 SysResult<size_t> WindowsFileSystem::Read(int handle, void* buffer, size_t size) {
+  // The file written behind is never the one read ahead (each write drops a read-ahead of
+  // its file), so only a read of another may have to see that write first.
+  if (!read_ahead_->Holds(HandleOf(handle))) write_behind_->Await();
   const DWORD wanted = static_cast<DWORD>(std::min<size_t>(size, 1u << 30));
   const WindowsResult<DWORD> read = read_ahead_->Read(HandleOf(handle), buffer, wanted);
   if (!read.ok()) {
@@ -217,25 +225,24 @@ SysResult<size_t> WindowsFileSystem::Read(int handle, void* buffer, size_t size)
 
 SysResult<size_t> WindowsFileSystem::Write(int handle, const void* buffer, size_t size) {
   if (handle == kStandardOutput || handle == kStandardError) {
+    write_behind_->Await();
     // Messages for the console or a log, as Windows text.
     if (!WriteStandardText(HandleOf(handle), {static_cast<const char*>(buffer), size})) {
       return {0, dos::kInvalidHandle};
     }
     return {size, 0};
   }
-  read_ahead_->DropFileOf(HandleOf(handle));
   const DWORD wanted = static_cast<DWORD>(std::min<size_t>(size, 1u << 30));
-  DWORD written = 0;
-  if (!WriteFile(HandleOf(handle), buffer, wanted, &written, nullptr)) {
-    return {written, DosWriteErrorFromWin32(GetLastError())};
-  }
-  return {written, 0};
+  const WindowsResult<DWORD> written = write_behind_->Write(HandleOf(handle), buffer, wanted);
+  if (!written.ok()) return {written.value, DosWriteErrorFromWin32(written.error)};
+  return {written.value, 0};
 }
 
 SysResult<int64_t> WindowsFileSystem::Seek(int handle, int64_t offset, SeekFrom from) {
   DWORD method = FILE_BEGIN;
   if (from == SeekFrom::kCurrent) method = FILE_CURRENT;
   if (from == SeekFrom::kEnd) method = FILE_END;
+  write_behind_->Await();
   read_ahead_->Drop(HandleOf(handle));
   LARGE_INTEGER distance{};
   distance.QuadPart = offset;
@@ -245,21 +252,29 @@ SysResult<int64_t> WindowsFileSystem::Seek(int handle, int64_t offset, SeekFrom 
 }
 
 uint16_t WindowsFileSystem::Close(int handle) {
-  // The thread may be reading the handle: its number must not be reused meanwhile.
+  // The threads may be using the handle: its number must not be reused meanwhile.
+  const DWORD unwritten = write_behind_->Forget(HandleOf(handle));
   read_ahead_->Forget(HandleOf(handle));
   if (handle > kStandardError) TakeBackHandle(HandleOf(handle));
-  return CloseHandle(HandleOf(handle)) ? 0 : LastError();
+  const bool closed = CloseHandle(HandleOf(handle));
+  if (unwritten != 0) return DosWriteErrorFromWin32(unwritten);
+  return closed ? 0 : LastError();
 }
 
 uint16_t WindowsFileSystem::Sync(int handle) {
+  if (const DWORD unwritten = write_behind_->TakeError(HandleOf(handle))) {
+    return DosWriteErrorFromWin32(unwritten);
+  }
   return FlushFileBuffers(HandleOf(handle)) ? 0 : LastError();
 }
 
 SysResult<FileStatus> WindowsFileSystem::StatusOf(int handle) {
+  write_behind_->Await();
   return StatusOfHandle(HandleOf(handle));
 }
 
 SysResult<FileStatus> WindowsFileSystem::Status(const std::string& path, LinkHandling links) {
+  write_behind_->Await();
   if (HoldsNul(path)) return {{}, dos::kInvalidFunction};
   const OwnedHandle file(OpenForStatus(WideFromBytes(path), links));
   if (!file.Valid()) return {{}, LastError()};
@@ -268,6 +283,7 @@ SysResult<FileStatus> WindowsFileSystem::Status(const std::string& path, LinkHan
 
 SysResult<FileStatus> WindowsFileSystem::StatusForKind(const std::string& path,
                                                        LinkHandling links) {
+  write_behind_->Await();
   if (HoldsNul(path)) return {{}, dos::kInvalidFunction};
   const OwnedHandle file(OpenForStatus(WideFromBytes(path), links));
   if (!file.Valid()) return {{}, LastError()};
@@ -275,12 +291,14 @@ SysResult<FileStatus> WindowsFileSystem::StatusForKind(const std::string& path,
 }
 
 uint16_t WindowsFileSystem::Unlink(const std::string& path) {
+  write_behind_->Await();
   if (HoldsNul(path)) return dos::kInvalidFunction;
   return DeleteFileW(WideFromBytes(path).c_str()) ? 0 : LastError();
 }
 
 uint16_t WindowsFileSystem::Rename(const std::string& from, const std::string& to,
                                    RenameMode mode) {
+  write_behind_->Await();
   if (HoldsNul(from) || HoldsNul(to)) return dos::kInvalidFunction;
   if (Move(WideFromBytes(from), WideFromBytes(to), mode)) return 0;
   const DWORD error = GetLastError();
@@ -292,6 +310,7 @@ uint16_t WindowsFileSystem::Rename(const std::string& from, const std::string& t
 }
 
 SysResult<std::vector<std::string>> WindowsFileSystem::ListDirectory(const std::string& path) {
+  write_behind_->Await();
   if (HoldsNul(path)) return {{}, dos::kInvalidFunction};
   const std::wstring pattern = WideFromBytes(JoinPath(path.empty() ? "." : path, "*"));
   WIN32_FIND_DATAW found{};
@@ -313,6 +332,7 @@ SysResult<std::vector<std::string>> WindowsFileSystem::ListDirectory(const std::
 }
 
 SysResult<std::string> WindowsFileSystem::RealPath(const std::string& path) {
+  write_behind_->Await();
   if (HoldsNul(path)) return {{}, dos::kInvalidFunction};
   const std::wstring wide = WideFromBytes(path);
   const OwnedHandle file(OpenForStatus(wide, LinkHandling::kFollow));
@@ -325,6 +345,7 @@ SysResult<std::string> WindowsFileSystem::RealPath(const std::string& path) {
 
 TemporaryResult WindowsFileSystem::ReplaceByTemporary(const std::string& temporary,
                                                       const std::string& target) {
+  write_behind_->Await();
   read_ahead_->DropAll();
   const std::wstring from = WideFromBytes(temporary);
   const std::wstring to = WideFromBytes(target);
@@ -355,11 +376,13 @@ TemporaryResult WindowsFileSystem::ReplaceByTemporary(const std::string& tempora
 
 ReplaceResult WindowsFileSystem::ReplaceListing(const SwapPaths& paths,
                                                 const FileIdentity& scanned) {
+  write_behind_->Await();
   read_ahead_->DropAll();
   return SwapInCopy(RealWindowsCalls(), paths, scanned);
 }
 
 SysResult<int> WindowsFileSystem::ClaimFile(const std::string& path, LockWait wait) {
+  write_behind_->Await();
   read_ahead_->DropAll();
   if (HoldsNul(path)) return {-1, dos::kInvalidFunction};
   const std::wstring name = WideFromBytes(path);
@@ -420,12 +443,14 @@ SysResult<int> WindowsFileSystem::ClaimFile(const std::string& path, LockWait wa
     }
     GiveOutHandle(claim.Get(), mine.value.identity.volume);
     read_ahead_->Forget(claim.Get());
+    (void)write_behind_->Forget(claim.Get());
     return {HandleNumber(claim.Release()), 0};
   }
   return {-1, dos::kAccessDenied};
 }
 
 void WindowsFileSystem::ReleaseLock(int lock) {
+  (void)write_behind_->Forget(HandleOf(lock));
   read_ahead_->Forget(HandleOf(lock));
   TakeBackHandle(HandleOf(lock));
   CloseHandle(HandleOf(lock));

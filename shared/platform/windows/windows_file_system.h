@@ -8,6 +8,7 @@
 namespace board {
 
 class WindowsReadAhead;
+class WindowsWriteBehind;
 
 // The layer's file system on Windows: channels on Win32 handles whose share modes come from
 // the DOS mode byte's sharing field, each Win32 error mapped to its DOS number once, here.
@@ -44,6 +45,8 @@ class WindowsFileSystem : public FileSystem {
  private:
   // Reads of a disk file a block ahead (windows_read_ahead.h).
   std::unique_ptr<WindowsReadAhead> read_ahead_;
+  // Large writes of a disk file made on a thread (windows_write_behind.h).
+  std::unique_ptr<WindowsWriteBehind> write_behind_;
 };
 
 }  // namespace board

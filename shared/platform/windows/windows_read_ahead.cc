@@ -22,21 +22,11 @@ bool MoveTo(HANDLE handle, int64_t offset) {
 
 }  // namespace
 
-WindowsReadAhead::~WindowsReadAhead() {
-  if (worker_state_ != Worker::kRunning) return;
-  AwaitAhead();
-  stopping_ = true;
-  SetEvent(start_);
-  WaitForSingleObject(worker_, INFINITE);
-  CloseHandle(worker_);
-  CloseHandle(start_);
-  CloseHandle(done_);
-}
+WindowsReadAhead::~WindowsReadAhead() { AwaitAhead(); }
 
 void WindowsReadAhead::AwaitAhead() {
-  if (!pending_) return;
-  WaitForSingleObject(done_, INFINITE);
-  pending_ = false;
+  if (!worker_.Busy()) return;
+  worker_.Await();
   block_.Added(got_);
   // The thread's read moved the position of the handle, which the program's reads share.
   if (!MoveTo(ahead_.handle, block_.Offset())) ahead_ = Ahead{};
@@ -124,47 +114,25 @@ void WindowsReadAhead::StartAhead(HANDLE handle, DWORD size) {
   }
   if (block_.Have() >= size) return;
   block_.Reserve(size);
-  if (worker_state_ == Worker::kNone)
-    worker_state_ = StartWorker() ? Worker::kRunning : Worker::kUnavailable;
-  if (worker_state_ != Worker::kRunning) return;
+  if (!worker_.Available()) return;
   ahead_.asked = size - static_cast<DWORD>(block_.Have());
   got_ = 0;
-  pending_ = true;
-  SetEvent(start_);
+  worker_.Start();
 }
 
-bool WindowsReadAhead::StartWorker() {
-  start_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  done_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  if (start_ != nullptr && done_ != nullptr) {
-    worker_ = CreateThread(nullptr, 64 * 1024, &WindowsReadAhead::WorkOf, this,
-                           STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-    if (worker_ != nullptr) return true;
-  }
-  if (start_ != nullptr) CloseHandle(start_);
-  if (done_ != nullptr) CloseHandle(done_);
-  return false;
+void WindowsReadAhead::ReadAheadOf(void* read_ahead) {
+  static_cast<WindowsReadAhead*>(read_ahead)->ReadAheadOnce();
 }
 
-DWORD WINAPI WindowsReadAhead::WorkOf(void* read_ahead) {
-  static_cast<WindowsReadAhead*>(read_ahead)->Work();
-  return 0;
-}
-
-void WindowsReadAhead::Work() {
-  for (;;) {
-    WaitForSingleObject(start_, INFINITE);
-    if (stopping_) return;
-    // The program waits for done_ before it touches the block or the handle again.
-    OVERLAPPED at{};
-    const uint64_t offset = static_cast<uint64_t>(block_.Offset()) + block_.Have();
-    at.Offset = static_cast<DWORD>(offset);
-    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    DWORD read = 0;
-    // A failed read ahead is read again when asked for, and gives its error then.
-    got_ = ReadFile(ahead_.handle, block_.End(), ahead_.asked, &read, &at) ? read : 0;
-    SetEvent(done_);
-  }
+void WindowsReadAhead::ReadAheadOnce() {
+  // The program waits for the job before it touches the block or the handle again.
+  OVERLAPPED at{};
+  const uint64_t offset = static_cast<uint64_t>(block_.Offset()) + block_.Have();
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD read = 0;
+  // A failed read ahead is read again when asked for, and gives its error then.
+  got_ = ReadFile(ahead_.handle, block_.End(), ahead_.asked, &read, &at) ? read : 0;
 }
 
 }  // namespace board

@@ -8,6 +8,7 @@
 
 #include "read_ahead_block.h"
 #include "windows_calls.h"
+#include "windows_worker.h"
 
 namespace board {
 
@@ -32,6 +33,8 @@ class WindowsReadAhead {
   // Reads up to `size` bytes from the handle's position, as ReadFile: the bytes read ahead
   // first, then what they did not hold.
   [[nodiscard]] WindowsResult<DWORD> Read(HANDLE handle, void* buffer, DWORD size);
+  // Whether `handle` is the one read ahead of.
+  [[nodiscard]] bool Holds(HANDLE handle) const { return ahead_.handle == handle; }
   // Forgets what was read ahead of `handle`, once no read of it is in flight.
   void Drop(HANDLE handle);
   // Forgets what was read ahead of the file `handle` is open on, through whichever handle.
@@ -43,8 +46,8 @@ class WindowsReadAhead {
   void Forget(HANDLE handle);
 
  private:
-  // The handle read ahead of and its file's number; while `pending_`, a read of `asked`
-  // bytes behind those block_ holds.
+  // The handle read ahead of and its file's number; while the worker is busy, a read of
+  // `asked` bytes behind those block_ holds.
   struct Ahead {
     HANDLE handle = INVALID_HANDLE_VALUE;
     uint64_t file_index = 0;
@@ -58,18 +61,10 @@ class WindowsReadAhead {
   [[nodiscard]] DWORD TakeAhead(HANDLE handle, char* buffer, DWORD size);
   // Asks the thread to read `size` bytes of `handle` after those the block has.
   void StartAhead(HANDLE handle, DWORD size);
-  // Starts the thread: false when it cannot be had.
-  bool StartWorker();
-  // The thread's loop: each read asked for, until the read-ahead ends.
-  void Work();
-  static DWORD WINAPI WorkOf(void* read_ahead);
+  // The thread's job: reads `asked` bytes behind those the block holds.
+  void ReadAheadOnce();
+  static void ReadAheadOf(void* read_ahead);
 
-  enum class Worker { kNone, kRunning, kUnavailable } worker_state_ = Worker::kNone;
-  HANDLE worker_ = nullptr;
-  HANDLE start_ = nullptr;  // auto-reset: a read is asked for, or the thread is to end
-  HANDLE done_ = nullptr;   // auto-reset: the read asked for ended
-  bool pending_ = false;
-  bool stopping_ = false;
   DWORD got_ = 0;  // what the read in flight added to the block
   Ahead ahead_;
   // The handle a write was last made through and the number of its file.
@@ -78,6 +73,8 @@ class WindowsReadAhead {
     uint64_t file_index = 0;
   } checked_;
   ReadAheadBlock block_;
+  // Last, so that it ends before what its job uses.
+  WindowsWorker worker_{&WindowsReadAhead::ReadAheadOf, this};
 };
 
 }  // namespace board
