@@ -534,7 +534,11 @@ TEST_F(ChannelsTest, WritesReachTheFileWhenTheBufferFillsAndAtClose) {
     written += piece.size();
   }
   EXPECT_GE(files_.Calls(Operation::kWrite), 1);
-  EXPECT_GE(fs::file_size("out.txt"), ChannelTable::kBufferSize - piece.size());
+  // Seen through the file system, which on Windows may still be writing the block behind.
+  const SysResult<FileStatus> status = files_.StatusForKind("out.txt", LinkHandling::kNoFollow);
+  ASSERT_TRUE(status.ok());
+  EXPECT_GE(status.value.identity.size,
+            static_cast<int64_t>(ChannelTable::kBufferSize - piece.size()));
   channels_.WriteLine(2, "");
   channels_.CloseFile(2);
   EXPECT_EQ(ReadAll("out.txt"), std::string(written, 'p') + "\r\n");
