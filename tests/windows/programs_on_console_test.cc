@@ -797,9 +797,10 @@ TEST_F(HeldListingTest, ASecondCleanerLeavesTheFirstOnesWorkAlone) {
 }
 
 // A node renames the copy away while its blocks are still being written behind and puts a
-// file of its own under the copy's name: the run's writes stay in the file it claimed, now
-// under the node's name for it, and the node's file never becomes the listing. (The run
-// removes what its working name holds as it ends, as on Linux.)
+// file of its own, or a second name of another file, under the copy's name: the run's writes
+// stay in the file it claimed, now under the node's name for it, the file the name leads to
+// is never written, and it never becomes the listing. (The run removes what its working
+// name holds as it ends, as on Linux; a second name goes without its file.)
 TEST_F(HeldListingTest, ACopySwappedWhileWrittenBehindIsNeverSwappedIn) {
   std::string stamped = "header\r\n";
   std::string clean = "header\r\n";
@@ -809,43 +810,62 @@ TEST_F(HeldListingTest, ACopySwappedWhileWrittenBehindIsNeverSwappedIn) {
   }
   const fs::path copy = listing_.string() + ".###";
   const fs::path moved = directory_ / "gen" / "MOVED";
+  const fs::path other = directory_ / "gen" / "OTHER.DAT";
   const std::string nodes_own = "THE NODE'S OWN FILE\r\n";
-  int swapped = 0;
-  for (int round = 0; round < 5; ++round) {
-    WriteAll(listing_, stamped);
-    fs::remove(moved);
-    std::atomic<bool> stop{false};
-    std::atomic<bool> done{false};
-    std::thread node([&] {
-      // Once the first block has reached the copy.
-      while (!stop) {
-        WIN32_FILE_ATTRIBUTE_DATA data{};
-        if (GetFileAttributesExW(copy.c_str(), GetFileExInfoStandard, &data) &&
-            data.nFileSizeLow > 0 && MoveFileExW(copy.c_str(), moved.c_str(), 0)) {
-          WriteAll(copy, nodes_own);
-          done = true;
-          return;
+  const std::string others = "ANOTHER FILE OF THE BOARD\r\n";
+  enum class PutInstead { kItsOwnFile, kASecondName };
+  for (const PutInstead put : {PutInstead::kItsOwnFile, PutInstead::kASecondName}) {
+    const std::string kind = put == PutInstead::kItsOwnFile ? "own file" : "second name";
+    int swapped = 0;
+    for (int round = 0; round < 5; ++round) {
+      WriteAll(listing_, stamped);
+      WriteAll(other, others);
+      fs::remove(moved);
+      std::atomic<bool> stop{false};
+      std::atomic<bool> done{false};
+      std::atomic<bool> linked{false};
+      std::thread node([&] {
+        // Once the first block has reached the copy.
+        while (!stop) {
+          WIN32_FILE_ATTRIBUTE_DATA data{};
+          if (GetFileAttributesExW(copy.c_str(), GetFileExInfoStandard, &data) &&
+              data.nFileSizeLow > 0 && MoveFileExW(copy.c_str(), moved.c_str(), 0)) {
+            if (put == PutInstead::kItsOwnFile) {
+              WriteAll(copy, nodes_own);
+            } else {
+              linked = CreateHardLinkW(copy.c_str(), other.c_str(), nullptr) != 0;
+            }
+            done = true;
+            return;
+          }
+          Sleep(0);
         }
-        Sleep(0);
+      });
+      std::string logged;
+      const int exit_code =
+          RunWithoutConsole(ZENDUP_QUICK_PATH, L" --wait=0" + Quoted(kShortListing), logged);
+      stop = true;
+      node.join();
+      const std::string now = ReadAll(listing_);
+      EXPECT_NE(now, nodes_own) << kind << " " << round;
+      EXPECT_NE(now, others) << kind << " " << round;
+      EXPECT_EQ(ReadAll(other), others) << kind << " " << round << ": " << logged;
+      if (!done) continue;
+      ++swapped;
+      if (put == PutInstead::kASecondName) {
+        EXPECT_TRUE(linked.load()) << round;
       }
-    });
-    std::string logged;
-    const int exit_code =
-        RunWithoutConsole(ZENDUP_QUICK_PATH, L" --wait=0" + Quoted(kShortListing), logged);
-    stop = true;
-    node.join();
-    const std::string now = ReadAll(listing_);
-    EXPECT_NE(now, nodes_own) << round;
-    if (!done) continue;
-    ++swapped;
-    EXPECT_NE(exit_code, 0) << logged;
-    EXPECT_TRUE(now == stamped) << round << ": " << now.size() << " bytes, " << logged;
-    EXPECT_FALSE(fs::exists(listing_.string() + ".BAK")) << logged;
-    const std::string written = ReadAll(moved);
-    EXPECT_FALSE(written.empty());
-    EXPECT_EQ(clean.compare(0, written.size(), written), 0) << written.size() << " bytes";
+      EXPECT_NE(exit_code, 0) << kind << ": " << logged;
+      EXPECT_TRUE(now == stamped) << kind << " " << round << ": " << now.size() << " bytes, "
+                                  << logged;
+      EXPECT_FALSE(fs::exists(listing_.string() + ".BAK")) << kind << ": " << logged;
+      const std::string written = ReadAll(moved);
+      EXPECT_FALSE(written.empty()) << kind;
+      EXPECT_EQ(clean.compare(0, written.size(), written), 0)
+          << kind << ": " << written.size() << " bytes";
+    }
+    EXPECT_GT(swapped, 0) << kind;
   }
-  EXPECT_GT(swapped, 0);
 }
 
 // The scanned list as a Windows task names it, with a drive and backslashes in its lines: the
