@@ -24,21 +24,17 @@ class Counter {
   explicit Counter(int row) : row_(row) {}
   // Counts `count` more and shows the new value.
   void CountAndShow(Console& console, int64_t count = 1) {
-    size_t changed = 0;
+    value_ += count;
+    size_t changed = text_.size() - 1;
+    // One more, the common case: counted up in place, unless the count gains a digit.
     if (count == 1) {
-      ++value_;
-      size_t digit = text_.size();
-      while (digit > 1 && text_[digit - 1] == '9') text_[--digit] = '0';
-      changed = digit - 1;
-      if (digit == 1) {
-        text_.insert(1, 1, '1');
-        changed = 1;
-      } else {
-        ++text_[digit - 1];
-      }
+      while (changed > 0 && text_[changed] == '9') text_[changed--] = '0';
+    }
+    if (count == 1 && changed > 0) {
+      ++text_[changed];
     } else {
-      value_ += count;
       std::string text = NumberText(value_);
+      changed = 0;
       while (changed < text_.size() && text_[changed] == text[changed]) ++changed;
       text_.swap(text);
     }
@@ -58,25 +54,36 @@ class Counter {
   bool shown_ = false;
 };
 
-// What a stamped line is recognised by, for a pass over many lines at once.
-constexpr LineMark kStampLineMark{kStampMark, kStampMarkColumn};
+// The counters of a scan, each shown as it changes.
+class ShownCounts {
+ public:
+  ShownCounts(Console& console, int kept_row) : console_(console), kept_(kept_row) {}
+  // Counts a line read.
+  void CountLine() { lines_.CountAndShow(console_); }
+  // Counts a stamp removed.
+  void CountRemoved() { removed_.CountAndShow(console_); }
+  // Counts a stamped entry kept as it was.
+  void CountKept() { kept_.CountAndShow(console_); }
+  // Counts what went in one pass, shown at its end: between two frames no one sees the
+  // counts in between.
+  void CountPassed(const ScanCounts& passed) {
+    lines_.CountAndShow(console_, passed.lines);
+    if (passed.removed > 0) removed_.CountAndShow(console_, passed.removed);
+    if (passed.kept > 0) kept_.CountAndShow(console_, passed.kept);
+  }
+  [[nodiscard]] ScanCounts Counts() const {
+    return {lines_.Value(), removed_.Value(), kept_.Value()};
+  }
 
-// How a stamped line and the line after it are restored.
-struct RestoredEntry {
-  std::string_view head;  // what the stamped line keeps: the columns before its stamp
-  std::string_view tail;  // what follows it on the restored line
-  bool takes_next;        // whether the line after became part of the restored line
+ private:
+  Console& console_;
+  Counter lines_{kLineCounterRow};
+  Counter removed_{kRemovedCounterRow};
+  Counter kept_;
 };
 
-// The restore rule: a stamped line keeps the columns in front of its stamp and takes the
-// text of the stamper's continuation line after it, the "|" and what is in front of it left
-// out; when the line after is no continuation line, the stamped line keeps its head alone and
-// the line after stays a line of its own.
-RestoredEntry RestoreEntry(std::string_view stamped, std::string_view next) {
-  const std::string_view head = stamped.substr(0, kRestoredPrefixLength);
-  if (!IsContinuationLine(next)) return {head, {}, false};
-  return {head, next.substr(std::min(next.size(), kRestoredPrefixLength)), true};
-}
+// What a stamped line is recognised by, for a pass over many lines at once.
+constexpr LineMark kStampLineMark{kStampMark, kStampMarkColumn};
 
 // Whether a stamped entry keeps its stamp: with a scanned list, when the list does not name
 // its file.
@@ -87,113 +94,216 @@ bool KeepsStamp(const ScanChannels& scan, std::string_view stamped) {
 // How a whole line of a read-ahead ends.
 enum class LineEnd { kCrLf, kLoneCr };
 
-// How `line`, a whole line peeked at in a read-ahead, ends: its CR is there, and the byte
-// after. Only where lone-CR lines go in wide steps does that choose a way; elsewhere every
-// line counts as a CR LF one, and the code folds away.
+// Whether `line`, a whole line peeked at in a read-ahead, ends in CR LF: its CR is there, and
+// the byte after.
+bool EndsInCrLf(std::string_view line) { return line.data()[line.size() + 1] == '\n'; }
+
+// How `line`, a whole line peeked at in a read-ahead, ends. Only where lone-CR lines go in
+// wide steps does that choose a way; elsewhere every line counts as a CR LF one, and the code
+// folds away.
 LineEnd EndOf(std::string_view line) {
   if (PlatformSizes().plain_line_search != PlainLineSearch::kWideSteps) return LineEnd::kCrLf;
+  // Spelled out rather than through EndsInCrLf: small enough so that even a build for size
+  // inlines it, and folds it away.
   return line.data()[line.size() + 1] == '\n' ? LineEnd::kCrLf : LineEnd::kLoneCr;
+}
+
+// Where a pass over the source's read-ahead stands.
+struct WholeLinePass {
+  ScanCounts passed;
+  // How the last line passed ended: after a lone CR, the next line most likely ends in one
+  // too, and a search for CR LF lines would stop at once.
+  LineEnd last_end = LineEnd::kCrLf;
+  // Set when the plain lines at the read-ahead's start were passed already.
+  bool plain_passed = false;
+};
+
+// Passes `line`, whole in the read-ahead and not stamped, and the lone-CR lines from it on.
+void PassUnstampedLines(const ScanChannels& scan, std::string_view line, WholeLinePass& pass) {
+  ChannelTable& channels = scan.channels;
+  // A lone CR ends it, and perhaps the lines after it: each is written with CR LF.
+  const int64_t lone = channels.PassLoneCrLines(scan.source, scan.sink, kStampLineMark);
+  if (lone == 0) {
+    channels.WriteLine(scan.sink, line);
+    channels.SkipPeekedLine(scan.source, line);
+  }
+  pass.last_end = EndOf(line);
+  pass.passed.lines += std::max<int64_t>(lone, 1);
+}
+
+// Passes a stamped line the scanned list keeps, and the stamper's continuation line after
+// it, as they are: passed on as plain lines are where both end in CR LF, so that a copy still
+// the listing's own bytes stays so.
+void PassKeptEntry(const ScanChannels& scan, std::string_view line, std::string_view next,
+                   WholeLinePass& pass) {
+  ChannelTable& channels = scan.channels;
+  const bool with_next = IsContinuationLine(next);
+  if (EndsInCrLf(line) && (!with_next || EndsInCrLf(next))) {
+    channels.PassPeekedLines(scan.source, scan.sink,
+                             line.size() + 2 + (with_next ? next.size() + 2 : 0));
+  } else {
+    channels.WriteLine(scan.sink, line);
+    channels.SkipPeekedLine(scan.source, line);
+    if (with_next) {
+      channels.WriteLine(scan.sink, next);
+      channels.SkipPeekedLine(scan.source, next);
+    }
+  }
+  pass.passed.lines += with_next ? 2 : 1;
+  ++pass.passed.kept;
+  pass.last_end = EndOf(with_next ? next : line);
+}
+
+// Writes the line `restored` from the stamped `line` and the `next` one, and takes them.
+void PassRestoredLine(const ScanChannels& scan, std::string_view line, std::string_view next,
+                      const RestoredLine& restored, WholeLinePass& pass) {
+  ChannelTable& channels = scan.channels;
+  ++pass.passed.removed;
+  // Only where writes are gathered does that save a copy.
+  if (PlatformSizes().write_pieces >= 2 && restored.how == Restoring::kJoined && EndsInCrLf(next)) {
+    // The restored line is the stamped line's head and the continuation's text with its
+    // CR LF, both where they were read: passed from there, the stamp and the indent between
+    // them skipped. The text goes on with the plain lines after it, as one run.
+    const std::string_view head = restored.head;
+    channels.PassPeekedLines(scan.source, scan.sink, head.size());
+    channels.SkipPeekedBytes(
+        scan.source, static_cast<size_t>(restored.tail.data() - (head.data() + head.size())));
+    const size_t tail = restored.tail.size() + 2;
+    const CrLfLines after =
+        LeadingPlainLines(channels.ReadAhead(scan.source).substr(tail), kStampLineMark);
+    channels.PassPeekedLines(scan.source, scan.sink, tail + after.bytes);
+    pass.passed.lines += 2 + after.lines;
+    pass.plain_passed = true;
+    pass.last_end = LineEnd::kCrLf;
+    return;
+  }
+  channels.WriteLine(scan.sink, restored.head, restored.tail);
+  channels.SkipPeekedLine(scan.source, line);
+  ++pass.passed.lines;
+  pass.last_end = EndOf(line);
+  if (restored.how == Restoring::kJoined) {
+    channels.SkipPeekedLine(scan.source, next);
+    ++pass.passed.lines;
+    pass.last_end = EndOf(next);
+  }
 }
 
 // Passes the whole lines of the source's read-ahead to the sink, each stamped entry restored,
 // up to a line that is not whole there or a stamped one whose next line is not: what the line
 // by line steps would do with them. Plain lines go as they are, found in one pass; only a
 // line with a lone CR or a stamp is looked at by itself.
-ScanCounts PassWholeLines(const ScanChannels& scan) {
+ScanCounts PassWholeLines(const ScanChannels& given) {
+  // A copy of its own, whose fields no call can change: they are not read again after each
+  // (which costs code where it is tight).
+  const ScanChannels scan = given;
   ChannelTable& channels = scan.channels;
-  const int source = scan.source;
-  const int sink = scan.sink;
-  ScanCounts passed;
-  // Set when the plain lines at the read-ahead's start were passed already.
-  bool plain_passed = false;
-  // How the last line passed ended: after a lone CR, the next line most likely ends in one
-  // too, and a search for CR LF lines would stop at once.
-  LineEnd last_end = LineEnd::kCrLf;
+  WholeLinePass pass;
   for (;;) {
-    if (!plain_passed && last_end == LineEnd::kCrLf) {
-      const CrLfLines plain = LeadingPlainLines(channels.ReadAhead(source), kStampLineMark);
+    if (!pass.plain_passed && pass.last_end == LineEnd::kCrLf) {
+      const CrLfLines plain = LeadingPlainLines(channels.ReadAhead(scan.source), kStampLineMark);
       if (plain.bytes > 0) {
-        passed.lines += plain.lines;
-        channels.PassPeekedLines(source, sink, plain.bytes);
+        pass.passed.lines += plain.lines;
+        channels.PassPeekedLines(scan.source, scan.sink, plain.bytes);
       }
     }
-    plain_passed = false;
-    std::optional<std::string_view> line = channels.PeekWholeLine(source);
+    pass.plain_passed = false;
+    const std::optional<std::string_view> line = channels.PeekWholeLine(scan.source);
     // A line the read-ahead cuts: more is read in behind it, and it is looked at again.
     if (!line.has_value()) {
-      if (channels.ReadAheadMore(source)) continue;
-      return passed;
+      if (channels.ReadAheadMore(scan.source)) continue;
+      return pass.passed;
     }
     if (!IsStampedLine(*line)) {
-      // A lone CR ends it, and perhaps the lines after it: each is written with CR LF.
-      const int64_t lone = channels.PassLoneCrLines(source, sink, kStampLineMark);
-      if (lone == 0) {
-        channels.WriteLine(sink, *line);
-        channels.SkipPeekedLine(source, *line);
-      }
-      last_end = EndOf(*line);
-      passed.lines += std::max<int64_t>(lone, 1);
+      PassUnstampedLines(scan, *line, pass);
       continue;
     }
-    const size_t line_end = line->data()[line->size() + 1] == '\n' ? 2 : 1;
     const std::optional<std::string_view> next =
-        channels.PeekWholeLine(source, line->size() + line_end);
+        channels.PeekWholeLine(scan.source, line->size() + (EndsInCrLf(*line) ? 2 : 1));
     if (!next.has_value()) {
-      if (channels.ReadAheadMore(source)) continue;
-      return passed;
+      if (channels.ReadAheadMore(scan.source)) continue;
+      return pass.passed;
     }
+    // A stamp: kept as it is, or the line the rule restores.
     if (KeepsStamp(scan, *line)) {
-      // Kept: the stamped line and the stamper's continuation line go as they are, passed on
-      // as plain lines are where both end in CR LF, so that a copy still the listing's own
-      // bytes stays so.
-      const bool with_next = IsContinuationLine(*next);
-      const bool next_crlf = next->data()[next->size() + 1] == '\n';
-      if (line_end == 2 && (!with_next || next_crlf)) {
-        channels.PassPeekedLines(source, sink,
-                                 line->size() + 2 + (with_next ? next->size() + 2 : 0));
-      } else {
-        channels.WriteLine(sink, *line);
-        channels.SkipPeekedLine(source, *line);
-        if (with_next) {
-          channels.WriteLine(sink, *next);
-          channels.SkipPeekedLine(source, *next);
-        }
-      }
-      passed.lines += with_next ? 2 : 1;
-      ++passed.kept;
-      last_end = EndOf(with_next ? *next : *line);
-      continue;
-    }
-    const RestoredEntry entry = RestoreEntry(*line, *next);
-    ++passed.removed;
-    // Only where writes are gathered does that save a copy.
-    if (PlatformSizes().write_pieces >= 2 && entry.takes_next &&
-        next->data()[next->size() + 1] == '\n') {
-      // The restored line is the stamped line's head and the continuation's text with its
-      // CR LF, both where they were read: passed from there, the stamp and the indent between
-      // them skipped. The text goes on with the plain lines after it, as one run.
-      channels.PassPeekedLines(source, sink, entry.head.size());
-      channels.SkipPeekedBytes(
-          source, static_cast<size_t>(entry.tail.data() - (entry.head.data() + entry.head.size())));
-      const size_t tail = entry.tail.size() + 2;
-      const CrLfLines after =
-          LeadingPlainLines(channels.ReadAhead(source).substr(tail), kStampLineMark);
-      channels.PassPeekedLines(source, sink, tail + after.bytes);
-      passed.lines += 2 + after.lines;
-      plain_passed = true;
-      last_end = LineEnd::kCrLf;
-      continue;
-    }
-    channels.WriteLine(sink, entry.head, entry.tail);
-    channels.SkipPeekedLine(source, *line);
-    ++passed.lines;
-    last_end = EndOf(*line);
-    if (entry.takes_next) {
-      channels.SkipPeekedLine(source, *next);
-      ++passed.lines;
-      last_end = EndOf(*next);
+      PassKeptEntry(scan, *line, *next, pass);
+    } else {
+      PassRestoredLine(scan, *line, *next, RestoreLine(*line, *next), pass);
     }
   }
+}
+
+// Whether a scan goes on after a step.
+enum class ScanStep { kGoesOn, kOver };
+
+// kOver once the listing's data ended.
+ScanStep StepAfter(ChannelTable& channels, int source) {
+  return channels.AtEnd(source) != 0 ? ScanStep::kOver : ScanStep::kGoesOn;
+}
+
+// What the line by line steps hold. Each string holds a line, or the first piece of a line
+// longer than the channel's buffer, whose rest is copied through as it is read.
+struct LinesInHand {
+  std::string current;
+  std::string continuation;
+  // Set when `current` still has to be looked at without reading a new one.
+  bool held = false;
+};
+
+// Takes a stamped line in hand that the scanned list keeps, and the stamper's continuation
+// line after it: both go as they are. Another line after it stays in hand.
+ScanStep ScanKeptEntry(const ScanChannels& scan, ShownCounts& counts, LinesInHand& hand) {
+  ChannelTable& channels = scan.channels;
+  counts.CountKept();
+  channels.PassReadLine(scan.source, scan.sink, hand.current);
+  channels.ReadLine(scan.source, hand.current);
+  counts.CountLine();
+  if (!IsContinuationLine(hand.current)) {
+    hand.held = true;
+    return ScanStep::kGoesOn;
+  }
+  channels.PassReadLine(scan.source, scan.sink, hand.current);
+  return StepAfter(channels, scan.source);
+}
+
+// Takes a stamped line in hand and reads the line after it: the rule gives the restored line.
+ScanStep ScanRestoredEntry(const ScanChannels& scan, ShownCounts& counts, LinesInHand& hand) {
+  ChannelTable& channels = scan.channels;
+  counts.CountRemoved();
+  channels.ReadLine(scan.source, hand.continuation);
+  counts.CountLine();
+  // Stamped, so the rule gives a restored line.
+  const RestoredLine restored = RestoreLine(hand.current, hand.continuation);
+  if (restored.how == Restoring::kAlone) {
+    // Not the stamper's continuation line: it is an entry of its own and is scanned as such.
+    channels.WriteLine(scan.sink, restored.head);
+    hand.current.swap(hand.continuation);
+    hand.held = true;
+    return ScanStep::kGoesOn;
+  }
+  hand.current.resize(restored.head.size());
+  hand.current.append(restored.tail);
+  channels.WriteLineWithRest(scan.sink, hand.current, scan.source);
+  return StepAfter(channels, scan.source);
+}
+
+// Takes the next line of the listing, or the one in hand, by itself: a plain one goes as it
+// is, a stamped one as the rule says.
+ScanStep ScanLine(const ScanChannels& scan, ShownCounts& counts, LinesInHand& hand) {
+  ChannelTable& channels = scan.channels;
+  if (!hand.held && channels.AtEnd(scan.source) == 0) {
+    channels.ReadLine(scan.source, hand.current);
+    counts.CountLine();
+  }
+  hand.held = false;
+  // The last line is copied as it is, stamp or not: nothing follows to restore it from.
+  // A line longer than the buffer is no line the stamper wrote: it is kept whole.
+  if (channels.LastLinePiece(scan.source) == LinePiece::kCut || !IsStampedLine(hand.current) ||
+      channels.AtEnd(scan.source) != 0) {
+    channels.PassReadLine(scan.source, scan.sink, hand.current);
+    return StepAfter(channels, scan.source);
+  }
+  if (KeepsStamp(scan, hand.current)) return ScanKeptEntry(scan, counts, hand);
+  return ScanRestoredEntry(scan, counts, hand);
 }
 
 }  // namespace
@@ -210,74 +320,31 @@ bool IsContinuationLine(std::string_view line) {
          std::memcmp(line.data(), kContinuationIndent.data(), kContinuationMarkColumn) == 0;
 }
 
+// Here, beside the scan's two ways that apply it, so that the compiler can build it into them.
+RestoredLine RestoreLine(std::string_view line, std::string_view next) {
+  if (!IsStampedLine(line)) return {{}, {}, Restoring::kNotStamped};
+  // A stamped line is longer than its head; a continuation line may end in front of column 34.
+  const std::string_view head(line.data(), kRestoredPrefixLength);
+  if (!IsContinuationLine(next)) return {head, {}, Restoring::kAlone};
+  const size_t text = std::min(next.size(), kRestoredPrefixLength);
+  return {head, {next.data() + text, next.size() - text}, Restoring::kJoined};
+}
+
 ScanCounts ScanListing(const ScanChannels& scan, Console& console) {
-  ChannelTable& channels = scan.channels;
-  Counter lines(kLineCounterRow);
-  Counter removed(kRemovedCounterRow);
-  Counter kept(scan.kept_row);
-  const auto counts = [&] { return ScanCounts{lines.Value(), removed.Value(), kept.Value()}; };
-  // Each holds a line, or the first piece of a line longer than the channel's buffer, whose
-  // rest is copied through as it is read.
-  std::string current;
-  std::string continuation;
-  // Set when the line in hand still has to be looked at without reading a new one.
-  bool line_in_hand = false;
-  while (true) {
+  ShownCounts counts(console, scan.kept_row);
+  LinesInHand hand;
+  for (;;) {
     // Lines found whole in the listing's read-ahead go from there to the copy without being
-    // read out first: most of a listing takes this way. The counters show the end of what
-    // went (between two frames no one sees the counts in between).
-    if (!line_in_hand && scan.source != scan.sink) {
+    // read out first: most of a listing takes this way.
+    if (!hand.held && scan.source != scan.sink) {
       const ScanCounts passed = PassWholeLines(scan);
       if (passed.lines > 0) {
-        lines.CountAndShow(console, passed.lines);
-        if (passed.removed > 0) removed.CountAndShow(console, passed.removed);
-        if (passed.kept > 0) kept.CountAndShow(console, passed.kept);
-        if (channels.AtEnd(scan.source)) return counts();
+        counts.CountPassed(passed);
+        if (scan.channels.AtEnd(scan.source) != 0) return counts.Counts();
       }
     }
     // A line across two buffers, a stamped one whose next line is, or the end: line by line.
-    if (!line_in_hand && !channels.AtEnd(scan.source)) {
-      channels.ReadLine(scan.source, current);
-      lines.CountAndShow(console);
-    }
-    line_in_hand = false;
-    // The last line is copied as it is, stamp or not: nothing follows to restore it from.
-    // A line longer than the buffer is no line the stamper wrote: it is kept whole.
-    if (channels.LastLinePiece(scan.source) == LinePiece::kCut || !IsStampedLine(current) ||
-        channels.AtEnd(scan.source)) {
-      channels.PassReadLine(scan.source, scan.sink, current);
-      if (channels.AtEnd(scan.source)) return counts();
-      continue;
-    }
-    if (KeepsStamp(scan, current)) {
-      // Kept: the stamped line and the stamper's continuation line go as they are.
-      kept.CountAndShow(console);
-      channels.PassReadLine(scan.source, scan.sink, current);
-      channels.ReadLine(scan.source, current);
-      lines.CountAndShow(console);
-      if (IsContinuationLine(current)) {
-        channels.PassReadLine(scan.source, scan.sink, current);
-        if (channels.AtEnd(scan.source)) return counts();
-        continue;
-      }
-      line_in_hand = true;
-      continue;
-    }
-    removed.CountAndShow(console);
-    channels.ReadLine(scan.source, continuation);
-    lines.CountAndShow(console);
-    const RestoredEntry entry = RestoreEntry(current, continuation);
-    if (entry.takes_next) {
-      current.resize(entry.head.size());
-      current.append(entry.tail);
-      channels.WriteLineWithRest(scan.sink, current, scan.source);
-      if (channels.AtEnd(scan.source)) return counts();
-      continue;
-    }
-    // Not the stamper's continuation line: it is an entry of its own and is scanned as such.
-    channels.WriteLine(scan.sink, entry.head);
-    current.swap(continuation);
-    line_in_hand = true;
+    if (ScanLine(scan, counts, hand) == ScanStep::kOver) return counts.Counts();
   }
 }
 

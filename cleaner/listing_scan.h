@@ -31,6 +31,27 @@ struct ScanChannels {
 // True for a continuation line as the stamper writes it: columns 1 to 31 blank, "|" in 32.
 [[nodiscard]] bool IsContinuationLine(std::string_view line);
 
+// What the restore rule makes of a line and the line after it.
+enum class Restoring {
+  kNotStamped,  // the line holds no stamp: nothing to restore
+  kAlone,       // the line after is no continuation line: the stamped line is restored alone
+  kJoined,      // the stamped line and its continuation line give one restored line
+};
+
+// A line as the restore rule gives it back, in pieces of the two lines it is made of.
+struct RestoredLine {
+  std::string_view head;  // the stamped line's columns 1 to 33
+  std::string_view tail;  // the continuation line from column 34 to its end; empty when none
+  Restoring how;          // what the rule made of the two lines
+};
+
+// The restore rule. A stamped line and the stamper's continuation line after it give back the
+// line as it was before stamping: the stamped line's columns 1 to 33 (the stamp's leading
+// blank the last of them), then the continuation line from column 34 to its end. When the
+// line after is no continuation line, the stamped line keeps its columns 1 to 33 alone and the
+// line after stays a line of its own. A line that is not stamped gives kNotStamped.
+[[nodiscard]] RestoredLine RestoreLine(std::string_view line, std::string_view next);
+
 // What a scan counted.
 struct ScanCounts {
   int64_t lines = 0;
