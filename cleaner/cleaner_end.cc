@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cleaner_end.h"
 
-#include "run_log.h"
+#include "program/run_log.h"
 
 namespace board {
 

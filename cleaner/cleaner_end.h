@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "file_system.h"
+#include "files/file_system.h"
 
 namespace board {
 

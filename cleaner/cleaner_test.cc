@@ -11,15 +11,15 @@
 #include <new>
 #include <string>
 
-#include "channels.h"
-#include "dos_errors.h"
-#include "dos_names.h"
-#include "entry_layout.h"
 #include "fake_clock.h"
 #include "fault_injecting_file_system.h"
 #include "file_contents.h"
+#include "files/channels.h"
+#include "files/dos_errors.h"
+#include "files/dos_names.h"
 #include "model_display.h"
-#include "program_options.h"
+#include "program/entry_layout.h"
+#include "program/program_options.h"
 #include "project_version.h"
 #include "scanned_names.h"
 #include "scratch_directory.h"

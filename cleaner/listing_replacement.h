@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "file_system.h"
-#include "layer.h"
-#include "listing_swap.h"
-#include "text_screen.h"
+#include "files/file_system.h"
+#include "files/listing_swap.h"
+#include "program/layer.h"
+#include "screen/text_screen.h"
 
 namespace board {
 

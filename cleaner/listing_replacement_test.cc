@@ -12,13 +12,13 @@
 #include <string>
 
 #include "cleaner.h"
-#include "console.h"
-#include "dos_errors.h"
 #include "fake_clock.h"
 #include "fault_injecting_file_system.h"
 #include "file_contents.h"
+#include "files/dos_errors.h"
 #include "model_display.h"
 #include "scratch_directory.h"
+#include "screen/console.h"
 #include "scripted_key_source.h"
 
 namespace board {

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "dos_names.h"
-#include "host_path.h"
+#include "files/dos_names.h"
+#include "files/host_path.h"
 
 namespace board {
 

@@ -16,12 +16,12 @@
 #include <thread>
 #include <vector>
 
-#include "cp437.h"
 #include "file_contents.h"
 #include "file_holder.h"
-#include "file_system.h"
+#include "files/file_system.h"
 #include "harness_run.h"
 #include "scratch_directory.h"
+#include "screen/cp437.h"
 
 namespace board {
 namespace {

@@ -4,11 +4,11 @@
 #include <algorithm>
 
 #include "critical_error.h"
-#include "dos_errors.h"
-#include "dos_names.h"
 #include "dos_replacement.h"
 #include "far_memory.h"
-#include "host_path.h"
+#include "files/dos_errors.h"
+#include "files/dos_names.h"
+#include "files/host_path.h"
 
 namespace board::dos {
 

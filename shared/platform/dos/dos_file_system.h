@@ -11,7 +11,7 @@
 
 #include "critical_error.h"
 #include "dos_calls.h"
-#include "file_system.h"
+#include "files/file_system.h"
 
 namespace board::dos {
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "dos_replacement.h"
 
-#include "dos_errors.h"
-#include "dos_names.h"
-#include "host_path.h"
+#include "files/dos_errors.h"
+#include "files/dos_names.h"
+#include "files/host_path.h"
 
 namespace board::dos {
 

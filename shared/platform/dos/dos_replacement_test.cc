@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "cleaner.h"
-#include "dos_errors.h"
-#include "dos_names.h"
 #include "fake_clock.h"
 #include "file_contents.h"
-#include "layer.h"
+#include "files/dos_errors.h"
+#include "files/dos_names.h"
 #include "model_display.h"
+#include "program/layer.h"
 #include "scratch_directory.h"
 
 namespace board::dos {

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "dos_errors.h"
+#include "files/dos_errors.h"
 #include "linux_claim.h"
 #include "linux_swap.h"
 #include "read_ahead_calls.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "file_system.h"
+#include "files/file_system.h"
 #include "linux_calls.h"
 
 namespace board {

@@ -9,16 +9,16 @@
 #include <filesystem>
 #include <string>
 
-#include "channels.h"
-#include "console.h"
-#include "dos_errors.h"
 #include "fault_injecting_linux_calls.h"
 #include "file_contents.h"
-#include "file_helpers.h"
+#include "files/channels.h"
+#include "files/dos_errors.h"
+#include "files/file_helpers.h"
 #include "forwarding_linux_calls.h"
 #include "model_display.h"
 #include "scratch_directory.h"
-#include "text_screen.h"
+#include "screen/console.h"
+#include "screen/text_screen.h"
 
 namespace board {
 namespace {

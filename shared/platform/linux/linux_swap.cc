@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <optional>
 
-#include "host_path.h"
+#include "files/host_path.h"
 
 namespace board {
 

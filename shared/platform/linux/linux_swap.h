@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "file_system.h"
+#include "files/file_system.h"
 #include "linux_calls.h"
 
 namespace board {

@@ -26,7 +26,7 @@
 #include "fault_injecting_linux_calls.h"
 #include "file_contents.h"
 #include "file_holder.h"
-#include "listing_swap.h"
+#include "files/listing_swap.h"
 #include "scratch_directory.h"
 
 namespace board {

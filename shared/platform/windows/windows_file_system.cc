@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "dos_errors.h"
-#include "host_path.h"
+#include "files/dos_errors.h"
+#include "files/host_path.h"
 #include "windows_errors.h"
 #include "windows_read_ahead.h"
 #include "windows_standard_streams.h"

@@ -12,9 +12,9 @@
 #include <string>
 #include <thread>
 
-#include "dos_errors.h"
 #include "file_contents.h"
 #include "file_holder.h"
+#include "files/dos_errors.h"
 #include "scratch_directory.h"
 #include "windows_calls.h"
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "dos_errors.h"
+#include "files/dos_errors.h"
 #include "windows_errors.h"
 #include "windows_text.h"
 

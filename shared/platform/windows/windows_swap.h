@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "file_system.h"
+#include "files/file_system.h"
 #include "windows_calls.h"
 
 namespace board {
