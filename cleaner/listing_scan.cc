@@ -71,6 +71,7 @@ class ShownCounts {
     if (passed.removed > 0) removed_.CountAndShow(console_, passed.removed);
     if (passed.kept > 0) kept_.CountAndShow(console_, passed.kept);
   }
+  // The counts so far.
   [[nodiscard]] ScanCounts Counts() const {
     return {lines_.Value(), removed_.Value(), kept_.Value()};
   }
@@ -110,7 +111,7 @@ LineEnd EndOf(std::string_view line) {
 
 // Where a pass over the source's read-ahead stands.
 struct WholeLinePass {
-  ScanCounts passed;
+  ScanCounts passed;  // what went so far
   // How the last line passed ended: after a lone CR, the next line most likely ends in one
   // too, and a search for CR LF lines would stop at once.
   LineEnd last_end = LineEnd::kCrLf;
