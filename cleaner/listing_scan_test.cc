@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <random>
 #include <string>
@@ -322,6 +323,7 @@ TEST_F(ScanTest, TheCountersShowTrueCountsAtEveryChange) {
 // scanned list, and with one that names only the entries whose file names start with "PASS".
 class GeneratedListing {
  public:
+  // What a scan gives.
   struct Expected {
     std::string copy;
     ScanCounts counts;
@@ -485,14 +487,13 @@ TEST_F(ScanTest, EveryBufferSizeGivesTheSameCopyAndCounts) {
       {"no final line end, a stamped line last", 50000, 25, 10, 10, 2, 3000,
        LastEntry::kStampedLine, false, false},
   };
-  std::vector<size_t> common_sizes = {ChannelTable::kMinimumBufferSize};
-  for (const size_t size :
-       {129,    130,    131,    133,    139,    160,    191,     192,    193,   255,
-        256,    257,    300,    383,    509,    512,    1000,    1021,   1024,  1031,
-        2048,   4093,   4096,   5120,   8192,   10007,  16384,   32768,  65521, 65536,
-        100000, 131072, 262139, 262144, 524288, 786431, 1048575, 1048576}) {
-    common_sizes.push_back(size);
-  }
+  // From the smallest buffer to 1 MB: powers of two, odd sizes and sizes just off them.
+  std::vector<size_t> common_sizes = {
+      129,    130,    131,    133,    139,    160,    191,     192,    193,   255,
+      256,    257,    300,    383,    509,    512,    1000,    1021,   1024,  1031,
+      2048,   4093,   4096,   5120,   8192,   10007,  16384,   32768,  65521, 65536,
+      100000, 131072, 262139, 262144, 524288, 786431, 1048575, 1048576};
+  common_sizes.insert(common_sizes.begin(), ChannelTable::kMinimumBufferSize);
   std::mt19937 random(20261226);
   for (const ListingShape& shape : shapes) {
     const GeneratedListing made = MakeListing(shape, random);
@@ -503,7 +504,9 @@ TEST_F(ScanTest, EveryBufferSizeGivesTheSameCopyAndCounts) {
     size_t stamps = 0;
     for (size_t at = listing.find(kStamp, ChannelTable::kMinimumBufferSize);
          at != std::string::npos && stamps < 4; at = listing.find(kStamp, at + 1), ++stamps) {
-      for (const size_t into : {2, 3, 8, 11, 45, 46}) sizes.push_back(at + into);
+      for (const size_t into : std::initializer_list<size_t>{2, 3, 8, 11, 45, 46}) {
+        sizes.push_back(at + into);
+      }
     }
     size_t line_ends = 0;
     for (size_t at = listing.find("\r\n", ChannelTable::kMinimumBufferSize);
