@@ -18,7 +18,7 @@ SysResult<SwapPaths> SwapPathsFor(FileSystem& files, std::string_view listing_na
   paths.listing = real.value;
   paths.copy = ResolveDosName(files, real.value + std::string(copy_suffix)).path;
   paths.backup = ResolveDosName(files, real.value + std::string(backup_suffix)).path;
-  return {std::move(paths), 0};
+  return {std::move(paths), dos::kNone};
 }
 
 }  // namespace board
