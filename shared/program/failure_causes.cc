@@ -24,16 +24,12 @@ std::string_view FailureCause(FailureCode code) {
 }
 
 std::string FailureReason(FailureCode code) {
-  if (!code.is_channel_error()) return FailureReason(code.dos_number());
   // Only a log line words the reason: where none is written, the words are left out.
   if (!PlatformWritesLogLines()) return {};
-  if (code == err::kDiskFull) return FailureReason(dos::kDiskFull);
-  // The rest in DOS's words for the DOS error number of the same number ("Error 62" for none).
-  return DosErrorText(DosErrorNumber{code.number()});
-}
-
-std::string FailureReason(DosErrorNumber dos_error) {
-  if (!PlatformWritesLogLines()) return {};
+  if (code == err::kDiskFull) code = FailureCode(dos::kDiskFull);
+  // The other channel error codes in DOS's words for the DOS error number of their number.
+  if (code.is_channel_error()) return DosErrorText(DosErrorNumber{code.number()});
+  const DosErrorNumber dos_error = code.dos_number();
   switch (dos_error) {
     case kOutOfMemory:  // a failed allocation, which no host call reported
       return "Out of memory";

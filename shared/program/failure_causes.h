@@ -26,7 +26,9 @@ inline constexpr DosErrorNumber kOutOfMemory = dos::kInsufficientMemory;
 // DosErrorText. Channel error codes and the layer's own numbers come in the layer's words.
 [[nodiscard]] std::string FailureReason(FailureCode code);
 // FailureReason of the failure a DOS error number is.
-[[nodiscard]] std::string FailureReason(DosErrorNumber dos_error);
+[[nodiscard]] inline std::string FailureReason(DosErrorNumber dos_error) {
+  return FailureReason(FailureCode(dos_error));
+}
 
 // The host's message for the last host error that answered DOS error number `dos_error`, or
 // nothing when none did (implemented by the platform).
