@@ -9,21 +9,21 @@
 #include <string>
 #include <string_view>
 
+#include "cleaner_command_line.h"
 #include "cleaner_end.h"
-#include "command_line.h"
-#include "dos_errors.h"
-#include "dos_names.h"
-#include "failure_causes.h"
-#include "file_claim.h"
-#include "host_path.h"
+#include "files/dos_errors.h"
+#include "files/dos_names.h"
+#include "files/file_claim.h"
+#include "files/host_path.h"
+#include "files/platform_sizes.h"
+#include "files/read_digest.h"
+#include "files/replacement_paths.h"
 #include "listing_scan.h"
-#include "listing_swap.h"
-#include "missing_file_screen.h"
-#include "platform_sizes.h"
+#include "program/failure_causes.h"
+#include "program/run_log.h"
 #include "project_version.h"
-#include "read_digest.h"
-#include "run_log.h"
 #include "scanned_names.h"
+#include "screen/missing_file_screen.h"
 
 namespace board {
 
@@ -138,7 +138,7 @@ struct ScanResult {
 // Whether the file open on the listing's channel is the regular file the listing's own name
 // holds, of the owner the listing had when the run first opened it (`first`, taken then).
 // `named_identity` receives the identity the name shows.
-bool StillTheListing(Layer& layer, const SwapPaths& paths, std::optional<FileStatus>& first,
+bool StillTheListing(Layer& layer, const ReplacementPaths& paths, std::optional<FileStatus>& first,
                      const FileStatus& opened, FileIdentity& named_identity) {
   const SysResult<FileStatus> named = layer.files.Status(paths.listing, LinkHandling::kNoFollow);
   if (!named.ok() || named.value.kind != FileKind::kRegular) return false;
@@ -155,7 +155,7 @@ bool StillTheListing(Layer& layer, const SwapPaths& paths, std::optional<FileSta
 
 // The end of a scan that found another file than the listing under the listing's name: it
 // is left alone, and the copy goes.
-ScanResult LeftAlone(Layer& layer, const SwapPaths& paths, const std::string& shown_path) {
+ScanResult LeftAlone(Layer& layer, const ReplacementPaths& paths, const std::string& shown_path) {
   layer.channels.CloseAll();
   layer.helpers.DeleteFile(paths.copy);
   ShowBelowStatusLines(layer.console, FittingText(shown_path + " Was Replaced - Left Alone",
@@ -167,7 +167,7 @@ ScanResult LeftAlone(Layer& layer, const SwapPaths& paths, const std::string& sh
 
 // Scans the listing into a new copy, flushed to disk, with both channels closed afterwards.
 // `first` is the listing as the run's first scan opened it.
-ScanResult ScanIntoCopy(Layer& layer, const SwapPaths& paths, const std::string& shown_path,
+ScanResult ScanIntoCopy(Layer& layer, const ReplacementPaths& paths, const std::string& shown_path,
                         std::optional<FileStatus>& first, const ScannedNames* scanned) {
   Console& console = layer.console;
   ChannelTable& channels = layer.channels;
@@ -267,7 +267,7 @@ void ShowGrowthNotice(Console& console, int growths) {
 }
 
 // Below the status lines, in light red: the listing changed during every scan allowed.
-void ReportStillChanging(Layer& layer, const SwapPaths& paths, std::string_view listing) {
+void ReportStillChanging(Layer& layer, const ReplacementPaths& paths, std::string_view listing) {
   layer.helpers.DeleteFile(paths.copy);
   ShowBelowStatusLines(layer.console,
                        FittingText(std::string(listing) + " Kept Changing - Left As It Was",
@@ -292,7 +292,7 @@ enum class Growth {
 // the entries a node filed meanwhile are uploads not yet scanned, whose stamps stay. `read`
 // and `scanned` then cover the longer listing. The listing's bytes are read again for the
 // check: its time changed with the append, so only its bytes can tell.
-Growth CopyWhatWasAdded(Layer& layer, const SwapPaths& paths, const FileStatus& first,
+Growth CopyWhatWasAdded(Layer& layer, const ReplacementPaths& paths, const FileStatus& first,
                         ReadDigest& read, FileIdentity& scanned, uint16_t& error) {
   // Data ended by a Ctrl-Z, or a last line without its line end, would join what follows.
   if (!read.ReachedEnd() || read.SawEndOfData() || !read.EndsALine()) {
@@ -358,7 +358,7 @@ Growth CopyWhatWasAdded(Layer& layer, const SwapPaths& paths, const FileStatus& 
 // Scans and replaces until the listing holds still for one scan, at most kMaxScans times.
 // `end` comes with the copy's and the backup's names and receives how the run ended. With a
 // scanned list, only the stamps of the uploads it names go.
-void CleanListing(Layer& layer, const SwapPaths& paths, const std::string& listing,
+void CleanListing(Layer& layer, const ReplacementPaths& paths, const std::string& listing,
                   const CountdownPace& pace, std::optional<int> wait_seconds,
                   const ScannedNames* scanned, CleanerEnd& end) {
   // The wait counts from the first refusal, of a read or of a replacement.
@@ -379,7 +379,7 @@ void CleanListing(Layer& layer, const SwapPaths& paths, const std::string& listi
     }
     if (result.end == ScanEnd::kHeld) {
       ++end.refusals;
-      end.refusal = SwapOutcome::kHeldOpen;
+      end.refusal = AttemptOutcome::kHeldOpen;
       end.reason = FailureReason(result.error);
       switch (
           WaitForHolder(layer, paths, listing, pace, wait_seconds, wait_state, result.notice_top)) {
@@ -429,7 +429,7 @@ void CleanListing(Layer& layer, const SwapPaths& paths, const std::string& listi
     }
     end.refusals += replacement.refusals;
     end.refusal = replacement.last.outcome;
-    end.openers = replacement.openers;
+    end.holders = replacement.holders;
     if (replacement.refusals > 0 || replacement.end == ReplacementEnd::kFailed) {
       end.reason = FailureReason(replacement.last.error);
     }
@@ -445,7 +445,7 @@ void CleanListing(Layer& layer, const SwapPaths& paths, const std::string& listi
         ShowRescanNotice(layer.console, scan + 1, kMaxScans);
         continue;
       case ReplacementEnd::kFailed:
-        end.outcome = replacement.last.outcome == SwapOutcome::kAttributesRefused
+        end.outcome = replacement.last.outcome == AttemptOutcome::kAttributesRefused
                           ? CleanerOutcome::kOwnerRefused
                           : CleanerOutcome::kReplaceFailed;
         return;
@@ -493,7 +493,7 @@ void ReportAnotherCleaner(Console& console, std::string_view listing) {
 // listing share the copy's name: the claim lets one of them at a time work on the listing.
 // A second one does not wait behind the first, which may itself wait long for a node: it
 // leaves the listing, its backup and the first one's copy alone and asks to be run later.
-void CleanClaimedListing(Layer& layer, const SwapPaths& paths, const std::string& listing,
+void CleanClaimedListing(Layer& layer, const ReplacementPaths& paths, const std::string& listing,
                          const CountdownPace& pace, std::optional<int> wait_seconds,
                          const ScannedNames* scanned, CleanerEnd& end) {
   FileClaim claim = FileClaim::Take(layer.files, paths.copy, LockWait::kNoWait);
@@ -509,7 +509,7 @@ void CleanClaimedListing(Layer& layer, const SwapPaths& paths, const std::string
     end.reason = FailureReason(claim.Error());
     return;
   }
-  SwapPaths claimed = paths;
+  ReplacementPaths claimed = paths;
   claimed.copy_claim = claim.Handle();
   try {
     CleanListing(layer, claimed, listing, pace, wait_seconds, scanned, end);
@@ -599,7 +599,8 @@ int CleanNamedListing(Layer& layer, const std::string& named, const CountdownPac
     end.reason = FailureReason(cause);
     return EndListing(layer, listing, end);
   }
-  const SysResult<SwapPaths> paths = SwapPathsFor(layer.files, listing, kCopySuffix, kBackupSuffix);
+  const SysResult<ReplacementPaths> paths =
+      ReplacementPathsFor(layer.files, listing, kCopySuffix, kBackupSuffix);
   if (!paths.ok()) {
     (void)ShowStatusLines(console, shown, scanned);
     ReportFailure(console, "Unable to Read", shown);

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "layer.h"
 #include "listing_replacement.h"
+#include "program/layer.h"
 
 namespace board {
 

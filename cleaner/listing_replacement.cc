@@ -78,7 +78,7 @@ CountdownEnd RunCountdown(Layer& layer, const CountdownPace& pace,
   return end;
 }
 
-void ShowAbort(Layer& layer, const SwapPaths& paths, const std::string& shown_path) {
+void ShowAbort(Layer& layer, const ReplacementPaths& paths, const std::string& shown_path) {
   Console& console = layer.console;
   layer.helpers.DeleteFile(paths.copy);
   console.SetColor(colour::kLightRed, colour::kBlack);
@@ -90,7 +90,8 @@ void ShowAbort(Layer& layer, const SwapPaths& paths, const std::string& shown_pa
 }
 
 // Over the lower screen from `top` down, in light red: the listing stays as it was, and why.
-void ShowLeftAsItWas(Layer& layer, const SwapPaths& paths, const std::string& message, int top) {
+void ShowLeftAsItWas(Layer& layer, const ReplacementPaths& paths, const std::string& message,
+                     int top) {
   Console& console = layer.console;
   layer.helpers.DeleteFile(paths.copy);
   console.ClearRegion(top, 1, TextScreen::kRows, TextScreen::kColumns, kKeepAttribute);
@@ -101,7 +102,7 @@ void ShowLeftAsItWas(Layer& layer, const SwapPaths& paths, const std::string& me
   console.Locate(kRestingRow, 1);
 }
 
-void ShowReplaceFailure(Layer& layer, const SwapPaths& paths, const std::string& shown_path,
+void ShowReplaceFailure(Layer& layer, const ReplacementPaths& paths, const std::string& shown_path,
                         int top) {
   ShowLeftAsItWas(layer, paths,
                   FittingText("Unable to Replace " + shown_path + " - Left As It Was",
@@ -109,7 +110,8 @@ void ShowReplaceFailure(Layer& layer, const SwapPaths& paths, const std::string&
                   top);
 }
 
-void ShowGaveUp(Layer& layer, const SwapPaths& paths, const std::string& shown_path, int top) {
+void ShowGaveUp(Layer& layer, const ReplacementPaths& paths, const std::string& shown_path,
+                int top) {
   ShowLeftAsItWas(layer, paths,
                   FittingText("Gave Up Retrying " + shown_path + " - Left As It Was",
                               "Gave Up Retrying the Listing - Left As It Was"),
@@ -118,7 +120,7 @@ void ShowGaveUp(Layer& layer, const SwapPaths& paths, const std::string& shown_p
 
 }  // namespace
 
-void ShowNothingRemoved(Layer& layer, const SwapPaths& paths, std::string_view message) {
+void ShowNothingRemoved(Layer& layer, const ReplacementPaths& paths, std::string_view message) {
   Console& console = layer.console;
   layer.helpers.DeleteFile(paths.copy);
   console.PrintLine("");
@@ -135,7 +137,7 @@ std::optional<int> RetryWait(TerminalPresence terminal, std::optional<int> asked
   return std::nullopt;
 }
 
-HolderWait WaitForHolder(Layer& layer, const SwapPaths& paths, const std::string& shown_path,
+HolderWait WaitForHolder(Layer& layer, const ReplacementPaths& paths, const std::string& shown_path,
                          const CountdownPace& pace, std::optional<int> wait_seconds,
                          HolderWaitState& state, int notice_top) {
   notice_top = LowerScreenTop(notice_top);
@@ -156,16 +158,18 @@ HolderWait WaitForHolder(Layer& layer, const SwapPaths& paths, const std::string
   return HolderWait::kRetry;
 }
 
-Replacement ReplaceListing(Layer& layer, const SwapPaths& paths, const std::string& shown_path,
-                           int64_t removed, const FileIdentity& scanned, const CountdownPace& pace,
+Replacement ReplaceListing(Layer& layer, const ReplacementPaths& paths,
+                           const std::string& shown_path, int64_t removed,
+                           const FileIdentity& scanned, const CountdownPace& pace,
                            std::optional<int> wait_seconds) {
   HolderWaitState state;
   return ReplaceListing(layer, paths, shown_path, removed, scanned, pace, wait_seconds, state,
                         kNoticeTop);
 }
 
-Replacement ReplaceListing(Layer& layer, const SwapPaths& paths, const std::string& shown_path,
-                           int64_t removed, const FileIdentity& scanned, const CountdownPace& pace,
+Replacement ReplaceListing(Layer& layer, const ReplacementPaths& paths,
+                           const std::string& shown_path, int64_t removed,
+                           const FileIdentity& scanned, const CountdownPace& pace,
                            std::optional<int> wait_seconds, HolderWaitState& state,
                            int notice_top) {
   notice_top = LowerScreenTop(notice_top);
@@ -178,24 +182,24 @@ Replacement ReplaceListing(Layer& layer, const SwapPaths& paths, const std::stri
   while (true) {
     // No descriptor of ours may stay open on the listing: it would count as a holder.
     layer.channels.CloseAll();
-    const ReplaceResult result = layer.files.ReplaceListing(paths, scanned);
+    const AttemptResult result = layer.files.AttemptReplacement(paths, scanned);
     switch (result.outcome) {
-      case SwapOutcome::kReplaced:
+      case AttemptOutcome::kReplaced:
         layer.console.Locate(notice_top + kReplacedRest, 1);
         replacement.end = ReplacementEnd::kReplaced;
-        replacement.openers = result.openers;
+        replacement.holders = result.holders;
         return replacement;
-      case SwapOutcome::kListingChanged:
+      case AttemptOutcome::kListingChanged:
         replacement.end = ReplacementEnd::kRescan;
         return replacement;
-      case SwapOutcome::kReplaceFailed:
-      case SwapOutcome::kAttributesRefused:
+      case AttemptOutcome::kReplaceFailed:
+      case AttemptOutcome::kAttributesRefused:
         ShowReplaceFailure(layer, paths, shown_path, notice_top);
         replacement.end = ReplacementEnd::kFailed;
         replacement.last = result;
         return replacement;
-      case SwapOutcome::kHeldOpen:
-      case SwapOutcome::kBackupRefused:
+      case AttemptOutcome::kHeldOpen:
+      case AttemptOutcome::kBackupRefused:
         break;
     }
     ++replacement.refusals;

@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "file_system.h"
-#include "layer.h"
-#include "listing_swap.h"
-#include "text_screen.h"
+#include "files/file_system.h"
+#include "files/replacement_paths.h"
+#include "program/layer.h"
+#include "screen/text_screen.h"
 
 namespace board {
 
@@ -53,7 +53,7 @@ inline constexpr int kUnattendedWaitSeconds = 600;
 
 // The end of a scan that removed nothing: the copy goes, and `message` two rows below the
 // status lines, in yellow; the listing and its backup stay as they are.
-void ShowNothingRemoved(Layer& layer, const SwapPaths& paths, std::string_view message);
+void ShowNothingRemoved(Layer& layer, const ReplacementPaths& paths, std::string_view message);
 
 // How a replacement ended.
 enum class ReplacementEnd {
@@ -71,15 +71,15 @@ struct Replacement {
   int refusals = 0;  // attempts refused before the end
   // The last refusal: kHeldOpen or kBackupRefused, with its DOS error number; for kFailed,
   // kReplaceFailed or kAttributesRefused and the failed step's.
-  ReplaceResult last;
-  OpenersSeen openers = OpenersSeen::kAll;  // for kReplaced: whether every opener was seen
+  AttemptResult last;
+  HoldersSeen holders = HoldersSeen::kAll;  // for kReplaced: whether every opener was seen
 };
 
 // Replaces the listing by its cleaned copy after a scan that removed `removed` stamps,
 // retrying with the framed countdown notice while another process holds the listing, for at
 // most `wait_seconds` when given, and shows how it ended. `shown_path` is the listing's path
 // as the screen shows it.
-[[nodiscard]] Replacement ReplaceListing(Layer& layer, const SwapPaths& paths,
+[[nodiscard]] Replacement ReplaceListing(Layer& layer, const ReplacementPaths& paths,
                                          const std::string& shown_path, int64_t removed,
                                          const FileIdentity& scanned, const CountdownPace& pace,
                                          std::optional<int> wait_seconds = std::nullopt);
@@ -93,7 +93,7 @@ struct HolderWaitState {
 
 // As above, within a wait that may have begun before: at a refused read of the listing, or an
 // earlier replacement of the same run (WaitForHolder); the notices go from `notice_top` down.
-[[nodiscard]] Replacement ReplaceListing(Layer& layer, const SwapPaths& paths,
+[[nodiscard]] Replacement ReplaceListing(Layer& layer, const ReplacementPaths& paths,
                                          const std::string& shown_path, int64_t removed,
                                          const FileIdentity& scanned, const CountdownPace& pace,
                                          std::optional<int> wait_seconds, HolderWaitState& state,
@@ -109,7 +109,7 @@ enum class HolderWait {
 // After an attempt that another process's hold on the listing refused: the framed countdown
 // notice from `notice_top` down, within `wait_seconds` (when given) of the first refusal;
 // `state` is set at the first call and kept by the caller for the calls after.
-[[nodiscard]] HolderWait WaitForHolder(Layer& layer, const SwapPaths& paths,
+[[nodiscard]] HolderWait WaitForHolder(Layer& layer, const ReplacementPaths& paths,
                                        const std::string& shown_path, const CountdownPace& pace,
                                        std::optional<int> wait_seconds, HolderWaitState& state,
                                        int notice_top);

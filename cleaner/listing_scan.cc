@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "entry_layout.h"
+#include "program/entry_layout.h"
 
 namespace board {
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "channels.h"
-#include "console.h"
+#include "files/channels.h"
 #include "scanned_names.h"
+#include "screen/console.h"
 
 namespace board {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cleaner.h"
-#include "layer.h"
-#include "platform.h"
+#include "program/layer.h"
+#include "program/platform.h"
 
 int main(int argc, char** argv) {
   board::Platform platform = board::MakeRealPlatform(argc, argv);

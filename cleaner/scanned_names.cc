@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "platform_sizes.h"
+#include "files/platform_sizes.h"
 
 namespace board {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "dos_errors.h"
 #include "fault_injecting_file_system.h"
 #include "file_contents.h"
+#include "files/dos_errors.h"
 #include "scratch_directory.h"
 
 namespace board {

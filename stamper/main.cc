@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "layer.h"
-#include "platform.h"
+#include "program/layer.h"
+#include "program/platform.h"
 #include "stamper.h"
 
 int main(int argc, char** argv) {

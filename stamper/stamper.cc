@@ -9,12 +9,12 @@
 #include <optional>
 #include <string_view>
 
-#include "dos_errors.h"
-#include "failure_causes.h"
-#include "file_claim.h"
-#include "host_path.h"
-#include "missing_file_screen.h"
-#include "run_log.h"
+#include "files/dos_errors.h"
+#include "files/file_claim.h"
+#include "files/host_path.h"
+#include "program/failure_causes.h"
+#include "program/run_log.h"
+#include "screen/missing_file_screen.h"
 #include "stamper_command_line.h"
 
 namespace board {

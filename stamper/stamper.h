@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "entry_layout.h"
-#include "layer.h"
+#include "program/entry_layout.h"
+#include "program/layer.h"
 
 namespace board {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "program_options.h"
+#include "program/program_options.h"
 
 namespace board {
 

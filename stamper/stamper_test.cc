@@ -13,10 +13,10 @@
 #include <new>
 #include <string>
 
-#include "dos_errors.h"
 #include "fake_clock.h"
 #include "fault_injecting_file_system.h"
 #include "file_contents.h"
+#include "files/dos_errors.h"
 #include "model_display.h"
 #include "scratch_directory.h"
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "ansi_display.h"
 #include "board_files.h"
 #include "file_contents.h"
 #include "program_run.h"
 #include "pty_harness.h"
 #include "scratch_directory.h"
+#include "screen/ansi_display.h"
 
 namespace board {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "layer.h"
-#include "platform.h"
+#include "program/layer.h"
+#include "program/platform.h"
 
 namespace {
 

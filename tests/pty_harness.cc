@@ -15,7 +15,7 @@
 #include <cstring>
 #include <thread>
 
-#include "cp437.h"
+#include "screen/cp437.h"
 
 namespace board {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "channels.h"
 #include "file_contents.h"
+#include "files/channels.h"
 #include "program_run.h"
 #include "scratch_directory.h"
 

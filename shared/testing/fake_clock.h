@@ -3,7 +3,7 @@
 
 #include <chrono>
 
-#include "clock.h"
+#include "keys/clock.h"
 
 namespace board {
 

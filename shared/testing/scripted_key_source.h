@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fake_clock.h"
-#include "key_source.h"
+#include "keys/key_source.h"
 
 namespace board {
 

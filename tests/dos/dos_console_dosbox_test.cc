@@ -8,11 +8,11 @@
 #include <map>
 #include <string>
 
-#include "console.h"
 #include "console_script.h"
 #include "dosbox_session.h"
 #include "model_display.h"
-#include "text_screen.h"
+#include "screen/console.h"
+#include "screen/text_screen.h"
 
 namespace board {
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "dosbox_session.h"
-#include "text_screen.h"
+#include "screen/text_screen.h"
 
 namespace board {
 namespace {

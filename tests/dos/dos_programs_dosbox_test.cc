@@ -18,13 +18,13 @@
 #include <vector>
 
 #include "cleaner.h"
-#include "command_line.h"
+#include "cleaner_command_line.h"
 #include "dosbox_session.h"
 #include "fake_clock.h"
 #include "file_contents.h"
-#include "layer.h"
 #include "model_display.h"
-#include "platform.h"
+#include "program/layer.h"
+#include "program/platform.h"
 #include "program_run.h"
 #include "scratch_directory.h"
 #include "stamper.h"

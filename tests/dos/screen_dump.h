@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "text_screen.h"
+#include "screen/text_screen.h"
 
 namespace board {
 

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <string>
 
-#include "real_clock.h"
-#include "text_screen.h"
+#include "keys/real_clock.h"
+#include "screen/text_screen.h"
 #include "windows_console.h"
 #include "windows_key_source.h"
 

@@ -3,7 +3,7 @@
 
 #include "bios_data.h"
 #include "far_memory.h"
-#include "keyboard.h"
+#include "keys/keyboard.h"
 
 namespace board::dos {
 

@@ -4,7 +4,7 @@
 // The clock of the DOS programs: the BIOS timer ticks, about 18.2 a second.
 #include <chrono>
 
-#include "clock.h"
+#include "keys/clock.h"
 #include "tick_count.h"
 
 namespace board::dos {

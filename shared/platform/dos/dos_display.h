@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "display.h"
-#include "text_screen.h"
+#include "screen/display.h"
+#include "screen/text_screen.h"
 #include "video_adapter.h"
 
 namespace board::dos {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Host paths as DOS writes them: backslashes (slashes too, as DOS takes both) and a drive
 // letter with its colon.
-#include "host_path.h"
+#include "files/host_path.h"
 
 namespace board {
 

@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <string>
 
-#include "clock.h"
-#include "key_source.h"
+#include "keys/clock.h"
+#include "keys/key_source.h"
 
 namespace board::dos {
 

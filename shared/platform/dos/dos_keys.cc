@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // DOS hands keys over as bytes already (an extended key as 00h and its scan code), so the
 // DOS programs need no decoding of terminal sequences: each byte is one key.
-#include "keys.h"
+#include "keys/keys.h"
 
 namespace board {
 

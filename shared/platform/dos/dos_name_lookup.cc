@@ -2,8 +2,8 @@
 // DOS resolves names itself, without regard to case: a DOS name is looked up as it is.
 #include <string>
 
-#include "dos_errors.h"
-#include "dos_names.h"
+#include "files/dos_errors.h"
+#include "files/dos_names.h"
 
 namespace board {
 

@@ -10,7 +10,7 @@
 #include "dos_display.h"
 #include "dos_key_source.h"
 #include "far_memory.h"
-#include "platform.h"
+#include "program/platform.h"
 #include "program_prefix.h"
 
 namespace board {

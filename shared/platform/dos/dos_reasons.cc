@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // DOS's own error numbers are the seam's: there are no other words for them than the
 // layer's DosErrorText.
-#include "failure_causes.h"
+#include "program/failure_causes.h"
 
 namespace board {
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The replacements' calls on DOS itself.
 #include "dos_calls.h"
-#include "dos_errors.h"
-#include "dos_names.h"
 #include "dos_replacement.h"
+#include "files/dos_errors.h"
+#include "files/dos_names.h"
 
 namespace board::dos {
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "platform_sizes.h"
-#include "wide_steps.h"
+#include "files/platform_sizes.h"
+#include "files/wide_steps.h"
 
 namespace board {
 

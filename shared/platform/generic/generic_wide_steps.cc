@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The wide steps of a processor the build knows no wider vectors for: the portable ones.
-#include "wide_steps.h"
+#include "files/wide_steps.h"
 
 namespace board {
 

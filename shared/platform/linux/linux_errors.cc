@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "dos_errors.h"
-#include "failure_causes.h"
+#include "files/dos_errors.h"
 #include "linux_calls.h"
+#include "program/failure_causes.h"
 
 namespace board {
 

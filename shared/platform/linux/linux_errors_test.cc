@@ -5,10 +5,10 @@
 
 #include <cerrno>
 
-#include "dos_errors.h"
-#include "failure_causes.h"
-#include "file_system.h"
+#include "files/dos_errors.h"
+#include "files/file_system.h"
 #include "linux_calls.h"
+#include "program/failure_causes.h"
 
 namespace board {
 namespace {

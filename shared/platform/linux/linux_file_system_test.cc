@@ -9,16 +9,16 @@
 #include <filesystem>
 #include <string>
 
-#include "channels.h"
-#include "console.h"
-#include "dos_errors.h"
 #include "fault_injecting_linux_calls.h"
 #include "file_contents.h"
-#include "file_helpers.h"
+#include "files/channels.h"
+#include "files/dos_errors.h"
+#include "files/file_helpers.h"
 #include "forwarding_linux_calls.h"
 #include "model_display.h"
 #include "scratch_directory.h"
-#include "text_screen.h"
+#include "screen/console.h"
+#include "screen/text_screen.h"
 
 namespace board {
 namespace {
@@ -243,7 +243,7 @@ TEST_F(LinuxFileSystemTest, ClaimFileClosesAndRemovesTheFileItCouldNotLock) {
 
   const SysResult<int> held = files_.ClaimFile("moktap.###", LockWait::kWait);
   ASSERT_TRUE(held.ok());
-  files_.ReleaseLock(held.value);
+  files_.ReleaseClaim(held.value);
   EXPECT_EQ(calls_.Calls(Call::kClose), 2);
 }
 
@@ -264,7 +264,7 @@ TEST_F(LinuxFileSystemTest, ClaimFileFollowsTheNameWhenTheLastHolderMovedItsFile
   ASSERT_TRUE(claimed.ok() && named.ok());
   EXPECT_EQ(claimed.value.identity.file_index, named.value.identity.file_index);
   EXPECT_EQ(ReadAll("UPDESC.1"), "the last holder's text");
-  files_.ReleaseLock(held.value);
+  files_.ReleaseClaim(held.value);
 }
 
 TEST_F(LinuxFileSystemTest, WritesToAFullDeviceAnswerDiskFull) {

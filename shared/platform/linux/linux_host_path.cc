@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host_path.h"
+#include "files/host_path.h"
 
 namespace board {
 

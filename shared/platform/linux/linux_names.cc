@@ -3,9 +3,9 @@
 #include <optional>
 #include <vector>
 
-#include "dos_errors.h"
-#include "dos_names.h"
-#include "host_path.h"
+#include "files/dos_errors.h"
+#include "files/dos_names.h"
+#include "files/host_path.h"
 
 namespace board {
 

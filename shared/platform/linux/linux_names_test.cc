@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "dos_names.h"
+#include "files/dos_names.h"
 #include "scratch_directory.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform_sizes.h"
+#include "files/platform_sizes.h"
 
 namespace board {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "glyph_encoding.h"
+#include "screen/glyph_encoding.h"
 
 namespace board {
 

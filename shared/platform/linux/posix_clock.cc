@@ -2,7 +2,7 @@
 #include <errno.h>
 #include <time.h>
 
-#include "real_clock.h"
+#include "keys/real_clock.h"
 
 namespace board {
 

@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "clock.h"
-#include "key_source.h"
+#include "keys/clock.h"
+#include "keys/key_source.h"
 #include "posix_terminal.h"
 
 namespace board {

@@ -16,8 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include "keys/real_clock.h"
 #include "pty_reading.h"
-#include "real_clock.h"
 
 namespace board {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "terminal_device.h"
+#include "screen/terminal_device.h"
 
 namespace board {
 

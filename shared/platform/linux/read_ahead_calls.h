@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <mutex>
 
+#include "files/read_ahead_block.h"
 #include "forwarding_linux_calls.h"
-#include "read_ahead_block.h"
 
 namespace board {
 

@@ -8,13 +8,13 @@
 #include <memory>
 #include <utility>
 
-#include "ansi_display.h"
+#include "keys/real_clock.h"
 #include "locale_glyphs.h"
-#include "log_display.h"
-#include "platform.h"
 #include "posix_keyboard.h"
 #include "posix_terminal.h"
-#include "real_clock.h"
+#include "program/platform.h"
+#include "screen/ansi_display.h"
+#include "screen/log_display.h"
 
 namespace board {
 

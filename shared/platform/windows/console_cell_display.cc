@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "cp437.h"
+#include "screen/cp437.h"
 
 namespace board {
 

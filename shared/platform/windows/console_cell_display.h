@@ -7,9 +7,9 @@
 #include <span>
 #include <string>
 
-#include "clock.h"
-#include "display.h"
-#include "text_screen.h"
+#include "keys/clock.h"
+#include "screen/display.h"
+#include "screen/text_screen.h"
 
 namespace board {
 

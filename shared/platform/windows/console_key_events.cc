@@ -5,8 +5,8 @@
 #include <optional>
 #include <string_view>
 
-#include "cp437.h"
-#include "keys.h"
+#include "keys/keys.h"
+#include "screen/cp437.h"
 
 namespace board {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "file_system.h"
+#include "files/file_system.h"
 
 namespace board {
 

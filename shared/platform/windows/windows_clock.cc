@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "real_clock.h"
+#include "keys/real_clock.h"
 
 namespace board {
 

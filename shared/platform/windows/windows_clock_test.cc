@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
-#include "real_clock.h"
+#include "keys/real_clock.h"
 
 namespace board {
 namespace {

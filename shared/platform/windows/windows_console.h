@@ -5,8 +5,8 @@
 #include <memory>
 #include <utility>
 
-#include "clock.h"
 #include "console_cell_display.h"
+#include "keys/clock.h"
 
 namespace board {
 

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "dos_errors.h"
+#include "files/dos_errors.h"
 
 namespace board {
 

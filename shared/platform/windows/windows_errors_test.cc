@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dos_errors.h"
+#include "files/dos_errors.h"
 
 namespace board {
 namespace {

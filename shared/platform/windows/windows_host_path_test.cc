@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "host_path.h"
+#include "files/host_path.h"
 
 namespace board {
 namespace {

@@ -4,8 +4,8 @@
 #include <chrono>
 #include <string>
 
-#include "clock.h"
-#include "key_source.h"
+#include "keys/clock.h"
+#include "keys/key_source.h"
 
 namespace board {
 

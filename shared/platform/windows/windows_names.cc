@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include <string>
 
-#include "dos_names.h"
-#include "host_path.h"
+#include "files/dos_names.h"
+#include "files/host_path.h"
 
 namespace board {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "read_ahead_block.h"
+#include "files/read_ahead_block.h"
 #include "windows_calls.h"
 #include "windows_worker.h"
 

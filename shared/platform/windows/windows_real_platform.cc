@@ -3,9 +3,9 @@
 
 #include <memory>
 
-#include "log_display.h"
-#include "platform.h"
-#include "real_clock.h"
+#include "keys/real_clock.h"
+#include "program/platform.h"
+#include "screen/log_display.h"
 #include "windows_command_line.h"
 #include "windows_console.h"
 #include "windows_key_source.h"

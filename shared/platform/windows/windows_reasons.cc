@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <windows.h>
 
-#include "failure_causes.h"
+#include "program/failure_causes.h"
 #include "windows_errors.h"
 #include "windows_text.h"
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "cp437.h"
+#include "screen/cp437.h"
 
 namespace board {
 

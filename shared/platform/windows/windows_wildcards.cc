@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include <windows.h>
 
-#include "dos_errors.h"
-#include "dos_names.h"
-#include "host_path.h"
+#include "files/dos_errors.h"
+#include "files/dos_names.h"
+#include "files/host_path.h"
 #include "windows_errors.h"
 #include "windows_file_system.h"
 #include "windows_text.h"

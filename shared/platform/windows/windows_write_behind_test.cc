@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "dos_errors.h"
 #include "file_contents.h"
+#include "files/dos_errors.h"
 #include "read_ahead_cases.h"
 #include "scratch_directory.h"
 #include "windows_file_system.h"

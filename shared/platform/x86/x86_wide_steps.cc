@@ -8,7 +8,7 @@
 #include "x86_processor.h"
 #include "x86_wide_steps.h"
 
-#include "wide_steps.h"
+#include "files/wide_steps.h"
 
 namespace board {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "wide_steps.h"
+#include "files/wide_steps.h"
 
 namespace board {
 

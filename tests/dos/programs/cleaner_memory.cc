@@ -5,8 +5,8 @@
 
 #include "cleaner.h"
 #include "dos_calls.h"
-#include "layer.h"
-#include "platform.h"
+#include "program/layer.h"
+#include "program/platform.h"
 #include "runtime.h"
 
 namespace {

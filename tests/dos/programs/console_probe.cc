@@ -10,15 +10,15 @@
 #include "bios_clock.h"
 #include "bios_data.h"
 #include "bios_video.h"
-#include "console.h"
 #include "console_script.h"
 #include "dos_calls.h"
 #include "dos_display.h"
 #include "dos_key_source.h"
 #include "far_memory.h"
-#include "keyboard.h"
+#include "keys/keyboard.h"
 #include "program_prefix.h"
-#include "text_screen.h"
+#include "screen/console.h"
+#include "screen/text_screen.h"
 
 namespace {
 

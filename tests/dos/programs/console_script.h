@@ -5,7 +5,7 @@
 // performs on the screen model, so that the two screens can be compared cell by cell.
 #include <string_view>
 
-#include "console.h"
+#include "screen/console.h"
 
 namespace board {
 

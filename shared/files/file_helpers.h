@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "files/file_system.h"
+
+namespace board {
+
+// The whole-file operations with their own error model: each clears DosError when it starts
+// and sets it (a code of the DOS error table) when it fails.
+class FileHelpers {
+ public:
+  explicit FileHelpers(FileSystem& files);
+
+  // -1 when a file (not a directory) of the DOS name exists; ? and * are honoured.
+  [[nodiscard]] int FileExists(std::string_view name);
+  // Deletes a file.
+  void DeleteFile(std::string_view name);
+  // Renames a file; refused when the new name exists.
+  void RenameFile(std::string_view old_name, std::string_view new_name);
+  // -1 when the last helper call failed, else 0.
+  [[nodiscard]] int DosErrorFlag() const { return dos_error_ != 0 ? -1 : 0; }
+  // The code of the last helper call, 0 for success.
+  [[nodiscard]] uint16_t DosError() const { return dos_error_; }
+  // The DOS error number behind DosError(), 0 for success.
+  [[nodiscard]] uint16_t ErrorNumber() const { return error_number_; }
+  // Whether the last helper call failed for another reason than a missing file or directory:
+  // a look that could not be made says nothing about whether the file is there.
+  [[nodiscard]] bool LookFailed() const;
+
+ private:
+  int NamedFileExists(std::string_view name);
+  int MatchingFileExists(std::string_view name, size_t name_start);
+  bool NameIsValid(std::string_view name);
+  void Fail(uint16_t dos_error_number);
+
+  FileSystem& files_;
+  uint16_t dos_error_ = 0;
+  uint16_t error_number_ = 0;
+};
+
+}  // namespace board
