@@ -46,7 +46,7 @@ enum class StampOutcome {
 // How a stamping ended, and the error code behind a failure (none when there is none).
 struct StampResult {
   StampOutcome outcome = StampOutcome::kStamped;
-  FailureCode error;
+  FailureCode error = FailureCode::kNone;
 };
 
 // A node number holding a path separator would name a file outside this directory, one
@@ -140,13 +140,14 @@ bool FirstLineStamped(ChannelTable& channels) {
 StampResult StampUnderLock(Layer& layer, std::string_view description, int wait_seconds) {
   ChannelTable& channels = layer.channels;
   channels.OpenFile(description, kDescriptionChannel, kUnusedRecordLength, mode_word::kInput);
-  if (channels.ErrCode()) return {StampOutcome::kDescriptionUnreadable, channels.ErrCode()};
+  if (channels.ErrCode() != FailureCode::kNone)
+    return {StampOutcome::kDescriptionUnreadable, channels.ErrCode()};
   if (FirstLineStamped(channels)) {
     channels.CloseFile(kDescriptionChannel);
     return {StampOutcome::kAlreadyStamped, {}};
   }
   channels.RewriteFile(kTemporaryName, kTemporaryChannel);
-  if (const FailureCode error = channels.ErrCode()) {
+  if (const FailureCode error = channels.ErrCode(); error != FailureCode::kNone) {
     channels.CloseFile(kDescriptionChannel);
     return {StampOutcome::kTemporaryRefused, error};
   }
@@ -158,9 +159,11 @@ StampResult StampUnderLock(Layer& layer, std::string_view description, int wait_
   channels.CloseFile(kTemporaryChannel);
 
   StampResult result;
-  if (const FailureCode fault = channels.ChannelFault(kDescriptionChannel)) {
+  if (const FailureCode fault = channels.ChannelFault(kDescriptionChannel);
+      fault != FailureCode::kNone) {
     result = {StampOutcome::kDescriptionUnreadable, fault};
-  } else if (const FailureCode write_fault = channels.ChannelFault(kTemporaryChannel)) {
+  } else if (const FailureCode write_fault = channels.ChannelFault(kTemporaryChannel);
+             write_fault != FailureCode::kNone) {
     result = {StampOutcome::kTemporaryWriteFailed, write_fault};
   } else {
     // The temporary takes the description's mode and owner, then its place.
@@ -193,7 +196,7 @@ StampResult StampDescription(Layer& layer, std::string_view description, int wai
     if (error == dos::kSharingViolation) return {StampOutcome::kClaimWaitOver, {}};
     const bool lock_refused = error == dos::kLockViolation || error == dos::kInvalidFunction;
     return {lock_refused ? StampOutcome::kLockRefused : StampOutcome::kTemporaryRefused,
-            FailureCode(error)};
+            FailureOf(error)};
   }
   StampResult result;
   try {
@@ -202,7 +205,7 @@ StampResult StampDescription(Layer& layer, std::string_view description, int wai
     // What was allocated is given back as the stack unwinds; the files are closed and the
     // temporary one removed while the claim still keeps other nodes out.
     layer.channels.CloseAll();
-    result = {StampOutcome::kTemporaryWriteFailed, FailureCode(kOutOfMemory)};
+    result = {StampOutcome::kTemporaryWriteFailed, FailureOf(kOutOfMemory)};
   }
   if (result.outcome != StampOutcome::kStamped) layer.helpers.DeleteFile(kTemporaryName);
   return result;
@@ -263,7 +266,7 @@ std::string LoggedReason(const StampResult& result) {
     case StampOutcome::kAlreadyStamped:
       break;
   }
-  return !result.error ? step : step + ": " + FailureReason(result.error);
+  return result.error == FailureCode::kNone ? step : step + ": " + FailureReason(result.error);
 }
 
 // Ends the run with its log line about the description at `path`.
@@ -319,7 +322,7 @@ int RunStamper(Layer& layer, const EnvironmentBlock& environment,
 
   const StampResult result = presence == FilePresence::kRefused
                                  ? StampResult{StampOutcome::kDescriptionUnreadable,
-                                               FailureCode(layer.helpers.ErrorNumber())}
+                                               FailureOf(layer.helpers.ErrorNumber())}
                                  : StampDescription(layer, description, command_line.wait_seconds);
   if (result.outcome == StampOutcome::kAlreadyStamped) {
     console.SetColor(colour::kYellow, colour::kBlack);
