@@ -313,10 +313,18 @@ uint16_t DosFileSystem::Checked(uint16_t error) {
 
 namespace board {
 
-FileSystem& RealFileSystem() {
+namespace {
+
+dos::DosFileSystem& RealDosFileSystem() {
   static dos::DosFileSystem files;
   return files;
 }
+
+}  // namespace
+
+FileSystem& RealFileSystem() { return RealDosFileSystem(); }
+
+Replacer& RealReplacer() { return RealDosFileSystem(); }
 
 // The longest name DOS takes: a drive, a path of 64 bytes from the root.
 size_t MaxPathLength() { return 64; }

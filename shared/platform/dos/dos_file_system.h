@@ -12,12 +12,14 @@
 #include "critical_error.h"
 #include "dos_calls.h"
 #include "files/file_system.h"
+#include "files/replacer.h"
 
 namespace board::dos {
 
-// FileSystem over INT 21h. Sharing requests need DOS 3; under DOS 2 they are refused with
-// error 1, as DOS 2 has no sharing.
-class DosFileSystem final : public FileSystem {
+// FileSystem and Replacer over INT 21h, one object, as a replacement closes the claim's
+// handle first. Sharing requests need DOS 3; under DOS 2 they are refused with error 1, as
+// DOS 2 has no sharing.
+class DosFileSystem final : public FileSystem, public Replacer {
  public:
   // Reads the DOS version once, for the sharing rule and the commit call.
   DosFileSystem();
@@ -40,6 +42,10 @@ class DosFileSystem final : public FileSystem {
   SysResult<std::vector<std::string>> ExpandWildcards(const std::string& name) override;
   // The name DOS makes of it (60h).
   SysResult<std::string> RealPath(const std::string& path) override;
+  void EnterHelperCall() override;
+  void LeaveHelperCall() override;
+  [[nodiscard]] std::string_view TextLineEnd() const override { return "\r\n"; }
+
   TemporaryResult ReplaceByTemporary(const std::string& temporary,
                                      const std::string& target) override;
   AttemptResult AttemptReplacement(const ReplacementPaths& paths,
@@ -50,9 +56,6 @@ class DosFileSystem final : public FileSystem {
   SysResult<int> ClaimFile(const std::string& path, LockWait wait) override;
   // Closes the claim's handle, unless a replacement closed it already.
   void ReleaseClaim(int lock) override;
-  void EnterHelperCall() override;
-  void LeaveHelperCall() override;
-  [[nodiscard]] std::string_view TextLineEnd() const override { return "\r\n"; }
 
  private:
   // A find-first of one name into our own transfer area.
