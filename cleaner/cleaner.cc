@@ -96,7 +96,7 @@ void ShowBelowStatusLines(Console& console, const std::string& message) {
 // A failure below the status lines. The cause behind `error`, where one is named, follows
 // the message.
 void ReportFailure(Console& console, std::string_view what, std::string_view path,
-                   uint16_t error = 0) {
+                   FailureCode error = FailureCode::kNone) {
   const std::string_view cause = FailureCause(error);
   std::string ending;
   if (!cause.empty()) {
@@ -129,7 +129,7 @@ struct ScanResult {
   ReadDigest read;       // what the scan read of the listing
   // For kFailed: what failed, and the DOS error number or channel error code behind it.
   CleanerOutcome failure = CleanerOutcome::kUnreadable;
-  uint16_t error = 0;
+  FailureCode error = FailureCode::kNone;
   // The lower screen's top row beside the status lines the scan showed: only their fourth
   // row can stand on it.
   int notice_top = kNoticeTop;
@@ -174,10 +174,10 @@ ScanResult ScanIntoCopy(Layer& layer, const ReplacementPaths& paths, const std::
   ScanResult result;
   // The copy is this run's claimed file, written anew on every scan.
   channels.RewriteFile(paths.copy, kCopyChannel);
-  const uint16_t create_error = channels.ErrCode();
+  const FailureCode create_error = channels.ErrCode();
   const int kept_row = ShowStatusLines(console, shown_path, scanned);
   if (scanned != nullptr) result.notice_top = NoticeTopBeside(kept_row);
-  if (create_error != 0) {
+  if (create_error != FailureCode::kNone) {
     layer.helpers.DeleteFile(paths.copy);
     ReportFailure(console, "Unable to Create", ShownName(paths.copy), create_error);
     result.failure = CleanerOutcome::kCopyRefused;
@@ -196,7 +196,7 @@ ScanResult ScanIntoCopy(Layer& layer, const ReplacementPaths& paths, const std::
   }
   channels.OpenFile(paths.listing, kListingChannel, kListingRecordLength,
                     mode_word::kInputSharedDenyNone);
-  if (const uint16_t error = channels.ErrCode()) {
+  if (const FailureCode error = channels.ErrCode(); error != FailureCode::kNone) {
     // A listing that cannot be read must not pass for one without stamps.
     channels.CloseAll();
     if (error == dos::kSharingViolation) {
@@ -233,8 +233,8 @@ ScanResult ScanIntoCopy(Layer& layer, const ReplacementPaths& paths, const std::
     channels.AbandonFile(kCopyChannel);
   }
   channels.CloseAll();
-  const bool read_failed = channels.ChannelFault(kListingChannel) != 0;
-  if (read_failed || channels.ChannelFault(kCopyChannel) != 0) {
+  const bool read_failed = channels.ChannelFault(kListingChannel) != FailureCode::kNone;
+  if (read_failed || channels.ChannelFault(kCopyChannel) != FailureCode::kNone) {
     // An incomplete copy never takes the listing's place.
     layer.helpers.DeleteFile(paths.copy);
     result.error = channels.ChannelFault(read_failed ? kListingChannel : kCopyChannel);
@@ -293,7 +293,7 @@ enum class Growth {
 // and `scanned` then cover the longer listing. The listing's bytes are read again for the
 // check: its time changed with the append, so only its bytes can tell.
 Growth CopyWhatWasAdded(Layer& layer, const ReplacementPaths& paths, const FileStatus& first,
-                        ReadDigest& read, FileIdentity& scanned, uint16_t& error) {
+                        ReadDigest& read, FileIdentity& scanned, DosErrorNumber& error) {
   // Data ended by a Ctrl-Z, or a last line without its line end, would join what follows.
   if (!read.ReachedEnd() || read.SawEndOfData() || !read.EndsALine()) {
     return Growth::kNotOnlyGrown;
@@ -315,7 +315,7 @@ Growth CopyWhatWasAdded(Layer& layer, const ReplacementPaths& paths, const FileS
   }
   const OpenHandle copy(files, files.Open(paths.copy, Access::kWrite, Sharing::kCompatibility,
                                           Creation::kExistingOnly));
-  const auto fail = [&error](uint16_t why) {
+  const auto fail = [&error](DosErrorNumber why) {
     error = why;
     return Growth::kFailed;
   };
@@ -348,7 +348,9 @@ Growth CopyWhatWasAdded(Layer& layer, const ReplacementPaths& paths, const FileS
     }
   }
   if (again.Bytes() < read.Bytes()) return Growth::kNotOnlyGrown;
-  if (const uint16_t synced = files.Sync(copy.handle())) return fail(synced);
+  if (const DosErrorNumber synced = files.Sync(copy.handle()); synced != dos::kNone) {
+    return fail(synced);
+  }
   again.MarkEnd();
   read = again;
   scanned = IdentityOf(before.value);
@@ -413,13 +415,13 @@ void CleanListing(Layer& layer, const ReplacementPaths& paths, const std::string
             layer.clock.Now() + std::chrono::seconds(wait_seconds.value_or(kUnattendedWaitSeconds));
       }
       if (layer.clock.Now() >= *growth_deadline) break;
-      uint16_t error = 0;
+      DosErrorNumber error = dos::kNone;
       const Growth growth =
           CopyWhatWasAdded(layer, paths, *first, result.read, result.scanned, error);
       if (growth == Growth::kNotOnlyGrown) break;
       if (growth == Growth::kFailed) {
         layer.helpers.DeleteFile(paths.copy);
-        ReportFailure(layer.console, "Unable to Write", ShownName(paths.copy), error);
+        ReportFailure(layer.console, "Unable to Write", ShownName(paths.copy), FailureOf(error));
         end.outcome = CleanerOutcome::kCopyUnwritten;
         end.reason = FailureReason(error);
         return;
@@ -504,7 +506,8 @@ void CleanClaimedListing(Layer& layer, const ReplacementPaths& paths, const std:
       end.outcome = CleanerOutcome::kAnotherCleaner;
       return;
     }
-    ReportFailure(layer.console, "Unable to Create", ShownName(paths.copy), claim.Error());
+    ReportFailure(layer.console, "Unable to Create", ShownName(paths.copy),
+                  FailureOf(claim.Error()));
     end.outcome = CleanerOutcome::kCopyRefused;
     end.reason = FailureReason(claim.Error());
     return;
@@ -518,7 +521,7 @@ void CleanClaimedListing(Layer& layer, const ReplacementPaths& paths, const std:
     // already replaced whole); the copy goes while the claim still holds it.
     layer.channels.CloseAll();
     layer.helpers.DeleteFile(paths.copy);
-    ReportFailure(layer.console, "Unable to Clean", listing, kOutOfMemory);
+    ReportFailure(layer.console, "Unable to Clean", listing, FailureOf(kOutOfMemory));
     end.outcome = CleanerOutcome::kOutOfMemory;
     end.reason = FailureReason(kOutOfMemory);
   }
@@ -592,9 +595,9 @@ int CleanNamedListing(Layer& layer, const std::string& named, const CountdownPac
 
   ShowBanner(console);
   if (presence == FilePresence::kRefused) {
-    const uint16_t cause = layer.helpers.ErrorNumber();
+    const DosErrorNumber cause = layer.helpers.ErrorNumber();
     (void)ShowStatusLines(console, shown.substr(0, kShownPathLength), scanned);
-    ReportFailure(console, "Unable to Read", shown, cause);
+    ReportFailure(console, "Unable to Read", shown, FailureOf(cause));
     end.outcome = CleanerOutcome::kUnreadable;
     end.reason = FailureReason(cause);
     return EndListing(layer, listing, end);
@@ -644,7 +647,7 @@ int MoreSerious(int a, int b) {
 // the banner, the reason in light red and the log line; returns false then.
 bool ReadScannedList(Layer& layer, const std::string& named, ScannedNames& scanned) {
   const Sizes& sizes = PlatformSizes();
-  uint16_t error = 0;
+  DosErrorNumber error = dos::kNone;
   ScannedNames::Reading reading = ScannedNames::Reading::kUnreadable;
   try {
     reading = scanned.Read(layer.files, ResolveDosName(layer.files, named).path,

@@ -43,10 +43,10 @@ enum class StampOutcome {
   kReplaceRefused,
 };
 
-// How a stamping ended, and the error code behind a failure (0 when there is none).
+// How a stamping ended, and the error code behind a failure (none when there is none).
 struct StampResult {
   StampOutcome outcome = StampOutcome::kStamped;
-  uint16_t error = 0;
+  FailureCode error = FailureCode::kNone;
 };
 
 // A node number holding a path separator would name a file outside this directory, one
@@ -111,7 +111,7 @@ TemporaryEnd ReplaceRetryingReaders(Layer& layer, std::string_view description, 
       std::min<std::chrono::nanoseconds>(kReplaceRetryTime, std::chrono::seconds(wait_seconds));
   for (;;) {
     const TemporaryEnd end = layer.channels.ReplaceFile(kTemporaryName, description);
-    const uint16_t error = layer.channels.ErrCode();
+    const FailureCode error = layer.channels.ErrCode();
     const bool by_a_reader = error == dos::kSharingViolation || error == dos::kAccessDenied;
     if (end != TemporaryEnd::kRenameRefused || !by_a_reader || layer.clock.Now() >= deadline) {
       return end;
@@ -140,13 +140,14 @@ bool FirstLineStamped(ChannelTable& channels) {
 StampResult StampUnderLock(Layer& layer, std::string_view description, int wait_seconds) {
   ChannelTable& channels = layer.channels;
   channels.OpenFile(description, kDescriptionChannel, kUnusedRecordLength, mode_word::kInput);
-  if (channels.ErrCode() != 0) return {StampOutcome::kDescriptionUnreadable, channels.ErrCode()};
+  if (channels.ErrCode() != FailureCode::kNone)
+    return {StampOutcome::kDescriptionUnreadable, channels.ErrCode()};
   if (FirstLineStamped(channels)) {
     channels.CloseFile(kDescriptionChannel);
-    return {StampOutcome::kAlreadyStamped, 0};
+    return {StampOutcome::kAlreadyStamped, {}};
   }
   channels.RewriteFile(kTemporaryName, kTemporaryChannel);
-  if (const uint16_t error = channels.ErrCode()) {
+  if (const FailureCode error = channels.ErrCode(); error != FailureCode::kNone) {
     channels.CloseFile(kDescriptionChannel);
     return {StampOutcome::kTemporaryRefused, error};
   }
@@ -158,9 +159,11 @@ StampResult StampUnderLock(Layer& layer, std::string_view description, int wait_
   channels.CloseFile(kTemporaryChannel);
 
   StampResult result;
-  if (const uint16_t fault = channels.ChannelFault(kDescriptionChannel)) {
+  if (const FailureCode fault = channels.ChannelFault(kDescriptionChannel);
+      fault != FailureCode::kNone) {
     result = {StampOutcome::kDescriptionUnreadable, fault};
-  } else if (const uint16_t write_fault = channels.ChannelFault(kTemporaryChannel)) {
+  } else if (const FailureCode write_fault = channels.ChannelFault(kTemporaryChannel);
+             write_fault != FailureCode::kNone) {
     result = {StampOutcome::kTemporaryWriteFailed, write_fault};
   } else {
     // The temporary takes the description's mode and owner, then its place.
@@ -189,10 +192,11 @@ StampResult StampDescription(Layer& layer, std::string_view description, int wai
                                                 std::chrono::seconds(wait_seconds));
   if (!claim.Held()) {
     // A file that cannot be made is told apart from a lock that cannot be had.
-    const uint16_t error = claim.Error();
-    if (error == dos::kSharingViolation) return {StampOutcome::kClaimWaitOver, 0};
+    const DosErrorNumber error = claim.Error();
+    if (error == dos::kSharingViolation) return {StampOutcome::kClaimWaitOver, {}};
     const bool lock_refused = error == dos::kLockViolation || error == dos::kInvalidFunction;
-    return {lock_refused ? StampOutcome::kLockRefused : StampOutcome::kTemporaryRefused, error};
+    return {lock_refused ? StampOutcome::kLockRefused : StampOutcome::kTemporaryRefused,
+            FailureOf(error)};
   }
   StampResult result;
   try {
@@ -201,7 +205,7 @@ StampResult StampDescription(Layer& layer, std::string_view description, int wai
     // What was allocated is given back as the stack unwinds; the files are closed and the
     // temporary one removed while the claim still keeps other nodes out.
     layer.channels.CloseAll();
-    result = {StampOutcome::kTemporaryWriteFailed, kOutOfMemory};
+    result = {StampOutcome::kTemporaryWriteFailed, FailureOf(kOutOfMemory)};
   }
   if (result.outcome != StampOutcome::kStamped) layer.helpers.DeleteFile(kTemporaryName);
   return result;
@@ -262,7 +266,7 @@ std::string LoggedReason(const StampResult& result) {
     case StampOutcome::kAlreadyStamped:
       break;
   }
-  return result.error == 0 ? step : step + ": " + FailureReason(result.error);
+  return result.error == FailureCode::kNone ? step : step + ": " + FailureReason(result.error);
 }
 
 // Ends the run with its log line about the description at `path`.
@@ -316,10 +320,10 @@ int RunStamper(Layer& layer, const EnvironmentBlock& environment,
   console.CenterLine(kBanner);
   console.CenterLine(kStatusLine);
 
-  const StampResult result =
-      presence == FilePresence::kRefused
-          ? StampResult{StampOutcome::kDescriptionUnreadable, layer.helpers.ErrorNumber()}
-          : StampDescription(layer, description, command_line.wait_seconds);
+  const StampResult result = presence == FilePresence::kRefused
+                                 ? StampResult{StampOutcome::kDescriptionUnreadable,
+                                               FailureOf(layer.helpers.ErrorNumber())}
+                                 : StampDescription(layer, description, command_line.wait_seconds);
   if (result.outcome == StampOutcome::kAlreadyStamped) {
     console.SetColor(colour::kYellow, colour::kBlack);
     console.CenterLine(FittingText(description + " Already Stamped - Left As It Was",

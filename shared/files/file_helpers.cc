@@ -29,8 +29,8 @@ FileHelpers::FileHelpers(FileSystem& files) : files_(files) {}
 
 int FileHelpers::FileExists(std::string_view name) {
   const HelperCall frame(files_);
-  dos_error_ = 0;
-  error_number_ = 0;
+  dos_error_ = DosTableCode::kNone;
+  error_number_ = dos::kNone;
   if (!NameIsValid(name)) return 0;
   const size_t name_start = FileNameStart(name);
   if (!HasWildcard(name.substr(name_start))) return NamedFileExists(name);
@@ -81,21 +81,23 @@ int FileHelpers::MatchingFileExists(std::string_view name, size_t name_start) {
 
 void FileHelpers::DeleteFile(std::string_view name) {
   const HelperCall frame(files_);
-  dos_error_ = 0;
-  error_number_ = 0;
+  dos_error_ = DosTableCode::kNone;
+  error_number_ = dos::kNone;
   if (!NameIsValid(name)) return;
   const ResolvedName resolved = ResolveDosName(files_, name);
   if (resolved.status != NameStatus::kFound) {
     Fail(resolved.status == NameStatus::kNew ? dos::kFileNotFound : dos::kPathNotFound);
     return;
   }
-  if (const uint16_t error = files_.Unlink(resolved.path)) Fail(error);
+  if (const DosErrorNumber error = files_.Unlink(resolved.path); error != dos::kNone) {
+    Fail(error);
+  }
 }
 
 void FileHelpers::RenameFile(std::string_view old_name, std::string_view new_name) {
   const HelperCall frame(files_);
-  dos_error_ = 0;
-  error_number_ = 0;
+  dos_error_ = DosTableCode::kNone;
+  error_number_ = dos::kNone;
   if (!NameIsValid(old_name) || !NameIsValid(new_name)) return;
   const ResolvedName from = ResolveDosName(files_, old_name);
   if (from.status != NameStatus::kFound) {
@@ -108,7 +110,8 @@ void FileHelpers::RenameFile(std::string_view old_name, std::string_view new_nam
     return;
   }
   // kRenameTarget also when the new name was made after the look-up above.
-  if (const uint16_t error = files_.Rename(from.path, to.path, RenameMode::kNoReplace)) {
+  if (const DosErrorNumber error = files_.Rename(from.path, to.path, RenameMode::kNoReplace);
+      error != dos::kNone) {
     Fail(error);
   }
 }
@@ -121,13 +124,13 @@ bool FileHelpers::NameIsValid(std::string_view name) {
   return true;
 }
 
-void FileHelpers::Fail(uint16_t dos_error_number) {
+void FileHelpers::Fail(DosErrorNumber dos_error_number) {
   error_number_ = dos_error_number;
   dos_error_ = DosErrorTableEntry(dos_error_number);
 }
 
 bool FileHelpers::LookFailed() const {
-  return error_number_ != 0 && error_number_ != dos::kFileNotFound &&
+  return error_number_ != dos::kNone && error_number_ != dos::kFileNotFound &&
          error_number_ != dos::kPathNotFound;
 }
 

@@ -41,7 +41,7 @@ enum class HoldersSeen {
 // The end of one replacement attempt.
 struct AttemptResult {
   AttemptOutcome outcome = AttemptOutcome::kReplaced;
-  uint16_t error = 0;  // the DOS error number of the step that failed
+  DosErrorNumber error = DosErrorNumber::kNone;  // the DOS error number of the step that failed
   HoldersSeen holders = HoldersSeen::kAll;
 };
 
@@ -55,7 +55,7 @@ enum class TemporaryEnd {
 // The end of a replacement by a temporary file.
 struct TemporaryResult {
   TemporaryEnd end = TemporaryEnd::kReplaced;
-  uint16_t error = 0;  // the DOS error number of the step that failed
+  DosErrorNumber error = DosErrorNumber::kNone;  // the DOS error number of the step that failed
 };
 
 // The replacements a platform makes beside its file system: a working file (the copy, the
@@ -65,8 +65,6 @@ struct TemporaryResult {
 // opens of a claimed name reach the claimed file.
 class Replacer {
  public:
-  virtual ~Replacer() = default;
-
   // Puts a complete, flushed temporary file in the place of `target` in one step: the
   // temporary takes the target's attributes first, and the new name is on the disk after.
   virtual TemporaryResult ReplaceByTemporary(const std::string& temporary,
@@ -86,6 +84,10 @@ class Replacer {
   virtual SysResult<int> ClaimFile(const std::string& path, LockWait wait) = 0;
   // Ends a claim taken with ClaimFile.
   virtual void ReleaseClaim(int claim) = 0;
+
+ protected:
+  // Never deleted through this interface: a platform's object lives as long as the program.
+  ~Replacer() = default;
 };
 
 // The replacements of the machine the program runs on, over RealFileSystem().
