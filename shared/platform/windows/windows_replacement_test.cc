@@ -9,6 +9,7 @@
 
 #include "fault_injecting_windows_calls.h"
 #include "file_contents.h"
+#include "files/dos_errors.h"
 #include "scratch_directory.h"
 
 namespace board {
@@ -304,7 +305,7 @@ TEST_F(WindowsReplacementTest, AFileSwappedInForTheCopyBeforeTheRenameNeverBecom
     const AttemptResult result = AttemptReplacement(calls, paths_, scanned_);
     ASSERT_TRUE(swapped);
     EXPECT_EQ(result.outcome, AttemptOutcome::kReplaceFailed);
-    EXPECT_NE(result.error, 0);
+    EXPECT_NE(result.error, dos::kNone);
     EXPECT_EQ(ReadAll(paths_.listing), kOld);
     EXPECT_EQ(ReadAll(other), others);
     EXPECT_EQ(ReadAll(moved), kNew);
