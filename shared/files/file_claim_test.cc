@@ -76,6 +76,7 @@ TEST_F(FileClaimTest, IsReleasedWhenItGoesOrMoves) {
   FileClaim first = FileClaim::Take(RealReplacer(), name_, LockWait::kNoWait);
   ASSERT_TRUE(first.Held());
   FileClaim moved = std::move(first);
+  // NOLINTNEXTLINE(bugprone-use-after-move,clang-analyzer-cplusplus.Move): the test's point
   EXPECT_FALSE(first.Held());
   EXPECT_TRUE(moved.Held());
   moved = FileClaim::Take(RealReplacer(), directory_ + "/other.###", LockWait::kNoWait);
