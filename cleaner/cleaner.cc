@@ -498,7 +498,7 @@ void ReportAnotherCleaner(Console& console, std::string_view listing) {
 void CleanClaimedListing(Layer& layer, const ReplacementPaths& paths, const std::string& listing,
                          const CountdownPace& pace, std::optional<int> wait_seconds,
                          const ScannedNames* scanned, CleanerEnd& end) {
-  FileClaim claim = FileClaim::Take(layer.files, paths.copy, LockWait::kNoWait);
+  FileClaim claim = FileClaim::Take(layer.replacer, paths.copy, LockWait::kNoWait);
   if (!claim.Held()) {
     (void)ShowStatusLines(layer.console, listing, scanned);
     if (claim.Error() == dos::kSharingViolation) {

@@ -182,7 +182,7 @@ Replacement ReplaceListing(Layer& layer, const ReplacementPaths& paths,
   while (true) {
     // No descriptor of ours may stay open on the listing: it would count as a holder.
     layer.channels.CloseAll();
-    const AttemptResult result = layer.files.AttemptReplacement(paths, scanned);
+    const AttemptResult result = layer.replacer.AttemptReplacement(paths, scanned);
     switch (result.outcome) {
       case AttemptOutcome::kReplaced:
         layer.console.Locate(notice_top + kReplacedRest, 1);

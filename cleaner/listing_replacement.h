@@ -9,6 +9,7 @@
 
 #include "files/file_system.h"
 #include "files/replacement_paths.h"
+#include "files/replacer.h"
 #include "program/layer.h"
 #include "screen/text_screen.h"
 

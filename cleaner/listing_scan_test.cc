@@ -46,7 +46,7 @@ class ScanTest : public ::testing::Test {
     fs::remove(directory_ / "DIR1.###");
     ModelDisplay display;
     FakeClock clock;
-    Layer layer(RealFileSystem(), display, clock);
+    Layer layer(RealFileSystem(), RealReplacer(), display, clock);
     ChannelTable channels(layer.files, layer.console, buffer_size);
     layer.console.AttachChannels(&channels);
     channels.CreateNewFile((directory_ / "DIR1.###").string(), kCopyChannel);
@@ -301,8 +301,8 @@ TEST_F(ScanTest, TheCountersShowTrueCountsAtEveryChange) {
   WriteAll(directory_ / "DIR1", Lines(listing));
   CounterRecordingDisplay display;
   FakeClock clock;
-  Layer layer(RealFileSystem(), display, clock);
-  ChannelTable channels(layer.files, layer.console, 4096);
+  Layer layer(RealFileSystem(), RealReplacer(), display, clock);
+  ChannelTable channels(layer.files, layer.replacer, layer.console, 4096);
   layer.console.AttachChannels(&channels);
   channels.CreateNewFile((directory_ / "DIR1.###").string(), kCopyChannel);
   channels.OpenFile((directory_ / "DIR1").string(), kListingChannel, 5120,
@@ -601,7 +601,7 @@ TEST_F(FiledUploadTest, StampingThenCleaningGivesBackTheListing) {
     WriteAll("UPDESC.1", Lines(description));
     ModelDisplay display;
     FakeClock clock;
-    Layer layer(RealFileSystem(), display, clock);
+    Layer layer(RealFileSystem(), RealReplacer(), display, clock);
     ASSERT_EQ(RunStamper(layer, {"PCBNODE=1"}), 0);
     const std::string stamped = ReadAll("UPDESC.1");
     fs::current_path(previous);

@@ -188,7 +188,7 @@ StampResult StampDescription(Layer& layer, std::string_view description, int wai
   // on the temporary file itself, which works wherever the file can be made, a directory
   // the node may write but not list too. Without it no run goes on; a node that keeps it
   // too long keeps no one else waiting for ever.
-  const FileClaim claim = FileClaim::TakeWithin(layer.files, layer.clock, kTemporaryName,
+  const FileClaim claim = FileClaim::TakeWithin(layer.replacer, layer.clock, kTemporaryName,
                                                 std::chrono::seconds(wait_seconds));
   if (!claim.Held()) {
     // A file that cannot be made is told apart from a lock that cannot be had.
