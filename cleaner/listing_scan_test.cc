@@ -47,7 +47,7 @@ class ScanTest : public ::testing::Test {
     ModelDisplay display;
     FakeClock clock;
     Layer layer(RealFileSystem(), RealReplacer(), display, clock);
-    ChannelTable channels(layer.files, layer.console, buffer_size);
+    ChannelTable channels(layer.files, layer.replacer, layer.console, buffer_size);
     layer.console.AttachChannels(&channels);
     channels.CreateNewFile((directory_ / "DIR1.###").string(), kCopyChannel);
     channels.OpenFile((directory_ / "DIR1").string(), kListingChannel, 5120,
