@@ -20,6 +20,7 @@
 #include "files/read_digest.h"
 #include "listing_scan.h"
 #include "program/failure_causes.h"
+#include "program/required_file.h"
 #include "program/run_log.h"
 #include "project_version.h"
 #include "scanned_names.h"
@@ -43,17 +44,6 @@ constexpr int kMaxScans = 3;
 constexpr int kRescanNoticeRow = 10;
 // The most of a listing's path the status line has room for.
 constexpr size_t kShownPathLength = 62;
-// The exit code of a run that left the listing for later (sysexits' "try again later").
-
-enum class FilePresence { kPresent, kMissing, kRefused };
-
-FilePresence RequireFile(Layer& layer, std::string_view listing) {
-  if (layer.helpers.FileExists(listing)) return FilePresence::kPresent;
-  // A look that failed for a reason of its own is no missing file.
-  if (!listing.empty() && layer.helpers.LookFailed()) return FilePresence::kRefused;
-  ShowMissingFileScreen(layer.console, "Example Usage: ZENDUP C:\\PCB\\GEN\\DIR15");
-  return FilePresence::kMissing;
-}
 
 void ShowBanner(Console& console) {
   console.SetColor(colour::kLightRed, colour::kBlack);
@@ -583,8 +573,9 @@ int CleanNamedListing(Layer& layer, const std::string& named, const CountdownPac
     end.outcome = CleanerOutcome::kNotAListing;
     return EndListing(layer, listing, end);
   }
-  const FilePresence presence = RequireFile(layer, listing);
+  const FilePresence presence = RequireFile(layer.helpers, listing);
   if (presence == FilePresence::kMissing) {
+    ShowMissingFileScreen(console, "Example Usage: ZENDUP C:\\PCB\\GEN\\DIR15");
     // Logged as named: the name nothing was found under, not the one shown in capitals.
     end.outcome = CleanerOutcome::kNotFound;
     return EndListing(layer, named, end);

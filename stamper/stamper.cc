@@ -13,6 +13,7 @@
 #include "files/file_claim.h"
 #include "files/host_path.h"
 #include "program/failure_causes.h"
+#include "program/required_file.h"
 #include "program/run_log.h"
 #include "screen/missing_file_screen.h"
 #include "stamper_command_line.h"
@@ -28,8 +29,6 @@ constexpr std::string_view kTemporaryName = "moktap.###";
 constexpr int kDescriptionChannel = 1;
 constexpr int kTemporaryChannel = 2;
 constexpr int kUnusedRecordLength = -1;
-
-enum class FilePresence { kPresent, kMissing, kRefused };
 
 enum class StampOutcome {
   kStamped,
@@ -53,16 +52,6 @@ struct StampResult {
 // holding a wildcard another node's file: only a plain name is this node's description.
 bool NamesElsewhere(std::string_view node) {
   return HoldsPathSyntax(node) || node.find_first_of("*?") != std::string_view::npos;
-}
-
-FilePresence RequireFile(Layer& layer, std::string_view node, std::string_view description) {
-  const bool names_elsewhere = NamesElsewhere(node);
-  if (!names_elsewhere && layer.helpers.FileExists(description)) return FilePresence::kPresent;
-  // A look that failed for a reason of its own is no missing file.
-  if (!names_elsewhere && layer.helpers.LookFailed()) return FilePresence::kRefused;
-  ShowMissingFileScreen(layer.console,
-                        "Unable to Locate " + std::string(description) + " - File Not Found!");
-  return FilePresence::kMissing;
 }
 
 // Copies the stamped description into the temporary file, each line ending in CR LF. Only the
@@ -301,11 +290,15 @@ int RunStamper(Layer& layer, const EnvironmentBlock& environment,
   }
   const std::string node = EnvironmentValue(environment, "PCBNODE");
   const std::string description = std::string(kDescriptionPrefix) + node;
-  const FilePresence presence = RequireFile(layer, node, description);
-  // A name that leads elsewhere is logged as it is: it names no file of this node's.
+  // A name that leads elsewhere is not looked up, and logged as it is: it names no file of
+  // this node's.
+  const bool names_elsewhere = NamesElsewhere(node);
+  const FilePresence presence =
+      names_elsewhere ? FilePresence::kMissing : RequireFile(layer.helpers, description);
   const std::string logged_path =
-      NamesElsewhere(node) ? description : LoggedPath(layer.files, description);
+      names_elsewhere ? description : LoggedPath(layer.files, description);
   if (presence == FilePresence::kMissing) {
+    ShowMissingFileScreen(layer.console, "Unable to Locate " + description + " - File Not Found!");
     const std::string setting = node.empty() ? "PCBNODE not set" : "PCBNODE=" + node;
     return EndRun(layer, logged_path, "not found (" + setting + ")", 0);
   }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,11 @@ struct ResolvedName {
 // regard to case, as DOS emulators do for their drives; where the system resolves names
 // itself, the name as given. A final "." means no extension ("UPDESC." names UPDESC).
 [[nodiscard]] ResolvedName ResolveDosName(FileSystem& files, std::string_view name);
+
+// Renames the file the DOS name `old_name` means to `new_name`, never over an existing file:
+// 0, or the DOS error number of the refusal (dos::kRenameTarget where the new name exists).
+[[nodiscard]] uint16_t RenameDosName(FileSystem& files, std::string_view old_name,
+                                     std::string_view new_name);
 
 // True when two names are equal without regard to ASCII case.
 [[nodiscard]] bool EqualIgnoringCase(std::string_view a, std::string_view b);

@@ -97,20 +97,7 @@ void FileHelpers::RenameFile(std::string_view old_name, std::string_view new_nam
   dos_error_ = 0;
   error_number_ = 0;
   if (!NameIsValid(old_name) || !NameIsValid(new_name)) return;
-  const ResolvedName from = ResolveDosName(files_, old_name);
-  if (from.status != NameStatus::kFound) {
-    Fail(from.status == NameStatus::kNew ? dos::kFileNotFound : dos::kPathNotFound);
-    return;
-  }
-  const ResolvedName to = ResolveDosName(files_, new_name);
-  if (to.status != NameStatus::kNew) {
-    Fail(to.status == NameStatus::kFound ? dos::kRenameTarget : dos::kPathNotFound);
-    return;
-  }
-  // kRenameTarget also when the new name was made after the look-up above.
-  if (const uint16_t error = files_.Rename(from.path, to.path, RenameMode::kNoReplace)) {
-    Fail(error);
-  }
+  if (const uint16_t error = RenameDosName(files_, old_name, new_name)) Fail(error);
 }
 
 bool FileHelpers::NameIsValid(std::string_view name) {
