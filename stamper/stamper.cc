@@ -94,18 +94,19 @@ constexpr std::chrono::milliseconds kReplaceRetryPause{50};
 // Puts the temporary file in the description's place; a refusal such as a reader's (a
 // sharing violation, or access denied where a rename over an open file is refused) is tried
 // again for a few seconds, never beyond the run's wait.
-TemporaryEnd ReplaceRetryingReaders(Layer& layer, std::string_view description, int wait_seconds) {
+TemporaryEnd ReplaceRetryingReaders(ChannelTable& channels, Clock& clock,
+                                    std::string_view description, int wait_seconds) {
   const std::chrono::nanoseconds deadline =
-      layer.clock.Now() +
+      clock.Now() +
       std::min<std::chrono::nanoseconds>(kReplaceRetryTime, std::chrono::seconds(wait_seconds));
   for (;;) {
-    const TemporaryEnd end = layer.channels.ReplaceFile(kTemporaryName, description);
-    const uint16_t error = layer.channels.ErrCode();
+    const TemporaryEnd end = channels.ReplaceFile(kTemporaryName, description);
+    const uint16_t error = channels.ErrCode();
     const bool by_a_reader = error == dos::kSharingViolation || error == dos::kAccessDenied;
-    if (end != TemporaryEnd::kRenameRefused || !by_a_reader || layer.clock.Now() >= deadline) {
+    if (end != TemporaryEnd::kRenameRefused || !by_a_reader || clock.Now() >= deadline) {
       return end;
     }
-    layer.clock.SleepFor(kReplaceRetryPause);
+    clock.SleepFor(kReplaceRetryPause);
   }
 }
 
@@ -126,8 +127,8 @@ bool FirstLineStamped(ChannelTable& channels) {
 // description's mode and owner, and only then renames it over the description in one step.
 // The caller holds the claim on the temporary file and removes it after a failure; a reader's
 // refusal of the replacement is waited out within `wait_seconds`.
-StampResult StampUnderLock(Layer& layer, std::string_view description, int wait_seconds) {
-  ChannelTable& channels = layer.channels;
+StampResult StampUnderLock(ChannelTable& channels, Clock& clock, std::string_view description,
+                           int wait_seconds) {
   channels.OpenFile(description, kDescriptionChannel, kUnusedRecordLength, mode_word::kInput);
   if (channels.ErrCode() != 0) return {StampOutcome::kDescriptionUnreadable, channels.ErrCode()};
   if (FirstLineStamped(channels)) {
@@ -153,7 +154,7 @@ StampResult StampUnderLock(Layer& layer, std::string_view description, int wait_
     result = {StampOutcome::kTemporaryWriteFailed, write_fault};
   } else {
     // The temporary takes the description's mode and owner, then its place.
-    switch (ReplaceRetryingReaders(layer, description, wait_seconds)) {
+    switch (ReplaceRetryingReaders(channels, clock, description, wait_seconds)) {
       case TemporaryEnd::kReplaced:
         break;
       case TemporaryEnd::kAttributesRefused:
@@ -169,13 +170,14 @@ StampResult StampUnderLock(Layer& layer, std::string_view description, int wait_
 
 // Stamps under the claim on the temporary file. On any failure, a failed allocation too, the
 // description is left as it was and no temporary file stays behind.
-StampResult StampDescription(Layer& layer, std::string_view description, int wait_seconds) {
+StampResult StampDescription(FileSystem& files, Clock& clock, ChannelTable& channels,
+                             FileHelpers& helpers, std::string_view description, int wait_seconds) {
   // Nodes sharing this directory share the temporary name: one run at a time. The claim is
   // on the temporary file itself, which works wherever the file can be made, a directory
   // the node may write but not list too. Without it no run goes on; a node that keeps it
   // too long keeps no one else waiting for ever.
-  const FileClaim claim = FileClaim::TakeWithin(layer.files, layer.clock, kTemporaryName,
-                                                std::chrono::seconds(wait_seconds));
+  const FileClaim claim =
+      FileClaim::TakeWithin(files, clock, kTemporaryName, std::chrono::seconds(wait_seconds));
   if (!claim.Held()) {
     // A file that cannot be made is told apart from a lock that cannot be had.
     const uint16_t error = claim.Error();
@@ -185,14 +187,14 @@ StampResult StampDescription(Layer& layer, std::string_view description, int wai
   }
   StampResult result;
   try {
-    result = StampUnderLock(layer, description, wait_seconds);
+    result = StampUnderLock(channels, clock, description, wait_seconds);
   } catch (const std::bad_alloc&) {
     // What was allocated is given back as the stack unwinds; the files are closed and the
     // temporary one removed while the claim still keeps other nodes out.
-    layer.channels.CloseAll();
+    channels.CloseAll();
     result = {StampOutcome::kTemporaryWriteFailed, kOutOfMemory};
   }
-  if (result.outcome != StampOutcome::kStamped) layer.helpers.DeleteFile(kTemporaryName);
+  if (result.outcome != StampOutcome::kStamped) helpers.DeleteFile(kTemporaryName);
   return result;
 }
 
@@ -254,7 +256,8 @@ std::string LoggedReason(const StampResult& result) {
   return result.error == 0 ? step : step + ": " + FailureReason(result.error);
 }
 
-// Ends the run with its log line about the description at `path`.
+// Ends the program with its log line about the description at `path`. Part of RunStamper: it
+// takes the whole layer, whose EndProgram it calls.
 int EndRun(Layer& layer, std::string_view path, std::string_view what, int exit_code) {
   layer.console.Log(RunLogLine("moktap", path, what));
   return layer.EndProgram(exit_code);
@@ -312,7 +315,8 @@ int RunStamper(Layer& layer, const EnvironmentBlock& environment,
   const StampResult result =
       presence == FilePresence::kRefused
           ? StampResult{StampOutcome::kDescriptionUnreadable, layer.helpers.ErrorNumber()}
-          : StampDescription(layer, description, command_line.wait_seconds);
+          : StampDescription(layer.files, layer.clock, layer.channels, layer.helpers, description,
+                             command_line.wait_seconds);
   if (result.outcome == StampOutcome::kAlreadyStamped) {
     console.SetColor(colour::kYellow, colour::kBlack);
     console.CenterLine(FittingText(description + " Already Stamped - Left As It Was",
