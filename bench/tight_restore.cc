@@ -223,7 +223,7 @@ int main(int argc, char** argv) {
   if (::fchmod(out, scanned.st_mode & 07777) != 0) return Fail("fchmod");
   ::close(out);
 
-  // The same checks the real swap makes: a lease, the identity, then link and rename.
+  // The same checks the real replacement makes: a lease, the identity, then link and rename.
   const int held = ::open(listing.c_str(), O_RDONLY | O_CLOEXEC);
   if (held < 0) return Fail(listing.c_str());
   const bool leased = ::fcntl(held, F_SETLEASE, F_WRLCK) == 0;

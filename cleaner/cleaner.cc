@@ -9,15 +9,15 @@
 #include <string>
 #include <string_view>
 
+#include "cleaner_command_line.h"
 #include "cleaner_end.h"
-#include "command_line.h"
 #include "files/dos_errors.h"
 #include "files/dos_names.h"
 #include "files/file_claim.h"
 #include "files/host_path.h"
-#include "files/listing_swap.h"
 #include "files/platform_sizes.h"
 #include "files/read_digest.h"
+#include "files/replacement_paths.h"
 #include "listing_scan.h"
 #include "program/failure_causes.h"
 #include "program/required_file.h"
@@ -128,8 +128,9 @@ struct ScanResult {
 // Whether the file open on the listing's channel is the regular file the listing's own name
 // holds, of the owner the listing had when the run first opened it (`first`, taken then).
 // `named_identity` receives the identity the name shows.
-bool StillTheListing(FileSystem& files, const SwapPaths& paths, std::optional<FileStatus>& first,
-                     const FileStatus& opened, FileIdentity& named_identity) {
+bool StillTheListing(FileSystem& files, const ReplacementPaths& paths,
+                     std::optional<FileStatus>& first, const FileStatus& opened,
+                     FileIdentity& named_identity) {
   const SysResult<FileStatus> named = files.Status(paths.listing, LinkHandling::kNoFollow);
   if (!named.ok() || named.value.kind != FileKind::kRegular) return false;
   named_identity = IdentityOf(named.value);
@@ -145,7 +146,7 @@ bool StillTheListing(FileSystem& files, const SwapPaths& paths, std::optional<Fi
 
 // The end of a scan that found another file than the listing under the listing's name: it
 // is left alone, and the copy goes.
-ScanResult LeftAlone(const ListingParts& parts, const SwapPaths& paths,
+ScanResult LeftAlone(const ListingParts& parts, const ReplacementPaths& paths,
                      const std::string& shown_path) {
   parts.channels.CloseAll();
   parts.helpers.DeleteFile(paths.copy);
@@ -158,7 +159,7 @@ ScanResult LeftAlone(const ListingParts& parts, const SwapPaths& paths,
 
 // Scans the listing into a new copy, flushed to disk, with both channels closed afterwards.
 // `first` is the listing as the run's first scan opened it.
-ScanResult ScanIntoCopy(const ListingParts& parts, const SwapPaths& paths,
+ScanResult ScanIntoCopy(const ListingParts& parts, const ReplacementPaths& paths,
                         const std::string& shown_path, std::optional<FileStatus>& first,
                         const ScannedNames* scanned) {
   Console& console = parts.console;
@@ -259,7 +260,7 @@ void ShowGrowthNotice(Console& console, int growths) {
 }
 
 // Below the status lines, in light red: the listing changed during every scan allowed.
-void ReportStillChanging(Console& console, FileHelpers& helpers, const SwapPaths& paths,
+void ReportStillChanging(Console& console, FileHelpers& helpers, const ReplacementPaths& paths,
                          std::string_view listing) {
   helpers.DeleteFile(paths.copy);
   ShowBelowStatusLines(console,
@@ -285,7 +286,7 @@ enum class Growth {
 // the entries a node filed meanwhile are uploads not yet scanned, whose stamps stay. `read`
 // and `scanned` then cover the longer listing. The listing's bytes are read again for the
 // check: its time changed with the append, so only its bytes can tell.
-Growth CopyWhatWasAdded(FileSystem& files, const SwapPaths& paths, const FileStatus& first,
+Growth CopyWhatWasAdded(FileSystem& files, const ReplacementPaths& paths, const FileStatus& first,
                         ReadDigest& read, FileIdentity& scanned, uint16_t& error) {
   // Data ended by a Ctrl-Z, or a last line without its line end, would join what follows.
   if (!read.ReachedEnd() || read.SawEndOfData() || !read.EndsALine()) {
@@ -350,9 +351,9 @@ Growth CopyWhatWasAdded(FileSystem& files, const SwapPaths& paths, const FileSta
 // Scans and replaces until the listing holds still for one scan, at most kMaxScans times.
 // `end` comes with the copy's and the backup's names and receives how the run ended. With a
 // scanned list, only the stamps of the uploads it names go.
-void CleanListing(const ListingParts& parts, const SwapPaths& paths, const std::string& listing,
-                  const CountdownPace& pace, std::optional<int> wait_seconds,
-                  const ScannedNames* scanned, CleanerEnd& end) {
+void CleanListing(const ListingParts& parts, const ReplacementPaths& paths,
+                  const std::string& listing, const CountdownPace& pace,
+                  std::optional<int> wait_seconds, const ScannedNames* scanned, CleanerEnd& end) {
   // The wait counts from the first refusal, of a read or of a replacement.
   HolderWaitState wait_state;
   std::optional<FileStatus> first;
@@ -371,7 +372,7 @@ void CleanListing(const ListingParts& parts, const SwapPaths& paths, const std::
     }
     if (result.end == ScanEnd::kHeld) {
       ++end.refusals;
-      end.refusal = SwapOutcome::kHeldOpen;
+      end.refusal = AttemptOutcome::kHeldOpen;
       end.reason = FailureReason(result.error);
       switch (
           WaitForHolder(parts, paths, listing, pace, wait_seconds, wait_state, result.notice_top)) {
@@ -421,7 +422,7 @@ void CleanListing(const ListingParts& parts, const SwapPaths& paths, const std::
     }
     end.refusals += replacement.refusals;
     end.refusal = replacement.last.outcome;
-    end.openers = replacement.openers;
+    end.holders = replacement.holders;
     if (replacement.refusals > 0 || replacement.end == ReplacementEnd::kFailed) {
       end.reason = FailureReason(replacement.last.error);
     }
@@ -437,7 +438,7 @@ void CleanListing(const ListingParts& parts, const SwapPaths& paths, const std::
         ShowRescanNotice(parts.console, scan + 1, kMaxScans);
         continue;
       case ReplacementEnd::kFailed:
-        end.outcome = replacement.last.outcome == SwapOutcome::kAttributesRefused
+        end.outcome = replacement.last.outcome == AttemptOutcome::kAttributesRefused
                           ? CleanerOutcome::kOwnerRefused
                           : CleanerOutcome::kReplaceFailed;
         return;
@@ -485,7 +486,7 @@ void ReportAnotherCleaner(Console& console, std::string_view listing) {
 // listing share the copy's name: the claim lets one of them at a time work on the listing.
 // A second one does not wait behind the first, which may itself wait long for a node: it
 // leaves the listing, its backup and the first one's copy alone and asks to be run later.
-void CleanClaimedListing(const ListingParts& parts, const SwapPaths& paths,
+void CleanClaimedListing(const ListingParts& parts, const ReplacementPaths& paths,
                          const std::string& listing, const CountdownPace& pace,
                          std::optional<int> wait_seconds, const ScannedNames* scanned,
                          CleanerEnd& end) {
@@ -502,7 +503,7 @@ void CleanClaimedListing(const ListingParts& parts, const SwapPaths& paths,
     end.reason = FailureReason(claim.Error());
     return;
   }
-  SwapPaths claimed = paths;
+  ReplacementPaths claimed = paths;
   claimed.copy_claim = claim.Handle();
   try {
     CleanListing(parts, claimed, listing, pace, wait_seconds, scanned, end);
@@ -594,7 +595,8 @@ int CleanNamedListing(const ListingParts& parts, TerminalPresence terminal,
     end.reason = FailureReason(cause);
     return EndListing(parts, listing, end);
   }
-  const SysResult<SwapPaths> paths = SwapPathsFor(parts.files, listing, kCopySuffix, kBackupSuffix);
+  const SysResult<ReplacementPaths> paths =
+      ReplacementPathsFor(parts.files, listing, kCopySuffix, kBackupSuffix);
   if (!paths.ok()) {
     (void)ShowStatusLines(console, shown, scanned);
     ReportFailure(console, "Unable to Read", shown);

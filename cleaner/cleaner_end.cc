@@ -9,7 +9,7 @@ namespace {
 
 // Why the last attempt was refused.
 std::string RefusalText(const CleanerEnd& end) {
-  if (end.refusal == SwapOutcome::kBackupRefused) {
+  if (end.refusal == AttemptOutcome::kBackupRefused) {
     return "unable to make the backup " + end.backup_name + ": " + end.reason;
   }
   return "held open by another process";
@@ -56,7 +56,7 @@ std::string WhatHappened(const CleanerEnd& end) {
                          " in " + ReadText(end);
       if (end.refusals > 0) text += ", replaced after " + Counted(end.refusals, "retry", "retries");
       text += ", old listing kept as " + end.backup_name;
-      if (end.openers == OpenersSeen::kNotAll) {
+      if (end.holders == HoldersSeen::kNotAll) {
         text += ", replaced without seeing other users' open files";
       }
       return text;

@@ -45,9 +45,9 @@ struct CleanerEnd {
   int growths = 0;       // how often what a node appended meanwhile was copied on
   int refusals = 0;      // refused attempts to replace it
   // Why the last attempt was refused: kHeldOpen or kBackupRefused.
-  SwapOutcome refusal = SwapOutcome::kHeldOpen;
+  AttemptOutcome refusal = AttemptOutcome::kHeldOpen;
   int wait_seconds = 0;                     // for kGaveUp: how long it was retried
-  OpenersSeen openers = OpenersSeen::kAll;  // for kReplaced
+  HoldersSeen holders = HoldersSeen::kAll;  // for kReplaced
   std::string copy_name;                    // the copy's and the backup's file names
   std::string backup_name;
 };

@@ -43,7 +43,7 @@ TEST(CleanerEndTest, EachOutcomeHasItsLogLineAndExitCode) {
             }),
        0, "1 warning removed in 1204 lines, replaced after 1 retry, old listing kept as DIR15.BAK"},
       {with(end(CleanerOutcome::kReplaced),
-            [](CleanerEnd& e) { e.openers = OpenersSeen::kNotAll; }),
+            [](CleanerEnd& e) { e.holders = HoldersSeen::kNotAll; }),
        0,
        "3 warnings removed in 1204 lines, old listing kept as DIR15.BAK, replaced without seeing "
        "other users' open files"},
@@ -57,7 +57,7 @@ TEST(CleanerEndTest, EachOutcomeHasItsLogLineAndExitCode) {
       {end(CleanerOutcome::kGaveUp), 75,
        "held open by another process, gave up after 600 s, left as it was"},
       {with(end(CleanerOutcome::kGaveUp),
-            [](CleanerEnd& e) { e.refusal = SwapOutcome::kBackupRefused; }),
+            [](CleanerEnd& e) { e.refusal = AttemptOutcome::kBackupRefused; }),
        75,
        "unable to make the backup DIR15.BAK: Permission denied, gave up after 600 s, left as it "
        "was"},

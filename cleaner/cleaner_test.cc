@@ -205,7 +205,7 @@ TEST_F(CleanerTest, TheExitCodeIsTheMostSeriousOfTheRun) {
     SetUp();
     std::ofstream(gen / "dir16", std::ios::binary) << kStamped << "\r\n" << kContinuation << "\r\n";
     FaultInjectingFileSystem files(RealFileSystem());
-    if (c.first_held) files.AnswerReplaceListing(1, SwapOutcome::kHeldOpen);
+    if (c.first_held) files.AnswerAttempt(1, AttemptOutcome::kHeldOpen);
     EXPECT_EQ(Run(files, c.arguments), c.exit_code) << c.exit_code;
     fs::remove(backup_);
     fs::remove(gen / "dir16.BAK");
@@ -337,13 +337,13 @@ TEST_F(CleanerTest, ACopyFoundShortOnceClosedIsAFullDisk) {
       << log_line_;
 }
 
-// An allocation that fails (as under `ulimit -v`) at any step of the scan or the swap ends in
-// the light-red line, the listing whole and the copy gone.
+// An allocation that fails (as under `ulimit -v`) at any step of the scan or the replacement ends
+// in the light-red line, the listing whole and the copy gone.
 TEST_F(CleanerTest, AFailedAllocationLeavesTheListingAndRemovesTheCopy) {
   using Operation = FaultInjectingFileSystem::Operation;
   const std::string before = ReadAll(listing_);
   for (const Operation step :
-       {Operation::kRead, Operation::kWrite, Operation::kSync, Operation::kReplaceListing}) {
+       {Operation::kRead, Operation::kWrite, Operation::kSync, Operation::kAttemptReplacement}) {
     FaultInjectingFileSystem files(RealFileSystem());
     // Once: the memory an unwound run gives back lets the rest of it go on.
     files.BeforeEachCall([step, thrown = false](Operation operation) mutable {
@@ -362,7 +362,7 @@ TEST_F(CleanerTest, AFailedAllocationLeavesTheListingAndRemovesTheCopy) {
   }
 }
 
-// A node that changes the listing just before each of the first `changes` swaps. Entries it
+// A node that changes the listing just before each of the first `changes` attempts. Entries it
 // appends are copied on at the end of the copy, as often as it appends, and the run ends
 // with them all in the listing; a change to what was read makes the run read the listing
 // again, at most three times, and never loses what the node wrote.
@@ -393,7 +393,7 @@ TEST_F(CleanerTest, AGrowingListingIsFollowedAndAChangedOneReadAtMostThreeTimes)
     int changed = 0;
     std::string written = original;
     files.BeforeEachCall([&](Operation operation) {
-      if (operation != Operation::kReplaceListing || changed == c.changes) return;
+      if (operation != Operation::kAttemptReplacement || changed == c.changes) return;
       ++changed;
       if (c.change == Change::kAppend) {
         written += entry(changed);

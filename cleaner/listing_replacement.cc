@@ -77,7 +77,7 @@ CountdownEnd RunCountdown(Console& console, Keyboard& keyboard, Clock& clock,
   return end;
 }
 
-void ShowAbort(Console& console, FileHelpers& helpers, const SwapPaths& paths,
+void ShowAbort(Console& console, FileHelpers& helpers, const ReplacementPaths& paths,
                const std::string& shown_path) {
   helpers.DeleteFile(paths.copy);
   console.SetColor(colour::kLightRed, colour::kBlack);
@@ -89,7 +89,7 @@ void ShowAbort(Console& console, FileHelpers& helpers, const SwapPaths& paths,
 }
 
 // Over the lower screen from `top` down, in light red: the listing stays as it was, and why.
-void ShowLeftAsItWas(Console& console, FileHelpers& helpers, const SwapPaths& paths,
+void ShowLeftAsItWas(Console& console, FileHelpers& helpers, const ReplacementPaths& paths,
                      const std::string& message, int top) {
   helpers.DeleteFile(paths.copy);
   console.ClearRegion(top, 1, TextScreen::kRows, TextScreen::kColumns, kKeepAttribute);
@@ -100,7 +100,7 @@ void ShowLeftAsItWas(Console& console, FileHelpers& helpers, const SwapPaths& pa
   console.Locate(kRestingRow, 1);
 }
 
-void ShowReplaceFailure(Console& console, FileHelpers& helpers, const SwapPaths& paths,
+void ShowReplaceFailure(Console& console, FileHelpers& helpers, const ReplacementPaths& paths,
                         const std::string& shown_path, int top) {
   ShowLeftAsItWas(console, helpers, paths,
                   FittingText("Unable to Replace " + shown_path + " - Left As It Was",
@@ -108,7 +108,7 @@ void ShowReplaceFailure(Console& console, FileHelpers& helpers, const SwapPaths&
                   top);
 }
 
-void ShowGaveUp(Console& console, FileHelpers& helpers, const SwapPaths& paths,
+void ShowGaveUp(Console& console, FileHelpers& helpers, const ReplacementPaths& paths,
                 const std::string& shown_path, int top) {
   ShowLeftAsItWas(console, helpers, paths,
                   FittingText("Gave Up Retrying " + shown_path + " - Left As It Was",
@@ -118,7 +118,7 @@ void ShowGaveUp(Console& console, FileHelpers& helpers, const SwapPaths& paths,
 
 }  // namespace
 
-void ShowNothingRemoved(Console& console, FileHelpers& helpers, const SwapPaths& paths,
+void ShowNothingRemoved(Console& console, FileHelpers& helpers, const ReplacementPaths& paths,
                         std::string_view message) {
   helpers.DeleteFile(paths.copy);
   console.PrintLine("");
@@ -135,7 +135,7 @@ std::optional<int> RetryWait(TerminalPresence terminal, std::optional<int> asked
   return std::nullopt;
 }
 
-HolderWait WaitForHolder(const ListingParts& parts, const SwapPaths& paths,
+HolderWait WaitForHolder(const ListingParts& parts, const ReplacementPaths& paths,
                          const std::string& shown_path, const CountdownPace& pace,
                          std::optional<int> wait_seconds, HolderWaitState& state, int notice_top) {
   notice_top = LowerScreenTop(notice_top);
@@ -157,7 +157,7 @@ HolderWait WaitForHolder(const ListingParts& parts, const SwapPaths& paths,
   return HolderWait::kRetry;
 }
 
-Replacement ReplaceListing(const ListingParts& parts, const SwapPaths& paths,
+Replacement ReplaceListing(const ListingParts& parts, const ReplacementPaths& paths,
                            const std::string& shown_path, int64_t removed,
                            const FileIdentity& scanned, const CountdownPace& pace,
                            std::optional<int> wait_seconds, HolderWaitState& state,
@@ -173,24 +173,24 @@ Replacement ReplaceListing(const ListingParts& parts, const SwapPaths& paths,
   while (true) {
     // No descriptor of ours may stay open on the listing: it would count as a holder.
     parts.channels.CloseAll();
-    const ReplaceResult result = parts.files.ReplaceListing(paths, scanned);
+    const AttemptResult result = parts.files.AttemptReplacement(paths, scanned);
     switch (result.outcome) {
-      case SwapOutcome::kReplaced:
+      case AttemptOutcome::kReplaced:
         parts.console.Locate(notice_top + kReplacedRest, 1);
         replacement.end = ReplacementEnd::kReplaced;
-        replacement.openers = result.openers;
+        replacement.holders = result.holders;
         return replacement;
-      case SwapOutcome::kListingChanged:
+      case AttemptOutcome::kListingChanged:
         replacement.end = ReplacementEnd::kRescan;
         return replacement;
-      case SwapOutcome::kReplaceFailed:
-      case SwapOutcome::kAttributesRefused:
+      case AttemptOutcome::kReplaceFailed:
+      case AttemptOutcome::kAttributesRefused:
         ShowReplaceFailure(parts.console, parts.helpers, paths, shown_path, notice_top);
         replacement.end = ReplacementEnd::kFailed;
         replacement.last = result;
         return replacement;
-      case SwapOutcome::kHeldOpen:
-      case SwapOutcome::kBackupRefused:
+      case AttemptOutcome::kHeldOpen:
+      case AttemptOutcome::kBackupRefused:
         break;
     }
     ++replacement.refusals;

@@ -10,7 +10,7 @@
 #include "files/channels.h"
 #include "files/file_helpers.h"
 #include "files/file_system.h"
-#include "files/listing_swap.h"
+#include "files/replacement_paths.h"
 #include "keys/clock.h"
 #include "keys/keyboard.h"
 #include "program/platform.h"
@@ -70,7 +70,7 @@ inline constexpr int kUnattendedWaitSeconds = 600;
 
 // The end of a scan that removed nothing: the copy goes, and `message` two rows below the
 // status lines, in yellow; the listing and its backup stay as they are.
-void ShowNothingRemoved(Console& console, FileHelpers& helpers, const SwapPaths& paths,
+void ShowNothingRemoved(Console& console, FileHelpers& helpers, const ReplacementPaths& paths,
                         std::string_view message);
 
 // How a replacement ended.
@@ -89,8 +89,8 @@ struct Replacement {
   int refusals = 0;  // attempts refused before the end
   // The last refusal: kHeldOpen or kBackupRefused, with its DOS error number; for kFailed,
   // kReplaceFailed or kAttributesRefused and the failed step's.
-  ReplaceResult last;
-  OpenersSeen openers = OpenersSeen::kAll;  // for kReplaced: whether every opener was seen
+  AttemptResult last;
+  HoldersSeen holders = HoldersSeen::kAll;  // for kReplaced: whether every opener was seen
 };
 
 // The wait for other processes to let go of a listing, across the attempts of a run: its end,
@@ -106,7 +106,7 @@ struct HolderWaitState {
 // as the screen shows it. The wait may have begun before: at a refused read of the listing,
 // or an earlier replacement of the same run (WaitForHolder); the notices go from `notice_top`
 // down.
-[[nodiscard]] Replacement ReplaceListing(const ListingParts& parts, const SwapPaths& paths,
+[[nodiscard]] Replacement ReplaceListing(const ListingParts& parts, const ReplacementPaths& paths,
                                          const std::string& shown_path, int64_t removed,
                                          const FileIdentity& scanned, const CountdownPace& pace,
                                          std::optional<int> wait_seconds, HolderWaitState& state,
@@ -122,7 +122,7 @@ enum class HolderWait {
 // After an attempt that another process's hold on the listing refused: the framed countdown
 // notice from `notice_top` down, within `wait_seconds` (when given) of the first refusal;
 // `state` is set at the first call and kept by the caller for the calls after.
-[[nodiscard]] HolderWait WaitForHolder(const ListingParts& parts, const SwapPaths& paths,
+[[nodiscard]] HolderWait WaitForHolder(const ListingParts& parts, const ReplacementPaths& paths,
                                        const std::string& shown_path, const CountdownPace& pace,
                                        std::optional<int> wait_seconds, HolderWaitState& state,
                                        int notice_top);

@@ -64,8 +64,8 @@ class ReplacementTest : public ::testing::Test {
     return code;
   }
   // The first `attempts` replacements find the listing held, as while a node has it open.
-  void HoldFor(int attempts, SwapOutcome refusal = SwapOutcome::kHeldOpen) {
-    for (int i = 1; i <= attempts; ++i) files_.AnswerReplaceListing(i, refusal);
+  void HoldFor(int attempts, AttemptOutcome refusal = AttemptOutcome::kHeldOpen) {
+    for (int i = 1; i <= attempts; ++i) files_.AnswerAttempt(i, refusal);
   }
   // The run has no terminal: no key comes, and the wait has its limit.
   void RemoveTerminal() {
@@ -144,7 +144,7 @@ TEST_F(ReplacementTest, AnEntryFiledDuringTheRunIsScannedAndKept) {
   const std::string upload = "NEW.ZIP          99  12-23-26  " + std::string(" Filed meanwhile");
   bool filed = false;
   files_.BeforeEachCall([&](Operation operation) {
-    if (operation != Operation::kReplaceListing || filed) return;
+    if (operation != Operation::kAttemptReplacement || filed) return;
     filed = true;  // a node appends its upload's entry while the scan's copy waits
     std::ofstream(listing_, std::ios::binary | std::ios::app) << upload << "\r\n";
   });
@@ -153,8 +153,8 @@ TEST_F(ReplacementTest, AnEntryFiledDuringTheRunIsScannedAndKept) {
   EXPECT_EQ(ReadAll(listing_.string() + ".BAK"), kStampedListing + upload + "\r\n");
 }
 
-TEST_F(ReplacementTest, AFailedSwapLeavesTheListingAndSaysSo) {
-  files_.FailCall(Operation::kReplaceListing, 1, dos::kDataError);
+TEST_F(ReplacementTest, AFailedReplacementLeavesTheListingAndSaysSo) {
+  files_.FailCall(Operation::kAttemptReplacement, 1, dos::kDataError);
   EXPECT_EQ(Run(), 1);
   EXPECT_NE(rows_[16].find("Unable to Replace "), std::string::npos) << rows_[16];
   EXPECT_EQ(ReadAll(listing_), kStampedListing);
@@ -243,7 +243,7 @@ TEST_F(ReplacementTest, ScannedTheLowerScreenMovesDownARowOnlyWhereTheKeptRowWou
         if (scanned) options.push_back("--scanned=" + list.string());
         if (end.end == End::kGaveUp) options.push_back("--wait=0");
         if (end.end == End::kFailed) {
-          files_.FailCall(Operation::kReplaceListing, 1, dos::kDataError);
+          files_.FailCall(Operation::kAttemptReplacement, 1, dos::kDataError);
         } else {
           HoldFor(1);
         }
@@ -343,7 +343,7 @@ TEST_F(ReplacementTest, AWaitGivenEndsTheRetryingOnATerminalToo) {
     HoldFor(1000);
     std::vector<std::chrono::nanoseconds> attempts;
     files_.BeforeEachCall([&](Operation operation) {
-      if (operation == Operation::kReplaceListing) attempts.push_back(clock_.Now());
+      if (operation == Operation::kAttemptReplacement) attempts.push_back(clock_.Now());
     });
     EXPECT_EQ(Run({c.option}), 75) << c.option;
     ASSERT_EQ(attempts.size(), static_cast<size_t>(c.attempts)) << c.option;
@@ -371,13 +371,13 @@ TEST_F(ReplacementTest, AWaitGivenEndsTheRetryingOnATerminalToo) {
 TEST_F(ReplacementTest, AWaitOfZeroGivesUpWithoutACountdown) {
   HoldFor(1000);
   EXPECT_EQ(Run({"--wait=0"}), 75);
-  EXPECT_EQ(files_.Calls(Operation::kReplaceListing), 1);
+  EXPECT_EQ(files_.Calls(Operation::kAttemptReplacement), 1);
   EXPECT_EQ(clock_.Now(), std::chrono::nanoseconds(0));
 }
 
 TEST_F(ReplacementTest, TheLogLineSaysWhyTheLastAttemptWasRefused) {
   RemoveTerminal();
-  HoldFor(1000, SwapOutcome::kBackupRefused);
+  HoldFor(1000, AttemptOutcome::kBackupRefused);
   EXPECT_EQ(Run({"--wait=3"}), 75);
   EXPECT_EQ(ReadAll(listing_), kStampedListing);
   EXPECT_TRUE(Logged().starts_with("unable to make the backup DIR15.BAK: ")) << Logged();
@@ -386,7 +386,7 @@ TEST_F(ReplacementTest, TheLogLineSaysWhyTheLastAttemptWasRefused) {
 
 TEST_F(ReplacementTest, AReplacementThatCouldNotSeeEveryOpenerSaysSo) {
   RemoveTerminal();
-  files_.HideOtherOpeners();
+  files_.HideOtherHolders();
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(ReadAll(listing_), kCleanListing);
   EXPECT_EQ(Logged(),

@@ -51,7 +51,7 @@ FileClaim& FileClaim::operator=(FileClaim&& other) noexcept {
 FileClaim::~FileClaim() { Release(); }
 
 void FileClaim::Release() {
-  if (lock_ >= 0) files_->ReleaseLock(lock_);
+  if (lock_ >= 0) files_->ReleaseClaim(lock_);
   lock_ = -1;
 }
 

@@ -35,7 +35,7 @@ class FileClaim {
   [[nodiscard]] bool Held() const { return lock_ >= 0; }
   // The DOS error number that refused the claim: kSharingViolation while another holds it.
   [[nodiscard]] uint16_t Error() const { return error_; }
-  // The claim's handle (SwapPaths::copy_claim), -1 when not held.
+  // The claim's handle (ReplacementPaths::copy_claim), -1 when not held.
   [[nodiscard]] int Handle() const { return lock_; }
   // Releases the claim before the object goes.
   void Release();

@@ -77,7 +77,7 @@ enum class LockWait { kWait, kNoWait };
 enum class SeekFrom { kStart, kCurrent, kEnd };
 
 // The three files of a replacement, as host paths in the directory of the listing's real file.
-struct SwapPaths {
+struct ReplacementPaths {
   std::string listing;  // the listing itself, never a symbolic link
   std::string copy;     // the cleaned copy that takes the listing's place
   std::string backup;   // the name the old listing keeps
@@ -87,7 +87,7 @@ struct SwapPaths {
 };
 
 // How an attempt to put the copy in the listing's place ended.
-enum class SwapOutcome {
+enum class AttemptOutcome {
   kReplaced,        // the copy is the listing, the old listing is the backup
   kHeldOpen,        // another opener holds the listing: nothing changed, try again
   kBackupRefused,   // the backup could not be made: nothing changed, try again
@@ -98,16 +98,16 @@ enum class SwapOutcome {
 };
 
 // Whether an attempt could see every other opener of the listing.
-enum class OpenersSeen {
+enum class HoldersSeen {
   kAll,     // every opener, of any user, would have been found
   kNotAll,  // some processes could not be looked into: a replacement went ahead regardless
 };
 
 // The end of one replacement attempt.
-struct ReplaceResult {
-  SwapOutcome outcome = SwapOutcome::kReplaced;
+struct AttemptResult {
+  AttemptOutcome outcome = AttemptOutcome::kReplaced;
   uint16_t error = 0;  // the DOS error number of the step that failed
-  OpenersSeen openers = OpenersSeen::kAll;
+  HoldersSeen holders = HoldersSeen::kAll;
 };
 
 // How putting a temporary file in the place of another ended.
@@ -189,17 +189,18 @@ class FileSystem {
   // Puts the complete, flushed copy in the place of the listing, keeping the old listing
   // under the backup name, unless another opener holds the listing or it is no longer the
   // file whose identity is `scanned`. None of our handles may be open on the listing.
-  virtual ReplaceResult ReplaceListing(const SwapPaths& paths, const FileIdentity& scanned) = 0;
+  virtual AttemptResult AttemptReplacement(const ReplacementPaths& paths,
+                                           const FileIdentity& scanned) = 0;
   // Claims the file at `path` for this process alone, so that processes sharing a working
   // file's name take turns: opens it, created when missing but never emptied, never through a
   // symbolic link, and locks it, waiting while another process holds the claim or (kNoWait)
   // answering kSharingViolation. Only the holder empties, renames or removes the file; a file
   // nobody claims is a leftover of an ended run. A name that is a symbolic link or a second
   // name of another file is removed and the claim made on a new file. Returns a handle for
-  // ReleaseLock.
+  // ReleaseClaim.
   virtual SysResult<int> ClaimFile(const std::string& path, LockWait wait) = 0;
   // Ends a claim taken with ClaimFile.
-  virtual void ReleaseLock(int lock) = 0;
+  virtual void ReleaseClaim(int lock) = 0;
 
   // A whole-file helper call (FileExists, DeleteFile, RenameFile) begins: a platform whose
   // devices ask the user about faults (DOS's critical errors) answers them itself until

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The contracts of FileSystem::ReplaceListing and FileSystem::ClaimFile, each one table of
+// The contracts of FileSystem::AttemptReplacement and FileSystem::ClaimFile, each one table of
 // cases run against every backend that can run here.
 #include <gtest/gtest.h>
 
@@ -53,7 +53,7 @@ class DoubleBackend : public Backend {
  public:
   FileSystem& Files() override { return files_; }
   std::shared_ptr<void> HoldListing(const std::string& /*listing*/) override {
-    files_.AnswerReplaceListing(1, SwapOutcome::kHeldOpen);
+    files_.AnswerAttempt(1, AttemptOutcome::kHeldOpen);
     return nullptr;
   }
 
@@ -80,7 +80,7 @@ class ReplaceContractTest : public ::testing::TestWithParam<BackendCase> {
 
   ScratchDirectory scratch_{"replace-contract-test"};
   std::unique_ptr<Backend> backend_;
-  SwapPaths paths_;
+  ReplacementPaths paths_;
 };
 
 // What a case does before the attempt, after the scan took the listing's identity.
@@ -98,24 +98,25 @@ TEST_P(ReplaceContractTest, AnswersAndLeavesTheFilesAsPromised) {
   const struct {
     const char* name;
     Before before;
-    SwapOutcome outcome;
+    AttemptOutcome outcome;
     bool error;  // whether a DOS error number must come with it
     std::string listing;
     std::string backup;
     bool copy_stays;
   } cases[] = {
-      {"nothing in the way", Before::kNothing, SwapOutcome::kReplaced, false, kNew, kOld, false},
-      {"no older backup", Before::kRemoveBackup, SwapOutcome::kReplaced, false, kNew, kOld, false},
-      {"another opener holds the listing", Before::kHold, SwapOutcome::kHeldOpen, false, kOld,
+      {"nothing in the way", Before::kNothing, AttemptOutcome::kReplaced, false, kNew, kOld, false},
+      {"no older backup", Before::kRemoveBackup, AttemptOutcome::kReplaced, false, kNew, kOld,
+       false},
+      {"another opener holds the listing", Before::kHold, AttemptOutcome::kHeldOpen, false, kOld,
        kOlderBackup, true},
-      {"the listing changed since the scan", Before::kAppend, SwapOutcome::kListingChanged, false,
-       kOld + kAppended, kOlderBackup, true},
-      {"the copy is gone", Before::kRemoveCopy, SwapOutcome::kReplaceFailed, true, kOld,
+      {"the listing changed since the scan", Before::kAppend, AttemptOutcome::kListingChanged,
+       false, kOld + kAppended, kOlderBackup, true},
+      {"the copy is gone", Before::kRemoveCopy, AttemptOutcome::kReplaceFailed, true, kOld,
        kOlderBackup, false},
-      {"the copy is this run's claimed file", Before::kClaimCopy, SwapOutcome::kReplaced, false,
+      {"the copy is this run's claimed file", Before::kClaimCopy, AttemptOutcome::kReplaced, false,
        kNew, kOld, false},
       {"the copy's name holds another file than the claimed one", Before::kReplaceClaimedCopy,
-       SwapOutcome::kReplaceFailed, true, kOld, kOlderBackup, true},
+       AttemptOutcome::kReplaceFailed, true, kOld, kOlderBackup, true},
   };
   FileSystem& files = backend_->Files();
   for (const auto& c : cases) {
@@ -125,7 +126,7 @@ TEST_P(ReplaceContractTest, AnswersAndLeavesTheFilesAsPromised) {
     const SysResult<FileStatus> status = files.Status(paths_.listing, LinkHandling::kFollow);
     ASSERT_TRUE(status.ok()) << c.name;
     std::shared_ptr<void> hold;
-    SwapPaths paths = paths_;
+    ReplacementPaths paths = paths_;
     switch (c.before) {
       case Before::kNothing:
         break;
@@ -153,7 +154,7 @@ TEST_P(ReplaceContractTest, AnswersAndLeavesTheFilesAsPromised) {
           if (refused) {
             // The system keeps the name of a file that is open (Windows): no run can put its
             // own copy there while the claim lasts.
-            files.ReleaseLock(paths.copy_claim);
+            files.ReleaseClaim(paths.copy_claim);
             fs::remove(paths_.copy + ".new");
             continue;
           }
@@ -161,9 +162,9 @@ TEST_P(ReplaceContractTest, AnswersAndLeavesTheFilesAsPromised) {
         break;
       }
     }
-    const ReplaceResult result = files.ReplaceListing(paths, IdentityOf(status.value));
+    const AttemptResult result = files.AttemptReplacement(paths, IdentityOf(status.value));
     hold.reset();
-    if (paths.copy_claim >= 0) files.ReleaseLock(paths.copy_claim);
+    if (paths.copy_claim >= 0) files.ReleaseClaim(paths.copy_claim);
     EXPECT_EQ(result.outcome, c.outcome) << c.name;
     if (c.error) {
       EXPECT_NE(result.error, 0) << c.name;
@@ -242,8 +243,8 @@ TEST_P(ReplaceContractTest, ClaimFileLocksAWorkingFileWithoutReachingAnotherFile
         EXPECT_NE(claim.error, dos::kSharingViolation) << c.name;
         break;
     }
-    if (claim.ok()) files.ReleaseLock(claim.value);
-    if (first >= 0) files.ReleaseLock(first);
+    if (claim.ok()) files.ReleaseClaim(claim.value);
+    if (first >= 0) files.ReleaseClaim(first);
     EXPECT_EQ(ReadAll(other), "another file") << c.name;
     if (c.text != nullptr) {
       EXPECT_FALSE(fs::is_symlink(name)) << c.name;

@@ -19,8 +19,8 @@ void FaultInjectingFileSystem::ShortWrite(int nth, size_t bytes_accepted) {
   cuts_.push_back({Calls(Operation::kWrite) + nth, bytes_accepted});
 }
 
-void FaultInjectingFileSystem::AnswerReplaceListing(int nth, SwapOutcome outcome) {
-  answers_.push_back({Calls(Operation::kReplaceListing) + nth, outcome});
+void FaultInjectingFileSystem::AnswerAttempt(int nth, AttemptOutcome outcome) {
+  answers_.push_back({Calls(Operation::kAttemptReplacement) + nth, outcome});
 }
 
 int FaultInjectingFileSystem::Calls(Operation operation) const {
@@ -147,17 +147,17 @@ TemporaryResult FaultInjectingFileSystem::ReplaceByTemporary(const std::string& 
   return inner_.ReplaceByTemporary(temporary, target);
 }
 
-ReplaceResult FaultInjectingFileSystem::ReplaceListing(const SwapPaths& paths,
-                                                       const FileIdentity& scanned) {
-  if (const uint16_t error = Count(Operation::kReplaceListing)) {
-    return {SwapOutcome::kReplaceFailed, error};
+AttemptResult FaultInjectingFileSystem::AttemptReplacement(const ReplacementPaths& paths,
+                                                           const FileIdentity& scanned) {
+  if (const uint16_t error = Count(Operation::kAttemptReplacement)) {
+    return {AttemptOutcome::kReplaceFailed, error};
   }
-  const int call = Calls(Operation::kReplaceListing);
+  const int call = Calls(Operation::kAttemptReplacement);
   const auto answer = std::find_if(answers_.begin(), answers_.end(),
                                    [&](const Answer& a) { return a.call == call; });
   if (answer != answers_.end()) return {answer->outcome, 0};
-  ReplaceResult result = inner_.ReplaceListing(paths, scanned);
-  if (openers_ == OpenersSeen::kNotAll) result.openers = OpenersSeen::kNotAll;
+  AttemptResult result = inner_.AttemptReplacement(paths, scanned);
+  if (holders_ == HoldersSeen::kNotAll) result.holders = HoldersSeen::kNotAll;
   return result;
 }
 
@@ -166,9 +166,9 @@ SysResult<int> FaultInjectingFileSystem::ClaimFile(const std::string& path, Lock
   return inner_.ClaimFile(path, wait);
 }
 
-void FaultInjectingFileSystem::ReleaseLock(int lock) {
+void FaultInjectingFileSystem::ReleaseClaim(int lock) {
   (void)Count(Operation::kReleaseLock);
-  inner_.ReleaseLock(lock);
+  inner_.ReleaseClaim(lock);
 }
 
 void FaultInjectingFileSystem::EnterHelperCall() {

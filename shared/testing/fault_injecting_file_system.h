@@ -32,7 +32,7 @@ class FaultInjectingFileSystem : public FileSystem {
     kRealPath,
     kExpandWildcards,
     kReplaceByTemporary,
-    kReplaceListing,
+    kAttemptReplacement,
     kClaimFile,
     kReleaseLock,
   };
@@ -49,12 +49,12 @@ class FaultInjectingFileSystem : public FileSystem {
   // Makes the `nth` write from now on report every byte written and write none, as a DOS
   // drive does whose disk filled behind its cache.
   void LoseWrite(int nth) { lost_writes_.push_back(Calls(Operation::kWrite) + nth); }
-  // Makes the `nth` ReplaceListing from now on end in `outcome` without reaching the inner
+  // Makes the `nth` AttemptReplacement from now on end in `outcome` without reaching the inner
   // file system, as when another opener holds the listing.
-  void AnswerReplaceListing(int nth, SwapOutcome outcome);
-  // Every ReplaceListing that reaches the inner file system from now on says that it could
+  void AnswerAttempt(int nth, AttemptOutcome outcome);
+  // Every AttemptReplacement that reaches the inner file system from now on says that it could
   // not see every opener, as a process that may not look into other users' processes.
-  void HideOtherOpeners() { openers_ = OpenersSeen::kNotAll; }
+  void HideOtherHolders() { holders_ = HoldersSeen::kNotAll; }
   // Wildcards from now on are expanded as DOS and Windows do (the inner file system's
   // directory read and matched without regard to case), not left to a shell.
   void ExpandWildcardsItself() { expands_wildcards_ = true; }
@@ -84,9 +84,10 @@ class FaultInjectingFileSystem : public FileSystem {
   SysResult<std::vector<std::string>> ExpandWildcards(const std::string& name) override;
   TemporaryResult ReplaceByTemporary(const std::string& temporary,
                                      const std::string& target) override;
-  ReplaceResult ReplaceListing(const SwapPaths& paths, const FileIdentity& scanned) override;
+  AttemptResult AttemptReplacement(const ReplacementPaths& paths,
+                                   const FileIdentity& scanned) override;
   SysResult<int> ClaimFile(const std::string& path, LockWait wait) override;
-  void ReleaseLock(int lock) override;
+  void ReleaseClaim(int lock) override;
   void EnterHelperCall() override;
   void LeaveHelperCall() override;
   [[nodiscard]] std::string_view TextLineEnd() const override { return inner_.TextLineEnd(); }
@@ -105,7 +106,7 @@ class FaultInjectingFileSystem : public FileSystem {
   };
   struct Answer {
     int call;
-    SwapOutcome outcome;
+    AttemptOutcome outcome;
   };
 
   // Counts a call and returns the error to fail it with, or 0 to pass it on.
@@ -121,7 +122,7 @@ class FaultInjectingFileSystem : public FileSystem {
   Sharing last_sharing_ = Sharing::kCompatibility;
   bool in_helper_call_ = false;
   bool expands_wildcards_ = false;
-  OpenersSeen openers_ = OpenersSeen::kAll;
+  HoldersSeen holders_ = HoldersSeen::kAll;
 };
 
 }  // namespace board

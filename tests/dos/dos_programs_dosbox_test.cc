@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "cleaner.h"
-#include "command_line.h"
+#include "cleaner_command_line.h"
 #include "dosbox_session.h"
 #include "fake_clock.h"
 #include "file_contents.h"

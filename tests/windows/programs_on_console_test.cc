@@ -542,9 +542,9 @@ class AppendingNode {
   std::thread thread_;
 };
 
-// Every line a node appended before the swap is in the new listing, and every one after
+// Every line a node appended before the replacement is in the new listing, and every one after
 // goes to it: none is left in the backup only.
-TEST_F(HeldListingTest, NoAppendIsLostInTheSwap) {
+TEST_F(HeldListingTest, NoAppendIsLostInTheReplacement) {
   std::string listing = "header\r\n";
   while (listing.size() < 60'000) listing += kStampedListing.substr(8);
   int lost = 0;
@@ -793,7 +793,7 @@ TEST_F(HeldListingTest, ASecondCleanerLeavesTheFirstOnesWorkAlone) {
   EXPECT_EQ(ReadAll(listing_), kStampedListing);
   EXPECT_EQ(ReadAll(copy), kCleanListing);
   EXPECT_FALSE(fs::exists(listing_.string() + ".BAK"));
-  RealFileSystem().ReleaseLock(claim.value);
+  RealFileSystem().ReleaseClaim(claim.value);
 }
 
 // A node renames the copy away while its blocks are still being written behind and puts a
@@ -801,7 +801,7 @@ TEST_F(HeldListingTest, ASecondCleanerLeavesTheFirstOnesWorkAlone) {
 // stay in the file it claimed, now under the node's name for it, the file the name leads to
 // is never written, and it never becomes the listing. (The run removes what its working
 // name holds as it ends, as on Linux; a second name goes without its file.)
-TEST_F(HeldListingTest, ACopySwappedWhileWrittenBehindIsNeverSwappedIn) {
+TEST_F(HeldListingTest, ACopySwappedWhileWrittenBehindNeverBecomesTheListing) {
   std::string stamped = "header\r\n";
   std::string clean = "header\r\n";
   while (stamped.size() < 8'000'000) {

@@ -240,9 +240,10 @@ TemporaryResult DosFileSystem::ReplaceByTemporary(const std::string& temporary,
   return ReplaceFileByTemporary(DosReplacementCalls(), temporary, target);
 }
 
-ReplaceResult DosFileSystem::ReplaceListing(const SwapPaths& paths, const FileIdentity& scanned) {
+AttemptResult DosFileSystem::AttemptReplacement(const ReplacementPaths& paths,
+                                                const FileIdentity& scanned) {
   CloseClaimOn(paths.copy);
-  return SwapListing(DosReplacementCalls(), paths, scanned);
+  return dos::AttemptReplacement(DosReplacementCalls(), paths, scanned);
 }
 
 SysResult<int> DosFileSystem::ClaimFile(const std::string& path, LockWait wait) {
@@ -270,7 +271,7 @@ SysResult<int> DosFileSystem::ClaimFile(const std::string& path, LockWait wait) 
   }
 }
 
-void DosFileSystem::ReleaseLock(int lock) {
+void DosFileSystem::ReleaseClaim(int lock) {
   for (auto claim = claims_.begin(); claim != claims_.end(); ++claim) {
     if (claim->handle != lock) continue;
     (void)CloseHandle(static_cast<uint16_t>(lock));

@@ -42,13 +42,14 @@ class DosFileSystem final : public FileSystem {
   SysResult<std::string> RealPath(const std::string& path) override;
   TemporaryResult ReplaceByTemporary(const std::string& temporary,
                                      const std::string& target) override;
-  ReplaceResult ReplaceListing(const SwapPaths& paths, const FileIdentity& scanned) override;
+  AttemptResult AttemptReplacement(const ReplacementPaths& paths,
+                                   const FileIdentity& scanned) override;
   // The file opened (made when missing, never emptied) with its first byte locked (5Ch):
   // SHARE refuses the lock while another process holds it; without SHARE (error 1) DOS runs
   // one program at a time and there is nobody to wait for.
   SysResult<int> ClaimFile(const std::string& path, LockWait wait) override;
   // Closes the claim's handle, unless a replacement closed it already.
-  void ReleaseLock(int lock) override;
+  void ReleaseClaim(int lock) override;
   void EnterHelperCall() override;
   void LeaveHelperCall() override;
   [[nodiscard]] std::string_view TextLineEnd() const override { return "\r\n"; }

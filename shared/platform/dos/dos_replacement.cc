@@ -113,37 +113,37 @@ TemporaryResult ReplaceFileByTemporary(ReplacementCalls& calls, const std::strin
   return {};
 }
 
-ReplaceResult SwapListing(ReplacementCalls& calls, const SwapPaths& paths,
-                          const FileIdentity& scanned) {
+AttemptResult AttemptReplacement(ReplacementCalls& calls, const ReplacementPaths& paths,
+                                 const FileIdentity& scanned) {
   const SysResult<FileIdentity> identity = calls.Identity(paths.listing);
   if (!identity.ok() || !(identity.value == scanned)) {
-    return {SwapOutcome::kListingChanged, identity.error};
+    return {AttemptOutcome::kListingChanged, identity.error};
   }
   // SHARE refuses an open that denies others while any node holds the listing open.
   if (const uint16_t error = calls.OpenExclusively(paths.listing)) {
     const bool held = error == kSharingViolation || error == kAccessDenied;
-    return {held ? SwapOutcome::kHeldOpen : SwapOutcome::kReplaceFailed, error};
+    return {held ? AttemptOutcome::kHeldOpen : AttemptOutcome::kReplaceFailed, error};
   }
   const std::string journal = WithExtension(paths.copy, "JRN");
   const Plan plan{paths.listing, paths.copy, paths.backup, false};
   if (const uint16_t error = calls.WriteCommitted(journal, JournalText(plan))) {
     (void)Remove(calls, journal);
-    return {SwapOutcome::kReplaceFailed, error};
+    return {AttemptOutcome::kReplaceFailed, error};
   }
   if (const uint16_t error = Remove(calls, paths.backup)) {
     (void)Remove(calls, journal);
-    return {SwapOutcome::kBackupRefused, error};
+    return {AttemptOutcome::kBackupRefused, error};
   }
   if (const uint16_t error = calls.Rename(paths.listing, paths.backup)) {
     (void)Remove(calls, journal);
     const bool held = error == kAccessDenied || error == kSharingViolation;
-    return {held ? SwapOutcome::kHeldOpen : SwapOutcome::kReplaceFailed, error};
+    return {held ? AttemptOutcome::kHeldOpen : AttemptOutcome::kReplaceFailed, error};
   }
   if (const uint16_t error = calls.Rename(paths.copy, paths.listing)) {
     // The listing goes back under its name.
     (void)calls.Rename(paths.backup, paths.listing);
     (void)Remove(calls, journal);
-    return {SwapOutcome::kReplaceFailed, error};
+    return {AttemptOutcome::kReplaceFailed, error};
   }
   (void)Remove(calls, journal);
   return {};

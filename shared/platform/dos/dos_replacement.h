@@ -57,8 +57,9 @@ class ReplacementCalls {
 // is refused (SHARE refuses it while a node has the listing open); journal; the old backup
 // deleted; the listing renamed to the backup (refused: held); the copy renamed to the listing
 // (refused: the backup renamed back); journal deleted.
-[[nodiscard]] ReplaceResult SwapListing(ReplacementCalls& calls, const SwapPaths& paths,
-                                        const FileIdentity& scanned);
+[[nodiscard]] AttemptResult AttemptReplacement(ReplacementCalls& calls,
+                                               const ReplacementPaths& paths,
+                                               const FileIdentity& scanned);
 
 // Finishes or rolls back every replacement of `target` that a journal in its directory shows
 // stopped half-way: with the target there, the temporary goes (and the stamper's OLD file);

@@ -148,35 +148,35 @@ class DosReplacementTest : public ::testing::Test {
   }
 
   ScratchDirectory scratch_{"dos-replacement-test"};
-  SwapPaths paths_;
+  ReplacementPaths paths_;
   FakeDosCalls calls_{RealFileSystem()};
 };
 
-TEST_F(DosReplacementTest, TheListingSwapAnswersDosRefusalsInItsOutcomes) {
+TEST_F(DosReplacementTest, TheListingReplacementAnswersDosRefusalsInItsOutcomes) {
   struct Case {
     const char* what;
     Call call;
     uint16_t error;
-    SwapOutcome outcome;
+    AttemptOutcome outcome;
     std::optional<std::string> listing, copy, backup;
   };
   const Case cases[] = {
-      {"nothing refused", Call::kCount, 0, SwapOutcome::kReplaced, "cleaned copy", std::nullopt,
+      {"nothing refused", Call::kCount, 0, AttemptOutcome::kReplaced, "cleaned copy", std::nullopt,
        "old listing"},
       {"another node holds it under SHARE", Call::kOpenExclusively, kSharingViolation,
-       SwapOutcome::kHeldOpen, "old listing", "cleaned copy", "older backup"},
-      {"the old backup cannot go", Call::kDelete, kAccessDenied, SwapOutcome::kBackupRefused,
+       AttemptOutcome::kHeldOpen, "old listing", "cleaned copy", "older backup"},
+      {"the old backup cannot go", Call::kDelete, kAccessDenied, AttemptOutcome::kBackupRefused,
        "old listing", "cleaned copy", "older backup"},
       // Opened by a node between the check and the rename: the older backup is gone by then.
-      {"the rename of the listing is refused", Call::kRename, kAccessDenied, SwapOutcome::kHeldOpen,
-       "old listing", "cleaned copy", std::nullopt},
+      {"the rename of the listing is refused", Call::kRename, kAccessDenied,
+       AttemptOutcome::kHeldOpen, "old listing", "cleaned copy", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SetUp();
     FakeDosCalls calls(RealFileSystem());
     if (c.call != Call::kCount) calls.Refuse(c.call, 1, c.error);
-    const ReplaceResult result = SwapListing(calls, paths_, Scanned());
+    const AttemptResult result = AttemptReplacement(calls, paths_, Scanned());
     EXPECT_EQ(result.outcome, c.outcome);
     EXPECT_EQ(result.error, c.error);
     EXPECT_EQ(Contents("DIR15"), c.listing);
@@ -188,8 +188,8 @@ TEST_F(DosReplacementTest, TheListingSwapAnswersDosRefusalsInItsOutcomes) {
 
 TEST_F(DosReplacementTest, ARefusedSecondRenamePutsTheListingBack) {
   calls_.Refuse(Call::kRename, 2, kAccessDenied);
-  const ReplaceResult result = SwapListing(calls_, paths_, Scanned());
-  EXPECT_EQ(result.outcome, SwapOutcome::kReplaceFailed);
+  const AttemptResult result = AttemptReplacement(calls_, paths_, Scanned());
+  EXPECT_EQ(result.outcome, AttemptOutcome::kReplaceFailed);
   EXPECT_EQ(Contents("DIR15"), "old listing");
   EXPECT_EQ(Contents("DIR15.###"), "cleaned copy");
   EXPECT_FALSE(fs::exists(Path("DIR15.JRN")));
@@ -198,7 +198,7 @@ TEST_F(DosReplacementTest, ARefusedSecondRenamePutsTheListingBack) {
 TEST_F(DosReplacementTest, AListingChangedSinceTheScanIsNotReplaced) {
   const FileIdentity scanned = Scanned();
   WriteAll(paths_.listing, "old listing, and a new entry");
-  EXPECT_EQ(SwapListing(calls_, paths_, scanned).outcome, SwapOutcome::kListingChanged);
+  EXPECT_EQ(AttemptReplacement(calls_, paths_, scanned).outcome, AttemptOutcome::kListingChanged);
   EXPECT_EQ(Contents("DIR15"), "old listing, and a new entry");
   EXPECT_EQ(Contents("DIR15.###"), "cleaned copy");
 }
@@ -240,8 +240,8 @@ TEST_F(DosReplacementTest, AMachineStoppedAtAnyStepLeavesAStateTheNextRunFinishe
     std::function<void(FakeDosCalls&)> replace;
   };
   const Case cases[] = {
-      {"the listing swap", "DIR15", "old listing", "cleaned copy",
-       [&](FakeDosCalls& calls) { (void)SwapListing(calls, paths_, Scanned()); }},
+      {"the listing replacement", "DIR15", "old listing", "cleaned copy",
+       [&](FakeDosCalls& calls) { (void)AttemptReplacement(calls, paths_, Scanned()); }},
       {"the stamper's replacement", "UPDESC.3", "plain", "stamped",
        [&](FakeDosCalls& calls) {
          (void)ReplaceFileByTemporary(calls, Path("moktap.###"), Path("UPDESC.3"));
@@ -269,7 +269,7 @@ TEST_F(DosReplacementTest, AMachineStoppedAtAnyStepLeavesAStateTheNextRunFinishe
       for (const char* journal : {"DIR15.JRN", "moktap.JRN"}) {
         EXPECT_FALSE(fs::exists(Path(journal))) << journal;
       }
-      // The listing swap keeps the old listing as the backup once it went ahead.
+      // The listing replacement keeps the old listing as the backup once it went ahead.
       if (c.target == "DIR15" && *target == c.new_bytes) {
         EXPECT_EQ(Contents("DIR15.BAK"), "old listing");
       }
@@ -281,13 +281,13 @@ TEST_F(DosReplacementTest, AMachineStoppedAtAnyStepLeavesAStateTheNextRunFinishe
   }
 }
 
-// The cleaner's retry through the portable layer, with the DOS swap answering DOS's refusals:
-// while the listing is held it shows the notice and tries again, then replaces it.
+// The cleaner's retry through the portable layer, with the DOS replacement answering DOS's
+// refusals: while the listing is held it shows the notice and tries again, then replaces it.
 TEST_F(DosReplacementTest, TheCleanerRetriesWhileDosRefusesAndThenReplaces) {
-  // The DOS swap behind the layer's file system; everything else is the real one.
-  class DosSwapFileSystem final : public FileSystem {
+  // The DOS replacement behind the layer's file system; everything else is the real one.
+  class DosReplacementFileSystem final : public FileSystem {
    public:
-    explicit DosSwapFileSystem(ReplacementCalls& calls) : calls_(calls) {}
+    explicit DosReplacementFileSystem(ReplacementCalls& calls) : calls_(calls) {}
     SysResult<int> Open(const std::string& p, Access a, Sharing s, Creation c) override {
       return real_.Open(p, a, s, c);
     }
@@ -313,13 +313,14 @@ TEST_F(DosReplacementTest, TheCleanerRetriesWhileDosRefusesAndThenReplaces) {
     TemporaryResult ReplaceByTemporary(const std::string& t, const std::string& g) override {
       return ReplaceFileByTemporary(calls_, t, g);
     }
-    ReplaceResult ReplaceListing(const SwapPaths& paths, const FileIdentity& scanned) override {
-      return SwapListing(calls_, paths, scanned);
+    AttemptResult AttemptReplacement(const ReplacementPaths& paths,
+                                     const FileIdentity& scanned) override {
+      return dos::AttemptReplacement(calls_, paths, scanned);
     }
     SysResult<int> ClaimFile(const std::string& p, LockWait w) override {
       return real_.ClaimFile(p, w);
     }
-    void ReleaseLock(int lock) override { real_.ReleaseLock(lock); }
+    void ReleaseClaim(int lock) override { real_.ReleaseClaim(lock); }
 
    private:
     ReplacementCalls& calls_;
@@ -345,7 +346,7 @@ TEST_F(DosReplacementTest, TheCleanerRetriesWhileDosRefusesAndThenReplaces) {
     // Refused on the first two attempts, as while a node reads the listing.
     calls.Refuse(c.call, 1, c.error);
     calls.Refuse(c.call, 2, c.error);
-    DosSwapFileSystem files(calls);
+    DosReplacementFileSystem files(calls);
     ModelDisplay display;
     FakeClock clock;
     Layer layer(files, display, clock);

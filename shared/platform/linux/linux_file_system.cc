@@ -7,7 +7,7 @@
 
 #include "files/dos_errors.h"
 #include "linux_claim.h"
-#include "linux_swap.h"
+#include "linux_replacement.h"
 #include "read_ahead_calls.h"
 
 namespace board {
@@ -162,10 +162,11 @@ TemporaryResult LinuxFileSystem::ReplaceByTemporary(const std::string& temporary
   return {};
 }
 
-ReplaceResult LinuxFileSystem::ReplaceListing(const SwapPaths& paths, const FileIdentity& scanned) {
-  const SwapResult result = SwapInCopy(calls_, paths, scanned);
+AttemptResult LinuxFileSystem::AttemptReplacement(const ReplacementPaths& paths,
+                                                  const FileIdentity& scanned) {
+  const LinuxAttemptResult result = board::AttemptReplacement(calls_, paths, scanned);
   return {result.outcome, DosErrorNumber(result.error),
-          result.check == HolderCheck::kUnchecked ? OpenersSeen::kNotAll : OpenersSeen::kAll};
+          result.check == HolderCheck::kUnchecked ? HoldersSeen::kNotAll : HoldersSeen::kAll};
 }
 
 SysResult<int> LinuxFileSystem::ClaimFile(const std::string& path, LockWait wait) {
@@ -177,7 +178,7 @@ SysResult<int> LinuxFileSystem::ClaimFile(const std::string& path, LockWait wait
 }
 
 // Closing the claim's descriptor, and every channel's duplicate of it, releases its lock.
-void LinuxFileSystem::ReleaseLock(int lock) {
+void LinuxFileSystem::ReleaseClaim(int lock) {
   std::erase_if(claims_, [lock](const Claim& claim) { return claim.fd == lock; });
   (void)calls_.Close(lock);
 }

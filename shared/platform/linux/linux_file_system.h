@@ -32,9 +32,10 @@ class LinuxFileSystem : public FileSystem {
   SysResult<std::string> RealPath(const std::string& path) override;
   TemporaryResult ReplaceByTemporary(const std::string& temporary,
                                      const std::string& target) override;
-  ReplaceResult ReplaceListing(const SwapPaths& paths, const FileIdentity& scanned) override;
+  AttemptResult AttemptReplacement(const ReplacementPaths& paths,
+                                   const FileIdentity& scanned) override;
   SysResult<int> ClaimFile(const std::string& path, LockWait wait) override;
-  void ReleaseLock(int lock) override;
+  void ReleaseClaim(int lock) override;
 
  private:
   // A write this large starts the disk writing the file's changed data (StartWriteBack).

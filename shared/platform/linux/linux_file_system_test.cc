@@ -243,7 +243,7 @@ TEST_F(LinuxFileSystemTest, ClaimFileClosesAndRemovesTheFileItCouldNotLock) {
 
   const SysResult<int> held = files_.ClaimFile("moktap.###", LockWait::kWait);
   ASSERT_TRUE(held.ok());
-  files_.ReleaseLock(held.value);
+  files_.ReleaseClaim(held.value);
   EXPECT_EQ(calls_.Calls(Call::kClose), 2);
 }
 
@@ -264,7 +264,7 @@ TEST_F(LinuxFileSystemTest, ClaimFileFollowsTheNameWhenTheLastHolderMovedItsFile
   ASSERT_TRUE(claimed.ok() && named.ok());
   EXPECT_EQ(claimed.value.identity.file_index, named.value.identity.file_index);
   EXPECT_EQ(ReadAll("UPDESC.1"), "the last holder's text");
-  files_.ReleaseLock(held.value);
+  files_.ReleaseClaim(held.value);
 }
 
 TEST_F(LinuxFileSystemTest, WritesToAFullDeviceAnswerDiskFull) {

@@ -10,8 +10,8 @@
 #include "files/host_path.h"
 #include "windows_errors.h"
 #include "windows_read_ahead.h"
+#include "windows_replacement.h"
 #include "windows_standard_streams.h"
-#include "windows_swap.h"
 #include "windows_text.h"
 #include "windows_write_behind.h"
 
@@ -374,11 +374,11 @@ TemporaryResult WindowsFileSystem::ReplaceByTemporary(const std::string& tempora
   return {};
 }
 
-ReplaceResult WindowsFileSystem::ReplaceListing(const SwapPaths& paths,
-                                                const FileIdentity& scanned) {
+AttemptResult WindowsFileSystem::AttemptReplacement(const ReplacementPaths& paths,
+                                                    const FileIdentity& scanned) {
   write_behind_->Await();
   read_ahead_->DropAll();
-  return SwapInCopy(RealWindowsCalls(), paths, scanned);
+  return board::AttemptReplacement(RealWindowsCalls(), paths, scanned);
 }
 
 SysResult<int> WindowsFileSystem::ClaimFile(const std::string& path, LockWait wait) {
@@ -390,7 +390,7 @@ SysResult<int> WindowsFileSystem::ClaimFile(const std::string& path, LockWait wa
   constexpr int kRounds = 500;
   for (int round = 0; round < kRounds; ++round) {
     // Shared for reading, writing and deleting, so that this run's channel writes the file
-    // and its swap renames it: the lock, not the share mode, keeps other runs out.
+    // and its replacement renames it: the lock, not the share mode, keeps other runs out.
     const HANDLE file =
         CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
@@ -449,7 +449,7 @@ SysResult<int> WindowsFileSystem::ClaimFile(const std::string& path, LockWait wa
   return {-1, dos::kAccessDenied};
 }
 
-void WindowsFileSystem::ReleaseLock(int lock) {
+void WindowsFileSystem::ReleaseClaim(int lock) {
   (void)write_behind_->Forget(HandleOf(lock));
   read_ahead_->Forget(HandleOf(lock));
   TakeBackHandle(HandleOf(lock));

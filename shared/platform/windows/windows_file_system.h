@@ -38,9 +38,10 @@ class WindowsFileSystem : public FileSystem {
   SysResult<std::vector<std::string>> ExpandWildcards(const std::string& name) override;
   TemporaryResult ReplaceByTemporary(const std::string& temporary,
                                      const std::string& target) override;
-  ReplaceResult ReplaceListing(const SwapPaths& paths, const FileIdentity& scanned) override;
+  AttemptResult AttemptReplacement(const ReplacementPaths& paths,
+                                   const FileIdentity& scanned) override;
   SysResult<int> ClaimFile(const std::string& path, LockWait wait) override;
-  void ReleaseLock(int lock) override;
+  void ReleaseClaim(int lock) override;
 
  private:
   // Reads of a disk file a block ahead (windows_read_ahead.h).

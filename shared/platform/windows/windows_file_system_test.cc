@@ -184,9 +184,9 @@ TEST_F(WindowsFileSystemTest, TheListingsBackupIsMadeAndTheCopyTakesItsAttribute
   ASSERT_TRUE(SetFileAttributesW(listing.c_str(), FILE_ATTRIBUTE_READONLY));
   const SysResult<FileStatus> scanned = files_.Status(Path("DIR15"), LinkHandling::kFollow);
   ASSERT_TRUE(scanned.ok());
-  const ReplaceResult result = files_.ReplaceListing(
+  const AttemptResult result = files_.AttemptReplacement(
       {Path("DIR15"), Path("DIR15.###"), Path("DIR15.BAK")}, IdentityOf(scanned.value));
-  EXPECT_EQ(result.outcome, SwapOutcome::kReplaced) << result.error;
+  EXPECT_EQ(result.outcome, AttemptOutcome::kReplaced) << result.error;
   EXPECT_EQ(ReadAll(Path("DIR15")), "new");
   EXPECT_EQ(ReadAll(Path("DIR15.BAK")), "old");
   EXPECT_TRUE(GetFileAttributesW(listing.c_str()) & FILE_ATTRIBUTE_READONLY);
@@ -195,20 +195,20 @@ TEST_F(WindowsFileSystemTest, TheListingsBackupIsMadeAndTheCopyTakesItsAttribute
   }
 }
 
-TEST_F(WindowsFileSystemTest, ARefusedStepOfTheSwapLeavesTheListingAsItWas) {
+TEST_F(WindowsFileSystemTest, ARefusedStepOfTheReplacementLeavesTheListingAsItWas) {
   enum class Trouble { kBackupIsADirectory, kCopyHeldByAnotherOpener, kListingGone };
   const struct {
     const char* name;
     Trouble trouble;
-    SwapOutcome outcome;
+    AttemptOutcome outcome;
   } cases[] = {
       {"the backup's name is a directory", Trouble::kBackupIsADirectory,
-       SwapOutcome::kBackupRefused},
+       AttemptOutcome::kBackupRefused},
       {"another opener holds the copy", Trouble::kCopyHeldByAnotherOpener,
-       SwapOutcome::kReplaceFailed},
-      {"the listing is gone", Trouble::kListingGone, SwapOutcome::kListingChanged},
+       AttemptOutcome::kReplaceFailed},
+      {"the listing is gone", Trouble::kListingGone, AttemptOutcome::kListingChanged},
   };
-  const SwapPaths paths{Path("DIR15"), Path("DIR15.###"), Path("DIR15.BAK")};
+  const ReplacementPaths paths{Path("DIR15"), Path("DIR15.###"), Path("DIR15.BAK")};
   for (const auto& c : cases) {
     fs::remove_all(paths.backup);
     WriteAll(paths.listing, "old");
@@ -228,7 +228,7 @@ TEST_F(WindowsFileSystemTest, ARefusedStepOfTheSwapLeavesTheListingAsItWas) {
         fs::remove(paths.listing);
         break;
     }
-    const ReplaceResult result = files_.ReplaceListing(paths, IdentityOf(scanned.value));
+    const AttemptResult result = files_.AttemptReplacement(paths, IdentityOf(scanned.value));
     holder.reset();
     EXPECT_EQ(result.outcome, c.outcome) << c.name;
     EXPECT_EQ(ReadAll(paths.copy), "new") << c.name;
@@ -237,7 +237,7 @@ TEST_F(WindowsFileSystemTest, ARefusedStepOfTheSwapLeavesTheListingAsItWas) {
       EXPECT_NE(result.error, 0) << c.name;
     }
     if (c.trouble == Trouble::kCopyHeldByAnotherOpener) {
-      // The backup made for the swap is undone with it.
+      // The backup made for the replacement is undone with it.
       EXPECT_FALSE(fs::exists(paths.backup)) << c.name;
     }
   }
@@ -246,7 +246,7 @@ TEST_F(WindowsFileSystemTest, ARefusedStepOfTheSwapLeavesTheListingAsItWas) {
 TEST_F(WindowsFileSystemTest, AClaimedFileIsStillWrittenAndRenamedByItsHolder) {
   const SysResult<int> claim = files_.ClaimFile(Path("moktap.###"), LockWait::kNoWait);
   ASSERT_TRUE(claim.ok()) << claim.error;
-  // The holder's own channel writes the claimed file, and the swap renames it.
+  // The holder's own channel writes the claimed file, and the replacement renames it.
   const SysResult<int> channel = files_.Open(Path("moktap.###"), Access::kWrite,
                                              Sharing::kCompatibility, Creation::kExistingOnly);
   ASSERT_TRUE(channel.ok()) << channel.error;
@@ -255,7 +255,7 @@ TEST_F(WindowsFileSystemTest, AClaimedFileIsStillWrittenAndRenamedByItsHolder) {
   EXPECT_EQ(files_.ClaimFile(Path("moktap.###"), LockWait::kNoWait).error, dos::kSharingViolation);
   EXPECT_EQ(files_.ReplaceByTemporary(Path("moktap.###"), Path("UPDESC.3")).end,
             TemporaryEnd::kReplaced);
-  files_.ReleaseLock(claim.value);
+  files_.ReleaseClaim(claim.value);
   EXPECT_EQ(ReadAll(Path("UPDESC.3")), "stamped");
   EXPECT_FALSE(fs::exists(Path("moktap.###")));
   EXPECT_EQ(files_.ClaimFile(Path("NOWHERE\\moktap.###"), LockWait::kNoWait).error,
@@ -278,14 +278,14 @@ TEST_F(WindowsFileSystemTest, AWaitingClaimIsGrantedOnlyOnceTheHolderLetsGo) {
   // under the name.
   ASSERT_EQ(files_.ReplaceByTemporary(Path("moktap.###"), Path("UPDESC.3")).end,
             TemporaryEnd::kReplaced);
-  files_.ReleaseLock(first.value);
+  files_.ReleaseClaim(first.value);
   waiter.join();
   ASSERT_TRUE(second.ok()) << second.error;
   const SysResult<FileStatus> claimed = files_.StatusOf(second.value);
   const SysResult<FileStatus> named = files_.Status(Path("moktap.###"), LinkHandling::kFollow);
   ASSERT_TRUE(claimed.ok() && named.ok());
   EXPECT_EQ(claimed.value.identity.file_index, named.value.identity.file_index);
-  files_.ReleaseLock(second.value);
+  files_.ReleaseClaim(second.value);
 }
 
 // Names are their characters, whatever the code pages hold: a name outside them reaches its

@@ -360,20 +360,21 @@ void CheckJournals(Checks& checks) {
     const std::string listing = NameOfLength(length);
     const std::string label = " of " + Decimal(length) + " characters";
     const std::string fresh = "clean listing" + label + "\r\n";
-    const SwapPaths paths{listing, listing + ".###", listing + ".BAK"};
+    const ReplacementPaths paths{listing, listing + ".###", listing + ".BAK"};
     if (!checks.That(WriteWhole(listing, "old\r\n") && WriteWhole(paths.copy, fresh),
                      "files written for a listing" + label)) {
       continue;
     }
     StoppingCalls stopping(paths.copy);
     const SysResult<board::FileIdentity> scanned = stopping.Identity(listing);
-    const ReplaceResult swapped = SwapListing(stopping, paths, scanned.value);
-    checks.That(swapped.outcome == SwapOutcome::kReplaced && stopping.Stopped() && Absent(listing),
-                "listing swap stopped between the renames" + label);
+    const AttemptResult swapped = AttemptReplacement(stopping, paths, scanned.value);
+    checks.That(
+        swapped.outcome == AttemptOutcome::kReplaced && stopping.Stopped() && Absent(listing),
+        "listing replacement stopped between the renames" + label);
     checks.That(FinishReplacementsOf(DosReplacementCalls(), listing), "journal found" + label);
     checks.That(ReadWhole(listing) == fresh && ReadWhole(paths.backup) == "old\r\n" &&
                     Absent(paths.copy) && Absent(listing + ".JRN"),
-                "listing swap finished from its journal" + label);
+                "listing replacement finished from its journal" + label);
 
     // The stamper's replacement of the same file by a temporary, stopped the same way.
     const std::string temporary = listing + ".TMP";

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "files/listing_swap.h"
+#include "files/replacement_paths.h"
 
 #include <string>
 
@@ -8,13 +8,14 @@
 
 namespace board {
 
-SysResult<SwapPaths> SwapPathsFor(FileSystem& files, std::string_view listing_name,
-                                  std::string_view copy_suffix, std::string_view backup_suffix) {
+SysResult<ReplacementPaths> ReplacementPathsFor(FileSystem& files, std::string_view listing_name,
+                                                std::string_view copy_suffix,
+                                                std::string_view backup_suffix) {
   const ResolvedName resolved = ResolveDosName(files, listing_name);
   if (resolved.status != NameStatus::kFound) return {{}, dos::kFileNotFound};
   const SysResult<std::string> real = files.RealPath(resolved.path);
   if (!real.ok()) return {{}, real.error};
-  SwapPaths paths;
+  ReplacementPaths paths;
   paths.listing = real.value;
   paths.copy = ResolveDosName(files, real.value + std::string(copy_suffix)).path;
   paths.backup = ResolveDosName(files, real.value + std::string(backup_suffix)).path;

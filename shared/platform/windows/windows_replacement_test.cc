@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "windows_swap.h"
+#include "windows_replacement.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ DWORD AppendAsANode(const fs::path& path, const std::string& line) {
   return 0;
 }
 
-class WindowsSwapTest : public ::testing::Test {
+class WindowsReplacementTest : public ::testing::Test {
  protected:
   void SetUp() override {
     listing_ = scratch_.Path() / "DIR15";
@@ -62,9 +62,9 @@ class WindowsSwapTest : public ::testing::Test {
     return status.value.identity;
   }
 
-  ScratchDirectory scratch_{"windows-swap"};
+  ScratchDirectory scratch_{"windows-replacement"};
   fs::path listing_;
-  SwapPaths paths_;
+  ReplacementPaths paths_;
   FileIdentity scanned_;
 };
 
@@ -74,37 +74,37 @@ void WithoutRenameOverAHeldFile(FaultInjectingWindowsCalls& calls) {
   calls.FailCall(Operation::kRenameOpenFile, 1, ERROR_INVALID_PARAMETER);
 }
 
-TEST_F(WindowsSwapTest, EachRefusedStepEndsTheAttemptAndKeepsTheListing) {
+TEST_F(WindowsReplacementTest, EachRefusedStepEndsTheAttemptAndKeepsTheListing) {
   struct Step {
     const char* name;
     Operation operation;
     int nth;
     DWORD error;
-    SwapOutcome outcome;
+    AttemptOutcome outcome;
     bool older_backup_kept;
   };
   const Step steps[] = {
       {"the hold meets another opener", Operation::kOpen, 1, ERROR_SHARING_VIOLATION,
-       SwapOutcome::kHeldOpen, true},
+       AttemptOutcome::kHeldOpen, true},
       {"the listing is gone", Operation::kOpen, 1, ERROR_FILE_NOT_FOUND,
-       SwapOutcome::kListingChanged, true},
+       AttemptOutcome::kListingChanged, true},
       {"the hold is refused", Operation::kOpen, 1, ERROR_INVALID_PARAMETER,
-       SwapOutcome::kBackupRefused, true},
+       AttemptOutcome::kBackupRefused, true},
       {"the listing's status", Operation::kStatusOf, 1, ERROR_INVALID_HANDLE,
-       SwapOutcome::kReplaceFailed, true},
-      {"the copy's open", Operation::kOpen, 2, ERROR_ACCESS_DENIED, SwapOutcome::kReplaceFailed,
+       AttemptOutcome::kReplaceFailed, true},
+      {"the copy's open", Operation::kOpen, 2, ERROR_ACCESS_DENIED, AttemptOutcome::kReplaceFailed,
        true},
       {"the copy's attributes", Operation::kSetAttributes, 1, ERROR_ACCESS_DENIED,
-       SwapOutcome::kAttributesRefused, true},
+       AttemptOutcome::kAttributesRefused, true},
       {"the older backup's removal", Operation::kDelete, 1, ERROR_ACCESS_DENIED,
-       SwapOutcome::kBackupRefused, true},
+       AttemptOutcome::kBackupRefused, true},
       {"the backup's name", Operation::kHardLink, 1, ERROR_ACCESS_DENIED,
-       SwapOutcome::kBackupRefused, false},
-      {"the copy's rename", Operation::kMove, 1, ERROR_WRITE_PROTECT, SwapOutcome::kReplaceFailed,
-       false},
+       AttemptOutcome::kBackupRefused, false},
+      {"the copy's rename", Operation::kMove, 1, ERROR_WRITE_PROTECT,
+       AttemptOutcome::kReplaceFailed, false},
       // With the right to delete the listing, only an opener refuses its replacement.
       {"the copy's rename meets an opener", Operation::kMove, 1, ERROR_ACCESS_DENIED,
-       SwapOutcome::kHeldOpen, false},
+       AttemptOutcome::kHeldOpen, false},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
@@ -112,7 +112,7 @@ TEST_F(WindowsSwapTest, EachRefusedStepEndsTheAttemptAndKeepsTheListing) {
     FaultInjectingWindowsCalls calls;
     WithoutRenameOverAHeldFile(calls);
     calls.FailCall(step.operation, step.nth, step.error);
-    const ReplaceResult result = SwapInCopy(calls, paths_, scanned_);
+    const AttemptResult result = AttemptReplacement(calls, paths_, scanned_);
     EXPECT_EQ(result.outcome, step.outcome);
     EXPECT_EQ(ReadAll(paths_.listing), kOld);
     EXPECT_EQ(ReadAll(paths_.copy), kNew);
@@ -121,10 +121,10 @@ TEST_F(WindowsSwapTest, EachRefusedStepEndsTheAttemptAndKeepsTheListing) {
   }
 }
 
-TEST_F(WindowsSwapTest, AListingTheScanDidNotReadIsScannedAgain) {
+TEST_F(WindowsReplacementTest, AListingTheScanDidNotReadIsScannedAgain) {
   WriteAll(paths_.listing, kOld + kAppended);
   FaultInjectingWindowsCalls calls;
-  EXPECT_EQ(SwapInCopy(calls, paths_, scanned_).outcome, SwapOutcome::kListingChanged);
+  EXPECT_EQ(AttemptReplacement(calls, paths_, scanned_).outcome, AttemptOutcome::kListingChanged);
   EXPECT_EQ(ReadAll(paths_.listing), kOld + kAppended);
   EXPECT_EQ(ReadAll(paths_.backup), kOlderBackup);
   EXPECT_EQ(calls.Calls(Operation::kHardLink), 0);
@@ -132,14 +132,14 @@ TEST_F(WindowsSwapTest, AListingTheScanDidNotReadIsScannedAgain) {
 
 // Where the volume makes no second names, the backup is the old listing renamed: through the
 // hold, or by name where the hold cannot rename it.
-TEST_F(WindowsSwapTest, WithoutSecondNamesTheListingItselfBecomesTheBackup) {
+TEST_F(WindowsReplacementTest, WithoutSecondNamesTheListingItselfBecomesTheBackup) {
   for (const bool through_the_hold : {true, false}) {
     SCOPED_TRACE(through_the_hold ? "through the hold" : "by name");
     Prepare();
     FaultInjectingWindowsCalls calls;
     calls.FailCall(Operation::kHardLink, 1, ERROR_NOT_SUPPORTED);
     if (!through_the_hold) calls.FailCall(Operation::kRenameOpenFile, 1, ERROR_ACCESS_DENIED);
-    EXPECT_EQ(SwapInCopy(calls, paths_, scanned_).outcome, SwapOutcome::kReplaced);
+    EXPECT_EQ(AttemptReplacement(calls, paths_, scanned_).outcome, AttemptOutcome::kReplaced);
     EXPECT_EQ(ReadAll(paths_.listing), kNew);
     EXPECT_EQ(ReadAll(paths_.backup), kOld);
     EXPECT_FALSE(fs::exists(paths_.copy));
@@ -151,7 +151,8 @@ TEST_F(WindowsSwapTest, WithoutSecondNamesTheListingItselfBecomesTheBackup) {
     refusing.FailCall(Operation::kHardLink, 1, ERROR_NOT_SUPPORTED);
     if (!through_the_hold) refusing.FailCall(Operation::kRenameOpenFile, 1, ERROR_ACCESS_DENIED);
     refusing.FailCall(Operation::kMove, through_the_hold ? 1 : 2, ERROR_WRITE_PROTECT);
-    EXPECT_EQ(SwapInCopy(refusing, paths_, scanned_).outcome, SwapOutcome::kReplaceFailed);
+    EXPECT_EQ(AttemptReplacement(refusing, paths_, scanned_).outcome,
+              AttemptOutcome::kReplaceFailed);
     EXPECT_EQ(ReadAll(paths_.listing), kOld);
     EXPECT_EQ(ReadAll(paths_.copy), kNew);
     EXPECT_FALSE(fs::exists(paths_.backup));
@@ -160,7 +161,7 @@ TEST_F(WindowsSwapTest, WithoutSecondNamesTheListingItselfBecomesTheBackup) {
 
 // While the listing is held, through its backup up to the rename where the system can rename
 // over a held file, a node's append is refused as by any holder; the node tries again.
-TEST_F(WindowsSwapTest, TheHoldRefusesANodesAppendUpToTheRename) {
+TEST_F(WindowsReplacementTest, TheHoldRefusesANodesAppendUpToTheRename) {
   for (const Operation step :
        {Operation::kFlush, Operation::kDelete, Operation::kHardLink, Operation::kRenameOpenFile}) {
     SCOPED_TRACE(static_cast<int>(step));
@@ -171,7 +172,7 @@ TEST_F(WindowsSwapTest, TheHoldRefusesANodesAppendUpToTheRename) {
     calls.BeforeEachCall([&](Operation operation) {
       if (operation == step && refused == 0) refused = AppendAsANode(listing_, kAppended);
     });
-    EXPECT_EQ(SwapInCopy(calls, paths_, scanned_).outcome, SwapOutcome::kReplaced);
+    EXPECT_EQ(AttemptReplacement(calls, paths_, scanned_).outcome, AttemptOutcome::kReplaced);
     EXPECT_EQ(refused, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
     EXPECT_EQ(ReadAll(paths_.listing), kNew);
     EXPECT_EQ(ReadAll(paths_.backup), kOld);
@@ -182,7 +183,7 @@ TEST_F(WindowsSwapTest, TheHoldRefusesANodesAppendUpToTheRename) {
 // old listing by name in between and append to it. Its line is found on the old listing once
 // the copy has the name: the old listing is put back and scanned again, and the next attempt
 // keeps the line.
-// Calls for a swap whose hold ends before the rename (the backup as a second name of the
+// Calls for a replacement whose hold ends before the rename (the backup as a second name of the
 // listing, or where the volume has none, the listing renamed to it), with a node appending to
 // the listing just before the first rename; `appended` gets the append's Win32 error, and
 // `then` sees each later call.
@@ -204,14 +205,14 @@ void AppendJustBeforeTheRename(FaultInjectingWindowsCalls& calls, bool linked,
   });
 }
 
-TEST_F(WindowsSwapTest, AnAppendBetweenTheHoldAndTheRenameIsPutBackToBeScanned) {
+TEST_F(WindowsReplacementTest, AnAppendBetweenTheHoldAndTheRenameIsPutBackToBeScanned) {
   for (const bool linked : {true, false}) {
     SCOPED_TRACE(linked ? "backup as a second name" : "backup by renaming");
     Prepare();
     FaultInjectingWindowsCalls calls;
     DWORD appended = 1;
     AppendJustBeforeTheRename(calls, linked, listing_, appended);
-    EXPECT_EQ(SwapInCopy(calls, paths_, scanned_).outcome, SwapOutcome::kListingChanged);
+    EXPECT_EQ(AttemptReplacement(calls, paths_, scanned_).outcome, AttemptOutcome::kListingChanged);
     EXPECT_EQ(appended, 0u);
     EXPECT_EQ(ReadAll(paths_.listing), kOld + kAppended);
     EXPECT_EQ(ReadAll(paths_.copy), kNew);
@@ -221,7 +222,7 @@ TEST_F(WindowsSwapTest, AnAppendBetweenTheHoldAndTheRenameIsPutBackToBeScanned) 
     WriteAll(paths_.copy, kNew + kAppended);
     FaultInjectingWindowsCalls again;
     WithoutRenameOverAHeldFile(again);
-    EXPECT_EQ(SwapInCopy(again, paths_, scanned_).outcome, SwapOutcome::kReplaced);
+    EXPECT_EQ(AttemptReplacement(again, paths_, scanned_).outcome, AttemptOutcome::kReplaced);
     EXPECT_EQ(ReadAll(paths_.listing), kNew + kAppended);
     EXPECT_EQ(ReadAll(paths_.backup), kOld + kAppended);
     EXPECT_FALSE(fs::exists(paths_.copy));
@@ -230,8 +231,8 @@ TEST_F(WindowsSwapTest, AnAppendBetweenTheHoldAndTheRenameIsPutBackToBeScanned) 
 
 // A second race: a node appends to the old listing between the hold and the rename, and
 // another has the new listing open before it can be put back. The append goes on to the new
-// listing, as a node appends; the swap stands.
-TEST_F(WindowsSwapTest, AnAppendThatCannotBePutBackIsCarriedOverToTheNewListing) {
+// listing, as a node appends; the replacement stands.
+TEST_F(WindowsReplacementTest, AnAppendThatCannotBePutBackIsCarriedOverToTheNewListing) {
   for (const bool linked : {true, false}) {
     SCOPED_TRACE(linked ? "backup as a second name" : "backup by renaming");
     Prepare();
@@ -245,10 +246,10 @@ TEST_F(WindowsSwapTest, AnAppendThatCannotBePutBackIsCarriedOverToTheNewListing)
                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
       }
     });
-    const ReplaceResult result = SwapInCopy(calls, paths_, scanned_);
+    const AttemptResult result = AttemptReplacement(calls, paths_, scanned_);
     ASSERT_NE(reader, INVALID_HANDLE_VALUE);
     CloseHandle(reader);
-    EXPECT_EQ(result.outcome, SwapOutcome::kReplaced);
+    EXPECT_EQ(result.outcome, AttemptOutcome::kReplaced);
     EXPECT_EQ(ReadAll(paths_.listing), kNew + kAppended);
     EXPECT_EQ(ReadAll(paths_.backup), kOld + kAppended);
     EXPECT_FALSE(fs::exists(paths_.copy));
@@ -257,7 +258,7 @@ TEST_F(WindowsSwapTest, AnAppendThatCannotBePutBackIsCarriedOverToTheNewListing)
 
 // An opener that comes in after the hold and keeps the old listing open makes the rename
 // fail: the attempt answers held, and the listing is as it was.
-TEST_F(WindowsSwapTest, AnOpenerBetweenTheHoldAndTheRenameMakesItHeld) {
+TEST_F(WindowsReplacementTest, AnOpenerBetweenTheHoldAndTheRenameMakesItHeld) {
   FaultInjectingWindowsCalls calls;
   WithoutRenameOverAHeldFile(calls);
   HANDLE opener = INVALID_HANDLE_VALUE;
@@ -267,7 +268,7 @@ TEST_F(WindowsSwapTest, AnOpenerBetweenTheHoldAndTheRenameMakesItHeld) {
                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     }
   });
-  EXPECT_EQ(SwapInCopy(calls, paths_, scanned_).outcome, SwapOutcome::kHeldOpen);
+  EXPECT_EQ(AttemptReplacement(calls, paths_, scanned_).outcome, AttemptOutcome::kHeldOpen);
   ASSERT_NE(opener, INVALID_HANDLE_VALUE);
   CloseHandle(opener);
   EXPECT_EQ(ReadAll(paths_.listing), kOld);
@@ -276,10 +277,10 @@ TEST_F(WindowsSwapTest, AnOpenerBetweenTheHoldAndTheRenameMakesItHeld) {
 
 // The rename over a held file, where the system has it, needs no other step: the copy takes
 // the name while the hold lasts (wine refuses it; the test runs wherever it is granted).
-TEST_F(WindowsSwapTest, WhereTheSystemRenamesOverAHeldFileTheHoldLastsToTheEnd) {
+TEST_F(WindowsReplacementTest, WhereTheSystemRenamesOverAHeldFileTheHoldLastsToTheEnd) {
   FaultInjectingWindowsCalls calls;
-  const ReplaceResult result = SwapInCopy(calls, paths_, scanned_);
-  EXPECT_EQ(result.outcome, SwapOutcome::kReplaced);
+  const AttemptResult result = AttemptReplacement(calls, paths_, scanned_);
+  EXPECT_EQ(result.outcome, AttemptOutcome::kReplaced);
   EXPECT_EQ(ReadAll(paths_.listing), kNew);
   EXPECT_EQ(ReadAll(paths_.backup), kOld);
   EXPECT_EQ(calls.Calls(Operation::kRenameOpenFile), 1);

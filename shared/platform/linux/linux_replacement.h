@@ -16,8 +16,8 @@ enum class HolderCheck {
 };
 
 // The end of one attempt.
-struct SwapResult {
-  SwapOutcome outcome = SwapOutcome::kReplaced;
+struct LinuxAttemptResult {
+  AttemptOutcome outcome = AttemptOutcome::kReplaced;
   HolderCheck check = HolderCheck::kLease;  // meaningful once the listing was opened
   int error = 0;                            // the errno value of the step that failed
 };
@@ -30,10 +30,11 @@ struct SwapResult {
 // an older backup is replaced only once the replacement can no longer be refused. The file
 // under the copy's name must be the copy this run claimed or opened (else kReplaceFailed,
 // nothing changed). On kHeldOpen
-// after a swap that an opener broke into, the old listing is back and the copy is under its own
-// name again.
-[[nodiscard]] SwapResult SwapInCopy(LinuxCalls& calls, const SwapPaths& paths,
-                                    const FileIdentity& scanned);
+// after a replacement that an opener broke into, the old listing is back and the copy is under its
+// own name again.
+[[nodiscard]] LinuxAttemptResult AttemptReplacement(LinuxCalls& calls,
+                                                    const ReplacementPaths& paths,
+                                                    const FileIdentity& scanned);
 
 // A descriptor on a working file for one step: the claim's own when there is one, else the
 // regular file at the name opened for the step (never through a link) and closed after it.
@@ -66,8 +67,8 @@ class WorkingFile {
 [[nodiscard]] int RenameHeldFile(LinuxCalls& calls, int fd, const std::string& from,
                                  const std::string& to);
 
-// The name under which the new backup waits until the swap can no longer be refused.
-[[nodiscard]] std::string PendingBackupName(const SwapPaths& paths);
+// The name under which the new backup waits until the replacement can no longer be refused.
+[[nodiscard]] std::string PendingBackupName(const ReplacementPaths& paths);
 
 // Flushes the entries of the directory holding `path`; best effort.
 void SyncDirectoryOf(LinuxCalls& calls, const std::string& path);

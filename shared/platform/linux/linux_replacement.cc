@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "linux_swap.h"
+#include "linux_replacement.h"
 
 #include <cerrno>
 #include <optional>
@@ -56,9 +56,9 @@ class HeldLease {
 // Errors of link() that mean the file system makes no second names for this file.
 bool LinksRefused(int error) { return error == EPERM || error == EMLINK || error == ENOTSUP; }
 
-// Undoes a swap: the old listing under its name again, the cleaned copy under the copy's.
-// False when the swap had to stand.
-bool PutBack(LinuxCalls& files, const SwapPaths& paths, const std::string& pending) {
+// Undoes a replacement: the old listing under its name again, the cleaned copy under the copy's.
+// False when the replacement had to stand.
+bool PutBack(LinuxCalls& files, const ReplacementPaths& paths, const std::string& pending) {
   const int linked = files.Link(paths.listing, paths.copy);
   if (linked == 0) {
     if (files.Rename(pending, paths.listing, RenameMode::kReplace) == 0) return true;
@@ -137,7 +137,7 @@ int RenameHeldFile(LinuxCalls& files, int fd, const std::string& from, const std
   return NameHolds(files, to, held.value) == 0 ? 0 : kNameChangedError;
 }
 
-std::string PendingBackupName(const SwapPaths& paths) { return paths.backup + ".###"; }
+std::string PendingBackupName(const ReplacementPaths& paths) { return paths.backup + ".###"; }
 
 void SyncDirectoryOf(LinuxCalls& files, const std::string& path) {
   // Without the directory's entries on the disk a crash could bring back the old names.
@@ -154,18 +154,18 @@ enum class Backup { kLinked, kRenamed };
 
 // A step's end of the attempt, when it ends there.
 struct Stop {
-  SwapOutcome outcome;
+  AttemptOutcome outcome;
   int error = 0;
 };
 
 // Without a lease, the processes themselves are looked into. As DOS without file sharing
-// would, the swap goes ahead when no one can be seen.
+// would, the replacement goes ahead when no one can be seen.
 std::optional<Stop> LookForHolders(LinuxCalls& files, const LinuxStatus& listing, int refused,
                                    HolderCheck& check) {
   const LinuxResult<HolderSearch> search = files.FindOtherHolders(listing);
   if (search.ok() && search.value.holders == Holders::kFound) {
     check = HolderCheck::kProcessScan;
-    return Stop{SwapOutcome::kHeldOpen, refused};
+    return Stop{AttemptOutcome::kHeldOpen, refused};
   }
   check = search.ok() && search.value.coverage == Coverage::kComplete ? HolderCheck::kProcessScan
                                                                       : HolderCheck::kUnchecked;
@@ -173,16 +173,17 @@ std::optional<Stop> LookForHolders(LinuxCalls& files, const LinuxStatus& listing
 }
 
 // The open listing must be the file the scan read, still under the listing's name.
-std::optional<Stop> CheckStillScanned(LinuxCalls& files, const SwapPaths& paths,
+std::optional<Stop> CheckStillScanned(LinuxCalls& files, const ReplacementPaths& paths,
                                       const LinuxStatus& open, const FileIdentity& scanned) {
-  if (IdentityOf(open) != scanned) return Stop{SwapOutcome::kListingChanged};
+  if (IdentityOf(open) != scanned) return Stop{AttemptOutcome::kListingChanged};
   const LinuxResult<LinuxStatus> named = files.Status(paths.listing, LinkHandling::kNoFollow);
   if (!named.ok()) {
-    return Stop{named.error == ENOENT ? SwapOutcome::kListingChanged : SwapOutcome::kReplaceFailed,
-                named.error};
+    return Stop{
+        named.error == ENOENT ? AttemptOutcome::kListingChanged : AttemptOutcome::kReplaceFailed,
+        named.error};
   }
   if (named.value.device != open.device || named.value.inode != open.inode) {
-    return Stop{SwapOutcome::kListingChanged};
+    return Stop{AttemptOutcome::kListingChanged};
   }
   return std::nullopt;
 }
@@ -190,7 +191,7 @@ std::optional<Stop> CheckStillScanned(LinuxCalls& files, const SwapPaths& paths,
 // Gives the old listing the pending backup's name: a second name first, so that the listing's
 // name is never missing; where the file system refuses one, the listing itself takes the
 // pending name until the copy takes its place. The backup itself is not touched yet.
-LinuxResult<Backup> MakePendingBackup(LinuxCalls& files, const SwapPaths& paths,
+LinuxResult<Backup> MakePendingBackup(LinuxCalls& files, const ReplacementPaths& paths,
                                       const std::string& pending) {
   // The older backup gives way at the end, by a rename that a directory there would refuse.
   const LinuxResult<LinuxStatus> older = files.Status(paths.backup, LinkHandling::kNoFollow);
@@ -208,7 +209,7 @@ LinuxResult<Backup> MakePendingBackup(LinuxCalls& files, const SwapPaths& paths,
 
 // Renames the copy over the listing while its name still holds our copy; when that fails, the
 // pending backup is undone. Either way the directory's entries reach the disk.
-int PutCopyInPlace(LinuxCalls& files, const SwapPaths& paths, int copy, Backup backup,
+int PutCopyInPlace(LinuxCalls& files, const ReplacementPaths& paths, int copy, Backup backup,
                    const std::string& pending) {
   const int error = RenameHeldFile(files, copy, paths.copy, paths.listing);
   if (error != 0) {
@@ -221,11 +222,11 @@ int PutCopyInPlace(LinuxCalls& files, const SwapPaths& paths, int copy, Backup b
   return error;
 }
 
-// An open of the old listing that began before the swap now waits on the lease; released,
+// An open of the old listing that began before the replacement now waits on the lease; released,
 // it would write to the backup. A node appending an upload's entry must find the listing, so
-// the swap is undone. Answers the lease state's error when it was undone.
-std::optional<int> UndoIfAnOpenerWaits(LinuxCalls& files, const SwapPaths& paths, int listing,
-                                       const std::string& pending) {
+// the replacement is undone. Answers the lease state's error when it was undone.
+std::optional<int> UndoIfAnOpenerWaits(LinuxCalls& files, const ReplacementPaths& paths,
+                                       int listing, const std::string& pending) {
   const LinuxResult<LeaseState> state = files.LeaseStateOf(listing);
   if ((state.ok() && state.value == LeaseState::kHeld) || !PutBack(files, paths, pending)) {
     return std::nullopt;
@@ -236,9 +237,10 @@ std::optional<int> UndoIfAnOpenerWaits(LinuxCalls& files, const SwapPaths& paths
 
 }  // namespace
 
-SwapResult SwapInCopy(LinuxCalls& files, const SwapPaths& paths, const FileIdentity& scanned) {
-  SwapResult result;
-  const auto end = [&result](SwapOutcome outcome, int error = 0) {
+LinuxAttemptResult AttemptReplacement(LinuxCalls& files, const ReplacementPaths& paths,
+                                      const FileIdentity& scanned) {
+  LinuxAttemptResult result;
+  const auto end = [&result](AttemptOutcome outcome, int error = 0) {
     result.outcome = outcome;
     result.error = error;
     return result;
@@ -249,16 +251,17 @@ SwapResult SwapInCopy(LinuxCalls& files, const SwapPaths& paths, const FileIdent
     // Gone, or something else than a file under the name now: the scan looks at it again.
     const bool changed =
         opened.error == ENOENT || opened.error == EISDIR || opened.error == kNotRegularFileError;
-    return end(changed ? SwapOutcome::kListingChanged : SwapOutcome::kBackupRefused, opened.error);
+    return end(changed ? AttemptOutcome::kListingChanged : AttemptOutcome::kBackupRefused,
+               opened.error);
   }
   const Descriptor listing(files, opened.value);
   HeldLease lease(files);
   const int refused = lease.Take(listing.fd());
-  if (refused == EAGAIN) return end(SwapOutcome::kHeldOpen, refused);
+  if (refused == EAGAIN) return end(AttemptOutcome::kHeldOpen, refused);
 
   // Read under the lease: no one can write to the file from here on.
   const LinuxResult<LinuxStatus> status = files.StatusOf(listing.fd());
-  if (!status.ok()) return end(SwapOutcome::kReplaceFailed, status.error);
+  if (!status.ok()) return end(AttemptOutcome::kReplaceFailed, status.error);
   if (!lease.Held()) {
     if (const auto stop = LookForHolders(files, status.value, refused, result.check)) {
       return end(stop->outcome, stop->error);
@@ -270,27 +273,27 @@ SwapResult SwapInCopy(LinuxCalls& files, const SwapPaths& paths, const FileIdent
   // The copy's name is looked up once, here, unless the copy is claimed; from here on the copy
   // is this descriptor, and its name is only checked to still hold it.
   const WorkingFile copy(files, paths.copy, paths.copy_claim);
-  if (copy.fd() < 0) return end(SwapOutcome::kReplaceFailed, copy.error());
+  if (copy.fd() < 0) return end(AttemptOutcome::kReplaceFailed, copy.error());
   if (const int error = TakeOverAttributes(files, copy.fd(), status.value)) {
-    return end(SwapOutcome::kAttributesRefused, error);
+    return end(AttemptOutcome::kAttributesRefused, error);
   }
   const std::string pending = PendingBackupName(paths);
   const LinuxResult<Backup> backup = MakePendingBackup(files, paths, pending);
-  if (!backup.ok()) return end(SwapOutcome::kBackupRefused, backup.error);
+  if (!backup.ok()) return end(AttemptOutcome::kBackupRefused, backup.error);
   if (const int error = PutCopyInPlace(files, paths, copy.fd(), backup.value, pending)) {
-    return end(SwapOutcome::kReplaceFailed, error);
+    return end(AttemptOutcome::kReplaceFailed, error);
   }
   if (lease.Held()) {
     if (const std::optional<int> undone =
             UndoIfAnOpenerWaits(files, paths, listing.fd(), pending)) {
-      return end(SwapOutcome::kHeldOpen, *undone);
+      return end(AttemptOutcome::kHeldOpen, *undone);
     }
   }
-  // The swap stands: only now does the older backup give way.
+  // The replacement stands: only now does the older backup give way.
   if (files.Rename(pending, paths.backup, RenameMode::kReplace) == 0) {
     SyncDirectoryOf(files, paths.backup);
   }
-  return end(SwapOutcome::kReplaced);
+  return end(AttemptOutcome::kReplaced);
 }
 
 }  // namespace board

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "windows_swap.h"
+#include "windows_replacement.h"
 
 #include <string>
 
@@ -32,7 +32,7 @@ class CallHandle {
   HANDLE handle_;
 };
 
-ReplaceResult End(SwapOutcome outcome, DWORD error = 0) {
+AttemptResult End(AttemptOutcome outcome, DWORD error = 0) {
   return {outcome, error == 0 ? uint16_t{0} : DosErrorFromWin32(error)};
 }
 
@@ -49,11 +49,11 @@ bool HeldByAnotherOpener(WindowsCalls& calls, const std::wstring& path) {
 enum class DeleteRight { kHeld, kNotHeld };
 
 // A failed step's outcome: an opener that came in meanwhile makes it a held listing.
-ReplaceResult Refused(WindowsCalls& calls, SwapOutcome outcome, DWORD error,
+AttemptResult Refused(WindowsCalls& calls, AttemptOutcome outcome, DWORD error,
                       const std::wstring& listing, DeleteRight right) {
   if ((error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) &&
       (right == DeleteRight::kHeld || HeldByAnotherOpener(calls, listing))) {
-    return End(SwapOutcome::kHeldOpen, error);
+    return End(AttemptOutcome::kHeldOpen, error);
   }
   return End(outcome, error);
 }
@@ -85,8 +85,8 @@ bool WrittenSinceHeld(WindowsCalls& calls, const std::wstring& backup, const Fil
   return now.ok() && SameFile(now.value.identity, held) && now.value.identity != held;
 }
 
-// Undoes a swap: the old listing under its name again, the copy under its own. False when
-// the swap had to stand.
+// Undoes a replacement: the old listing under its name again, the copy under its own. False when
+// the replacement had to stand.
 bool PutBack(WindowsCalls& calls, const std::wstring& listing, const std::wstring& copy,
              const std::wstring& backup) {
   if (calls.Move(listing, copy, RenameMode::kNoReplace) != 0) return false;
@@ -127,7 +127,8 @@ void CarryAppended(WindowsCalls& calls, const std::wstring& backup, const std::w
 
 }  // namespace
 
-ReplaceResult SwapInCopy(WindowsCalls& calls, const SwapPaths& paths, const FileIdentity& scanned) {
+AttemptResult AttemptReplacement(WindowsCalls& calls, const ReplacementPaths& paths,
+                                 const FileIdentity& scanned) {
   const std::wstring listing = WideFromBytes(paths.listing);
   const std::wstring copy = WideFromBytes(paths.copy);
   const std::wstring backup = WideFromBytes(paths.backup);
@@ -143,17 +144,18 @@ ReplaceResult SwapInCopy(WindowsCalls& calls, const SwapPaths& paths, const File
         calls.Open(listing, GENERIC_READ, FILE_SHARE_DELETE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
   }
   if (!opened.ok()) {
-    if (opened.error == ERROR_SHARING_VIOLATION) return End(SwapOutcome::kHeldOpen, opened.error);
+    if (opened.error == ERROR_SHARING_VIOLATION)
+      return End(AttemptOutcome::kHeldOpen, opened.error);
     if (opened.error == ERROR_FILE_NOT_FOUND || opened.error == ERROR_PATH_NOT_FOUND) {
-      return End(SwapOutcome::kListingChanged, opened.error);
+      return End(AttemptOutcome::kListingChanged, opened.error);
     }
-    return End(SwapOutcome::kBackupRefused, opened.error);
+    return End(AttemptOutcome::kBackupRefused, opened.error);
   }
   CallHandle hold(calls, opened.value);
   const WindowsResult<WindowsStatus> status = calls.StatusOf(hold.Get());
-  if (!status.ok()) return End(SwapOutcome::kReplaceFailed, status.error);
+  if (!status.ok()) return End(AttemptOutcome::kReplaceFailed, status.error);
   if (status.value.kind != FileKind::kRegular || status.value.identity != scanned) {
-    return End(SwapOutcome::kListingChanged);
+    return End(AttemptOutcome::kListingChanged);
   }
   const DWORD kept = status.value.attributes & kKeptAttributes;
 
@@ -162,33 +164,33 @@ ReplaceResult SwapInCopy(WindowsCalls& calls, const SwapPaths& paths, const File
   // there, and that one is never renamed over the listing.
   const WindowsResult<HANDLE> copy_opened = calls.Open(copy, GENERIC_WRITE | DELETE, kShareAll,
                                                        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
-  if (!copy_opened.ok()) return End(SwapOutcome::kReplaceFailed, copy_opened.error);
+  if (!copy_opened.ok()) return End(AttemptOutcome::kReplaceFailed, copy_opened.error);
   CallHandle copy_file(calls, copy_opened.value);
   const WindowsResult<WindowsStatus> at_name = calls.StatusOf(copy_file.Get());
-  if (!at_name.ok()) return End(SwapOutcome::kReplaceFailed, at_name.error);
+  if (!at_name.ok()) return End(AttemptOutcome::kReplaceFailed, at_name.error);
   if (at_name.value.kind != FileKind::kRegular) {
-    return End(SwapOutcome::kReplaceFailed, ERROR_ACCESS_DENIED);
+    return End(AttemptOutcome::kReplaceFailed, ERROR_ACCESS_DENIED);
   }
   if (paths.copy_claim >= 0) {
     const WindowsResult<WindowsStatus> claimed = calls.StatusOf(LongToHandle(paths.copy_claim));
-    if (!claimed.ok()) return End(SwapOutcome::kReplaceFailed, claimed.error);
+    if (!claimed.ok()) return End(AttemptOutcome::kReplaceFailed, claimed.error);
     if (!SameFile(at_name.value.identity, claimed.value.identity)) {
-      return End(SwapOutcome::kReplaceFailed, ERROR_SHARING_VIOLATION);
+      return End(AttemptOutcome::kReplaceFailed, ERROR_SHARING_VIOLATION);
     }
   }
   (void)calls.Flush(copy_file.Get());
   if (const DWORD error = calls.SetAttributes(copy, kept & ~FILE_ATTRIBUTE_READONLY)) {
-    return End(SwapOutcome::kAttributesRefused, error);
+    return End(AttemptOutcome::kAttributesRefused, error);
   }
   // A read-only file cannot be replaced: writable for the step, read-only again after.
   const auto keep_attributes = [&](const std::wstring& path) {
     if (kept & FILE_ATTRIBUTE_READONLY) (void)calls.SetAttributes(path, kept);
   };
 
-  // The backup first, so that the old listing is kept whatever the swap does.
+  // The backup first, so that the old listing is kept whatever the replacement does.
   (void)calls.SetAttributes(backup, 0);
   if (const DWORD error = calls.Delete(backup); error != 0 && error != ERROR_FILE_NOT_FOUND) {
-    return End(SwapOutcome::kBackupRefused, error);
+    return End(AttemptOutcome::kBackupRefused, error);
   }
   const DWORD linked = calls.HardLink(backup, listing);
   if (linked == 0) {
@@ -199,7 +201,7 @@ ReplaceResult SwapInCopy(WindowsCalls& calls, const SwapPaths& paths, const File
     if (calls.RenameOpenFile(copy_file.Get(), listing, HandleRename::kReplaceEvenIfOpen) == 0) {
       keep_attributes(backup);
       keep_attributes(listing);
-      return End(SwapOutcome::kReplaced);
+      return End(AttemptOutcome::kReplaced);
     }
     // A rename over a file that this process holds open is refused, whatever its share mode.
     copy_file.Close();
@@ -207,7 +209,7 @@ ReplaceResult SwapInCopy(WindowsCalls& calls, const SwapPaths& paths, const File
     if (const DWORD error = calls.Move(copy, listing, RenameMode::kReplace)) {
       (void)calls.Delete(backup);
       keep_attributes(listing);
-      return Refused(calls, SwapOutcome::kReplaceFailed, error, listing, right);
+      return Refused(calls, AttemptOutcome::kReplaceFailed, error, listing, right);
     }
   } else if (LinksRefused(linked)) {
     // No second names on this volume: the listing takes the backup's name until the copy
@@ -220,16 +222,16 @@ ReplaceResult SwapInCopy(WindowsCalls& calls, const SwapPaths& paths, const File
       if (const DWORD error = calls.Move(copy, listing, RenameMode::kNoReplace)) {
         (void)calls.RenameOpenFile(hold.Get(), listing, HandleRename::kNoReplace);
         keep_attributes(listing);
-        return End(SwapOutcome::kReplaceFailed, error);
+        return End(AttemptOutcome::kReplaceFailed, error);
       }
       keep_attributes(backup);
       keep_attributes(listing);
-      return End(SwapOutcome::kReplaced);
+      return End(AttemptOutcome::kReplaced);
     }
     copy_file.Close();
     hold.Close();
     if (const DWORD error = calls.Move(listing, backup, RenameMode::kNoReplace)) {
-      return Refused(calls, SwapOutcome::kBackupRefused, error, listing, right);
+      return Refused(calls, AttemptOutcome::kBackupRefused, error, listing, right);
     }
     if (kept & FILE_ATTRIBUTE_READONLY) {
       (void)calls.SetAttributes(backup, kept & ~FILE_ATTRIBUTE_READONLY);
@@ -237,10 +239,10 @@ ReplaceResult SwapInCopy(WindowsCalls& calls, const SwapPaths& paths, const File
     if (const DWORD error = calls.Move(copy, listing, RenameMode::kReplace)) {
       (void)calls.Move(backup, listing, RenameMode::kNoReplace);
       keep_attributes(listing);
-      return Refused(calls, SwapOutcome::kReplaceFailed, error, listing, right);
+      return Refused(calls, AttemptOutcome::kReplaceFailed, error, listing, right);
     }
   } else {
-    return End(SwapOutcome::kBackupRefused, linked);
+    return End(AttemptOutcome::kBackupRefused, linked);
   }
 
   // The hold ended before the copy took the name: a node that opened the old listing in
@@ -248,14 +250,14 @@ ReplaceResult SwapInCopy(WindowsCalls& calls, const SwapPaths& paths, const File
   if (WrittenSinceHeld(calls, backup, status.value.identity)) {
     if (PutBack(calls, listing, copy, backup)) {
       keep_attributes(listing);
-      return End(SwapOutcome::kListingChanged);
+      return End(AttemptOutcome::kListingChanged);
     }
     // A node has the new listing open already (a second race): the write goes on to it.
     CarryAppended(calls, backup, listing, status.value.identity);
   }
   keep_attributes(backup);
   keep_attributes(listing);
-  return End(SwapOutcome::kReplaced);
+  return End(AttemptOutcome::kReplaced);
 }
 
 }  // namespace board

@@ -11,15 +11,15 @@ inline constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUT
                                          FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
 
 // One attempt to put the cleaned copy in the listing's place, keeping the old listing as the
-// backup (FileSystem::ReplaceListing on Windows). The listing is held open denying others
+// backup (FileSystem::AttemptReplacement on Windows). The listing is held open denying others
 // reading and writing from the check of its identity through the backup; the copy takes
 // its name through its own handle while that hold lasts where the system can (Windows 10,
 // NTFS); elsewhere the hold ends just before the copy is renamed over it, and a write that
 // came in between is found on the old listing afterwards: the old listing is put back and
 // the answer is kListingChanged, so that the write is scanned too. Where a node has the new
 // listing open by then, so that it cannot go back, what was appended to the old one is
-// appended to the new one as it is, and the swap stands. Answers DOS error numbers.
-[[nodiscard]] ReplaceResult SwapInCopy(WindowsCalls& calls, const SwapPaths& paths,
-                                       const FileIdentity& scanned);
+// appended to the new one as it is, and the replacement stands. Answers DOS error numbers.
+[[nodiscard]] AttemptResult AttemptReplacement(WindowsCalls& calls, const ReplacementPaths& paths,
+                                               const FileIdentity& scanned);
 
 }  // namespace board

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "linux_swap.h"
+#include "linux_replacement.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -26,7 +26,7 @@
 #include "fault_injecting_linux_calls.h"
 #include "file_contents.h"
 #include "file_holder.h"
-#include "files/listing_swap.h"
+#include "files/replacement_paths.h"
 #include "scratch_directory.h"
 
 namespace board {
@@ -54,7 +54,7 @@ FileIdentity IdentityOfPath(const fs::path& path) {
 
 // A scratch directory that any user may enter, holding a listing DIR15 with an older backup
 // and a cleaned copy beside it.
-class ListingSwapTest : public ::testing::Test {
+class LinuxReplacementTest : public ::testing::Test {
  protected:
   void SetUp() override {
     directory_ = scratch_.Path();
@@ -102,13 +102,13 @@ class ListingSwapTest : public ::testing::Test {
     EXPECT_FALSE(Exists(paths_.copy)) << context;
   }
 
-  ScratchDirectory scratch_{"listing-swap-test"};
+  ScratchDirectory scratch_{"linux-replacement-test"};
   fs::path directory_;
-  SwapPaths paths_;
+  ReplacementPaths paths_;
   FileIdentity scanned_;
 };
 
-TEST_F(ListingSwapTest, EveryKindOfHolderIsSeenByTheLeaseAndByTheProcessScan) {
+TEST_F(LinuxReplacementTest, EveryKindOfHolderIsSeenByTheLeaseAndByTheProcessScan) {
   for (const HoldCase& c : kHolds) {
     if (c.hold == Hold::kOtherUser && !IsRoot()) continue;
     SCOPED_TRACE(c.name);
@@ -116,28 +116,29 @@ TEST_F(ListingSwapTest, EveryKindOfHolderIsSeenByTheLeaseAndByTheProcessScan) {
     FileHolder holder(paths_.listing, c.hold);
     ASSERT_TRUE(holder.Held());
 
-    const SwapResult by_lease = SwapInCopy(RealLinuxCalls(), paths_, scanned_);
-    EXPECT_EQ(by_lease.outcome, SwapOutcome::kHeldOpen);
+    const LinuxAttemptResult by_lease = AttemptReplacement(RealLinuxCalls(), paths_, scanned_);
+    EXPECT_EQ(by_lease.outcome, AttemptOutcome::kHeldOpen);
     EXPECT_EQ(by_lease.check, HolderCheck::kLease);
     ExpectUntouched("lease");
 
     // Where no lease can be had, the scan looks into every process (all of them as root).
     FaultInjectingLinuxCalls no_leases;
     no_leases.FailCall(Operation::kTakeWriteLease, 1, EINVAL);
-    const SwapResult by_scan = SwapInCopy(no_leases, paths_, scanned_);
-    EXPECT_EQ(by_scan.outcome, SwapOutcome::kHeldOpen);
+    const LinuxAttemptResult by_scan = AttemptReplacement(no_leases, paths_, scanned_);
+    EXPECT_EQ(by_scan.outcome, AttemptOutcome::kHeldOpen);
     EXPECT_EQ(by_scan.check, HolderCheck::kProcessScan);
     ExpectUntouched("scan");
 
     holder.LetGo();
-    EXPECT_EQ(SwapInCopy(RealLinuxCalls(), paths_, scanned_).outcome, SwapOutcome::kReplaced);
+    EXPECT_EQ(AttemptReplacement(RealLinuxCalls(), paths_, scanned_).outcome,
+              AttemptOutcome::kReplaced);
     ExpectReplaced("let go");
   }
 }
 
 // A scan without privileges cannot read other users' descriptors or maps, says so, and still
 // finds their locks, which every process may read.
-TEST_F(ListingSwapTest, AnUnprivilegedScanSeesOnlyLocksOfOtherUsers) {
+TEST_F(LinuxReplacementTest, AnUnprivilegedScanSeesOnlyLocksOfOtherUsers) {
   if (!IsRoot()) GTEST_SKIP() << "needs root to run the scan as another user";
   const struct {
     Hold hold;
@@ -186,7 +187,7 @@ class ScriptedHolders : public FaultInjectingLinuxCalls {
 // is not the owner, no hard link of a file it may not write, a scan that cannot see every
 // process, and no way to give the copy the listing's owner. The listing stays as it was, with
 // its owner: a board that reads it as that owner or through its group keeps its access.
-TEST_F(ListingSwapTest, AnotherUsersListingIsLeftAsItWasWhenItsOwnerCannotBeKept) {
+TEST_F(LinuxReplacementTest, AnotherUsersListingIsLeftAsItWasWhenItsOwnerCannotBeKept) {
   if (!IsRoot()) GTEST_SKIP() << "needs root to act as another user";
   ASSERT_EQ(chmod(directory_.c_str(), 0777), 0);
   fs::remove(paths_.copy);
@@ -194,8 +195,8 @@ TEST_F(ListingSwapTest, AnotherUsersListingIsLeftAsItWasWhenItsOwnerCannotBeKept
   if (child == 0) {
     if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(100);
     WriteAll(paths_.copy, kNew);
-    const SwapResult result = SwapInCopy(RealLinuxCalls(), paths_, scanned_);
-    _exit(result.outcome == SwapOutcome::kAttributesRefused && result.error == EPERM
+    const LinuxAttemptResult result = AttemptReplacement(RealLinuxCalls(), paths_, scanned_);
+    _exit(result.outcome == AttemptOutcome::kAttributesRefused && result.error == EPERM
               ? 0
               : 10 + static_cast<int>(result.outcome));
   }
@@ -210,11 +211,11 @@ TEST_F(ListingSwapTest, AnotherUsersListingIsLeftAsItWasWhenItsOwnerCannotBeKept
   EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 
-TEST_F(ListingSwapTest, OutcomesLeaveTheFilesAsTheySay) {
+TEST_F(LinuxReplacementTest, OutcomesLeaveTheFilesAsTheySay) {
   struct Case {
     const char* name;
     std::function<void(ScriptedHolders&)> arrange;
-    SwapOutcome outcome;
+    AttemptOutcome outcome;
     HolderCheck check;
     const char* listing;  // what the listing holds afterwards
     const char* backup;   // what the backup holds afterwards, nullptr for none
@@ -222,19 +223,20 @@ TEST_F(ListingSwapTest, OutcomesLeaveTheFilesAsTheySay) {
   };
   const std::string appended = kOld + "NEW.ZIP  an upload's entry\r\n";
   const std::vector<Case> cases = {
-      {"free", [](auto&) {}, SwapOutcome::kReplaced, HolderCheck::kLease, kNew.c_str(),
+      {"free", [](auto&) {}, AttemptOutcome::kReplaced, HolderCheck::kLease, kNew.c_str(),
        kOld.c_str(), false},
-      {"no backup yet", [this](auto&) { fs::remove(paths_.backup); }, SwapOutcome::kReplaced,
+      {"no backup yet", [this](auto&) { fs::remove(paths_.backup); }, AttemptOutcome::kReplaced,
        HolderCheck::kLease, kNew.c_str(), kOld.c_str(), false},
       {"entry appended after the scan began", [&](auto&) { WriteAll(paths_.listing, appended); },
-       SwapOutcome::kListingChanged, HolderCheck::kLease, appended.c_str(), kOlderBackup.c_str(),
+       AttemptOutcome::kListingChanged, HolderCheck::kLease, appended.c_str(), kOlderBackup.c_str(),
        true},
       {"another file put in the listing's place",
        [this](auto&) {
          WriteAll(paths_.listing + ".tmp", kOld);
          fs::rename(paths_.listing + ".tmp", paths_.listing);
        },
-       SwapOutcome::kListingChanged, HolderCheck::kLease, kOld.c_str(), kOlderBackup.c_str(), true},
+       AttemptOutcome::kListingChanged, HolderCheck::kLease, kOld.c_str(), kOlderBackup.c_str(),
+       true},
       {"another file put in the listing's place after it was opened",
        [this](auto& files) {
          files.BeforeEachCall([this](Operation operation) {
@@ -243,17 +245,19 @@ TEST_F(ListingSwapTest, OutcomesLeaveTheFilesAsTheySay) {
            fs::rename(paths_.listing + ".tmp", paths_.listing);
          });
        },
-       SwapOutcome::kListingChanged, HolderCheck::kLease, kOld.c_str(), kOlderBackup.c_str(), true},
+       AttemptOutcome::kListingChanged, HolderCheck::kLease, kOld.c_str(), kOlderBackup.c_str(),
+       true},
       {"backup name taken by a directory",
        [this](auto&) {
          fs::remove(paths_.backup);
          fs::create_directories(fs::path(paths_.backup) / "inside");
        },
-       SwapOutcome::kBackupRefused, HolderCheck::kLease, kOld.c_str(), nullptr, true},
-      {"copy missing", [this](auto&) { fs::remove(paths_.copy); }, SwapOutcome::kReplaceFailed,
+       AttemptOutcome::kBackupRefused, HolderCheck::kLease, kOld.c_str(), nullptr, true},
+      {"copy missing", [this](auto&) { fs::remove(paths_.copy); }, AttemptOutcome::kReplaceFailed,
        HolderCheck::kLease, kOld.c_str(), kOlderBackup.c_str(), false},
       {"final rename refused", [](auto& files) { files.FailCall(Operation::kRename, 1, EIO); },
-       SwapOutcome::kReplaceFailed, HolderCheck::kLease, kOld.c_str(), kOlderBackup.c_str(), true},
+       AttemptOutcome::kReplaceFailed, HolderCheck::kLease, kOld.c_str(), kOlderBackup.c_str(),
+       true},
       {"another file put under the copy's name just before the rename",
        [this](auto& files) {
          files.BeforeEachCall([this](Operation operation) {
@@ -262,10 +266,11 @@ TEST_F(ListingSwapTest, OutcomesLeaveTheFilesAsTheySay) {
            fs::rename(paths_.copy + ".tmp", paths_.copy);
          });
        },
-       SwapOutcome::kReplaceFailed, HolderCheck::kLease, kOld.c_str(), kOlderBackup.c_str(), true},
+       AttemptOutcome::kReplaceFailed, HolderCheck::kLease, kOld.c_str(), kOlderBackup.c_str(),
+       true},
       {"a link planted under the pending backup's name",
        [this](auto&) { fs::create_symlink(paths_.backup, PendingBackupName(paths_)); },
-       SwapOutcome::kReplaced, HolderCheck::kLease, kNew.c_str(), kOld.c_str(), false},
+       AttemptOutcome::kReplaced, HolderCheck::kLease, kNew.c_str(), kOld.c_str(), false},
       {"the listing's owner cannot be given to the copy",
        [this](auto& files) {
          if (IsRoot()) {
@@ -273,51 +278,53 @@ TEST_F(ListingSwapTest, OutcomesLeaveTheFilesAsTheySay) {
          }
          files.FailCall(Operation::kChangeOwner, 1, EPERM);
        },
-       IsRoot() ? SwapOutcome::kAttributesRefused : SwapOutcome::kReplaced, HolderCheck::kLease,
-       IsRoot() ? kOld.c_str() : kNew.c_str(), IsRoot() ? kOlderBackup.c_str() : kOld.c_str(),
-       IsRoot()},
+       IsRoot() ? AttemptOutcome::kAttributesRefused : AttemptOutcome::kReplaced,
+       HolderCheck::kLease, IsRoot() ? kOld.c_str() : kNew.c_str(),
+       IsRoot() ? kOlderBackup.c_str() : kOld.c_str(), IsRoot()},
       {"no leases here, every process seen",
        [](auto& files) {
          files.FailCall(Operation::kTakeWriteLease, 1, EINVAL);
          files.answer = HolderSearch{Holders::kNone, Coverage::kComplete, 0};
        },
-       SwapOutcome::kReplaced, HolderCheck::kProcessScan, kNew.c_str(), kOld.c_str(), false},
+       AttemptOutcome::kReplaced, HolderCheck::kProcessScan, kNew.c_str(), kOld.c_str(), false},
       {"not the owner, some processes unseen",
        [](auto& files) {
          files.FailCall(Operation::kTakeWriteLease, 1, EACCES);
          files.answer = HolderSearch{Holders::kNone, Coverage::kPartial, 3};
        },
-       SwapOutcome::kReplaced, HolderCheck::kUnchecked, kNew.c_str(), kOld.c_str(), false},
+       AttemptOutcome::kReplaced, HolderCheck::kUnchecked, kNew.c_str(), kOld.c_str(), false},
       {"no leases, and no processes to look into",
        [](auto& files) {
          files.FailCall(Operation::kTakeWriteLease, 1, EINVAL);
          files.FailCall(Operation::kFindOtherHolders, 1, ENOENT);
        },
-       SwapOutcome::kReplaced, HolderCheck::kUnchecked, kNew.c_str(), kOld.c_str(), false},
+       AttemptOutcome::kReplaced, HolderCheck::kUnchecked, kNew.c_str(), kOld.c_str(), false},
       {"no leases, a holder seen",
        [](auto& files) {
          files.FailCall(Operation::kTakeWriteLease, 1, EINVAL);
          files.answer = HolderSearch{Holders::kFound, Coverage::kPartial, 1};
        },
-       SwapOutcome::kHeldOpen, HolderCheck::kProcessScan, kOld.c_str(), kOlderBackup.c_str(), true},
+       AttemptOutcome::kHeldOpen, HolderCheck::kProcessScan, kOld.c_str(), kOlderBackup.c_str(),
+       true},
       {"hard links refused", [](auto& files) { files.FailCall(Operation::kLink, 1, EPERM); },
-       SwapOutcome::kReplaced, HolderCheck::kLease, kNew.c_str(), kOld.c_str(), false},
+       AttemptOutcome::kReplaced, HolderCheck::kLease, kNew.c_str(), kOld.c_str(), false},
       {"hard links and then the backup's rename refused",
        [](auto& files) {
          files.FailCall(Operation::kLink, 1, EPERM);
          files.FailCall(Operation::kRename, 1, EACCES);
        },
-       SwapOutcome::kBackupRefused, HolderCheck::kLease, kOld.c_str(), kOlderBackup.c_str(), true},
-      {"lease broken during the swap",
+       AttemptOutcome::kBackupRefused, HolderCheck::kLease, kOld.c_str(), kOlderBackup.c_str(),
+       true},
+      {"lease broken during the replacement",
        [](auto& files) { files.FailCall(Operation::kLeaseStateOf, 1, EIO); },
-       SwapOutcome::kHeldOpen, HolderCheck::kLease, kOld.c_str(), kOlderBackup.c_str(), true},
+       AttemptOutcome::kHeldOpen, HolderCheck::kLease, kOld.c_str(), kOlderBackup.c_str(), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Prepare();
     ScriptedHolders files;
     c.arrange(files);
-    const SwapResult result = SwapInCopy(files, paths_, scanned_);
+    const LinuxAttemptResult result = AttemptReplacement(files, paths_, scanned_);
     EXPECT_EQ(result.outcome, c.outcome);
     EXPECT_EQ(result.check, c.check);
     EXPECT_EQ(ReadAll(paths_.listing), c.listing);
@@ -357,21 +364,21 @@ class NotingCalls : public FaultInjectingLinuxCalls {
   std::string listing_;
 };
 
-// Each time the listing's name gets another file, the swap and its undoing alike, the
+// Each time the listing's name gets another file, the replacement and its undoing alike, the
 // directory is opened and flushed before any other name changes: without that a crash could
 // bring back the old names.
-TEST_F(ListingSwapTest, TheDirectoryIsFlushedAfterTheListingsNameChanges) {
+TEST_F(LinuxReplacementTest, TheDirectoryIsFlushedAfterTheListingsNameChanges) {
   const struct {
     const char* name;
     bool links_refused;
-    bool undone;  // the lease breaks during the swap, which is put back
-    SwapOutcome outcome;
+    bool undone;  // the lease breaks during the replacement, which is put back
+    AttemptOutcome outcome;
     int renames;  // how often the listing's name gets another file
   } cases[] = {
-      {"a swap", false, false, SwapOutcome::kReplaced, 1},
-      {"a swap without hard links", true, false, SwapOutcome::kReplaced, 1},
-      {"a swap put back", false, true, SwapOutcome::kHeldOpen, 2},
-      {"a swap put back without hard links", true, true, SwapOutcome::kHeldOpen, 2},
+      {"a replacement", false, false, AttemptOutcome::kReplaced, 1},
+      {"a replacement without hard links", true, false, AttemptOutcome::kReplaced, 1},
+      {"a replacement put back", false, true, AttemptOutcome::kHeldOpen, 2},
+      {"a replacement put back without hard links", true, true, AttemptOutcome::kHeldOpen, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -381,7 +388,7 @@ TEST_F(ListingSwapTest, TheDirectoryIsFlushedAfterTheListingsNameChanges) {
       for (int nth = 1; nth <= 8; ++nth) files.FailCall(Operation::kLink, nth, EPERM);
     }
     if (c.undone) files.FailCall(Operation::kLeaseStateOf, 1, EIO);
-    EXPECT_EQ(SwapInCopy(files, paths_, scanned_).outcome, c.outcome);
+    EXPECT_EQ(AttemptReplacement(files, paths_, scanned_).outcome, c.outcome);
     int renames = 0;
     for (size_t i = 0; i < files.calls.size(); ++i) {
       if (!files.calls[i].onto_listing) continue;
@@ -403,11 +410,11 @@ TEST_F(ListingSwapTest, TheDirectoryIsFlushedAfterTheListingsNameChanges) {
   }
 }
 
-// A node that opens the old listing during the swap waits on the lease; the old listing is
+// A node that opens the old listing during the replacement waits on the lease; the old listing is
 // put back before it goes on, so its entry lands in the listing, not in the backup.
-class OpenerDuringSwap : public FaultInjectingLinuxCalls {
+class OpenerDuringReplacement : public FaultInjectingLinuxCalls {
  public:
-  explicit OpenerDuringSwap(std::string listing) : listing_(std::move(listing)) {}
+  explicit OpenerDuringReplacement(std::string listing) : listing_(std::move(listing)) {}
 
   int TakeWriteLease(int fd) override {
     lease_fd_ = fd;
@@ -424,7 +431,7 @@ class OpenerDuringSwap : public FaultInjectingLinuxCalls {
            WEXITSTATUS(status) == 0;
   }
 
-  static constexpr const char* kEntry = "NEW.ZIP  appended during the swap\r\n";
+  static constexpr const char* kEntry = "NEW.ZIP  appended during the replacement\r\n";
 
  private:
   void StartOpener() {
@@ -445,21 +452,22 @@ class OpenerDuringSwap : public FaultInjectingLinuxCalls {
   pid_t opener_ = -1;
 };
 
-TEST_F(ListingSwapTest, AnOpenerDuringTheSwapGetsTheOldListingBack) {
-  OpenerDuringSwap files(paths_.listing);
-  const SwapResult result = SwapInCopy(files, paths_, scanned_);
-  EXPECT_EQ(result.outcome, SwapOutcome::kHeldOpen);
+TEST_F(LinuxReplacementTest, AnOpenerDuringTheReplacementGetsTheOldListingBack) {
+  OpenerDuringReplacement files(paths_.listing);
+  const LinuxAttemptResult result = AttemptReplacement(files, paths_, scanned_);
+  EXPECT_EQ(result.outcome, AttemptOutcome::kHeldOpen);
   ASSERT_TRUE(files.OpenerAppended());
-  EXPECT_EQ(ReadAll(paths_.listing), kOld + OpenerDuringSwap::kEntry);
+  EXPECT_EQ(ReadAll(paths_.listing), kOld + OpenerDuringReplacement::kEntry);
   EXPECT_EQ(ReadAll(paths_.copy), kNew);
   // The copy lacks the entry: the next attempt asks for a new scan.
-  EXPECT_EQ(SwapInCopy(RealLinuxCalls(), paths_, scanned_).outcome, SwapOutcome::kListingChanged);
+  EXPECT_EQ(AttemptReplacement(RealLinuxCalls(), paths_, scanned_).outcome,
+            AttemptOutcome::kListingChanged);
 }
 
-// Each file operation of the swap fails in turn, with hard links and without. The listing is
+// Each file operation of the replacement fails in turn, with hard links and without. The listing is
 // always the old or the new one, a backup always a valid old listing, and a later attempt
 // goes through where the outcome asks for one.
-TEST_F(ListingSwapTest, AFailureAtAnyStepLeavesAWholeListing) {
+TEST_F(LinuxReplacementTest, AFailureAtAnyStepLeavesAWholeListing) {
   const struct {
     const char* name;
     bool links_refused;
@@ -472,7 +480,7 @@ TEST_F(ListingSwapTest, AFailureAtAnyStepLeavesAWholeListing) {
     };
     FaultInjectingLinuxCalls counting;
     arrange(counting);
-    ASSERT_EQ(SwapInCopy(counting, paths_, scanned_).outcome, SwapOutcome::kReplaced);
+    ASSERT_EQ(AttemptReplacement(counting, paths_, scanned_).outcome, AttemptOutcome::kReplaced);
     for (size_t op = 0; op < FaultInjectingLinuxCalls::kOperations; ++op) {
       const auto operation = static_cast<Operation>(op);
       for (int nth = 1; nth <= counting.Calls(operation); ++nth) {
@@ -481,13 +489,14 @@ TEST_F(ListingSwapTest, AFailureAtAnyStepLeavesAWholeListing) {
         FaultInjectingLinuxCalls files;
         arrange(files);
         files.FailCall(operation, nth, EIO);
-        const SwapOutcome outcome = SwapInCopy(files, paths_, scanned_).outcome;
+        const AttemptOutcome outcome = AttemptReplacement(files, paths_, scanned_).outcome;
         const std::string listing = ReadAll(paths_.listing);
         ASSERT_TRUE(fs::is_regular_file(paths_.listing));
-        EXPECT_EQ(listing, outcome == SwapOutcome::kReplaced ? kNew : kOld);
+        EXPECT_EQ(listing, outcome == AttemptOutcome::kReplaced ? kNew : kOld);
         ExpectValidBackup(listing);
-        if (outcome == SwapOutcome::kHeldOpen || outcome == SwapOutcome::kBackupRefused) {
-          EXPECT_EQ(SwapInCopy(RealLinuxCalls(), paths_, scanned_).outcome, SwapOutcome::kReplaced);
+        if (outcome == AttemptOutcome::kHeldOpen || outcome == AttemptOutcome::kBackupRefused) {
+          EXPECT_EQ(AttemptReplacement(RealLinuxCalls(), paths_, scanned_).outcome,
+                    AttemptOutcome::kReplaced);
           ExpectReplaced("retried");
         }
       }
@@ -495,9 +504,9 @@ TEST_F(ListingSwapTest, AFailureAtAnyStepLeavesAWholeListing) {
   }
 }
 
-// The swap killed before each of its file operations in turn: the listing is whole, and the
+// The replacement killed before each of its file operations in turn: the listing is whole, and the
 // next attempt finishes what was begun.
-TEST_F(ListingSwapTest, AKillAtAnyStepLeavesAWholeListing) {
+TEST_F(LinuxReplacementTest, AKillAtAnyStepLeavesAWholeListing) {
   for (int nth = 1;; ++nth) {
     SCOPED_TRACE("killed before call " + std::to_string(nth));
     Prepare();
@@ -508,7 +517,8 @@ TEST_F(ListingSwapTest, AKillAtAnyStepLeavesAWholeListing) {
       files.BeforeEachCall([&](Operation) {
         if (++calls == nth) raise(SIGKILL);
       });
-      _exit(SwapInCopy(files, paths_, scanned_).outcome == SwapOutcome::kReplaced ? 0 : 1);
+      _exit(AttemptReplacement(files, paths_, scanned_).outcome == AttemptOutcome::kReplaced ? 0
+                                                                                             : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -523,16 +533,18 @@ TEST_F(ListingSwapTest, AKillAtAnyStepLeavesAWholeListing) {
     ASSERT_TRUE(listing == kOld || listing == kNew);
     ExpectValidBackup(listing);
     if (listing == kOld) {
-      EXPECT_EQ(SwapInCopy(RealLinuxCalls(), paths_, scanned_).outcome, SwapOutcome::kReplaced);
+      EXPECT_EQ(AttemptReplacement(RealLinuxCalls(), paths_, scanned_).outcome,
+                AttemptOutcome::kReplaced);
     }
-    // Killed after the swap, before the old listing took the backup's name: both backups stay.
+    // Killed after the replacement, before the old listing took the backup's name: both backups
+    // stay.
     if (listing == kOld || !Exists(PendingBackupName(paths_))) {
       ExpectReplaced("after the next attempt");
     }
   }
 }
 
-TEST_F(ListingSwapTest, TheCopyTakesTheListingsModeAndOwner) {
+TEST_F(LinuxReplacementTest, TheCopyTakesTheListingsModeAndOwner) {
   const struct {
     uint32_t mode;
     uint32_t owner;  // kept only when root, who may give files away
@@ -552,7 +564,8 @@ TEST_F(ListingSwapTest, TheCopyTakesTheListingsModeAndOwner) {
     ASSERT_EQ(chown(paths_.listing.c_str(), c.owner, c.group), 0);
     ASSERT_EQ(chmod(paths_.listing.c_str(), c.mode), 0);
     scanned_ = IdentityOfPath(paths_.listing);
-    ASSERT_EQ(SwapInCopy(RealLinuxCalls(), paths_, scanned_).outcome, SwapOutcome::kReplaced);
+    ASSERT_EQ(AttemptReplacement(RealLinuxCalls(), paths_, scanned_).outcome,
+              AttemptOutcome::kReplaced);
     struct stat st {};
     ASSERT_EQ(stat(paths_.listing.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, c.mode);
@@ -563,7 +576,7 @@ TEST_F(ListingSwapTest, TheCopyTakesTheListingsModeAndOwner) {
 }
 
 // A listing named through symbolic links is replaced where they point; the links stay links.
-TEST_F(ListingSwapTest, ALinkedListingIsReplacedWhereTheLinkPoints) {
+TEST_F(LinuxReplacementTest, ALinkedListingIsReplacedWhereTheLinkPoints) {
   const struct {
     const char* name;
     std::vector<std::pair<const char*, const char*>> links;  // link name, target
@@ -589,15 +602,15 @@ TEST_F(ListingSwapTest, ALinkedListingIsReplacedWhereTheLinkPoints) {
       const std::string to = target[0] == '@' ? directory_.string() + (target + 1) : target;
       fs::create_symlink(to, directory_ / name);
     }
-    const SysResult<SwapPaths> paths =
-        SwapPathsFor(RealFileSystem(), (directory_ / c.asked).string(), ".###", ".BAK");
+    const SysResult<ReplacementPaths> paths =
+        ReplacementPathsFor(RealFileSystem(), (directory_ / c.asked).string(), ".###", ".BAK");
     ASSERT_TRUE(paths.ok()) << paths.error;
     EXPECT_EQ(paths.value.listing, real.string());
     EXPECT_EQ(paths.value.copy, real.string() + ".###");
     EXPECT_EQ(paths.value.backup, real.string() + ".BAK");
     WriteAll(paths.value.copy, kNew);
-    ASSERT_EQ(SwapInCopy(RealLinuxCalls(), paths.value, IdentityOfPath(real)).outcome,
-              SwapOutcome::kReplaced);
+    ASSERT_EQ(AttemptReplacement(RealLinuxCalls(), paths.value, IdentityOfPath(real)).outcome,
+              AttemptOutcome::kReplaced);
     EXPECT_EQ(ReadAll(real), kNew);
     EXPECT_EQ(ReadAll(real.string() + ".BAK"), kOld);
     for (const auto& [name, target] : c.links) {
@@ -610,13 +623,13 @@ TEST_F(ListingSwapTest, ALinkedListingIsReplacedWhereTheLinkPoints) {
   }
 }
 
-TEST_F(ListingSwapTest, PathsFindAnOldBackupAndCopyWhateverTheirCase) {
+TEST_F(LinuxReplacementTest, PathsFindAnOldBackupAndCopyWhateverTheirCase) {
   fs::remove(paths_.copy);
   fs::remove(paths_.backup);
   WriteAll(directory_ / "dir15.bak", kOlderBackup);
   WriteAll(directory_ / "Dir15.###", "left by a killed run");
-  const SysResult<SwapPaths> paths =
-      SwapPathsFor(RealFileSystem(), (directory_ / "dir15").string(), ".###", ".BAK");
+  const SysResult<ReplacementPaths> paths =
+      ReplacementPathsFor(RealFileSystem(), (directory_ / "dir15").string(), ".###", ".BAK");
   ASSERT_TRUE(paths.ok());
   EXPECT_EQ(paths.value.listing, paths_.listing);
   EXPECT_EQ(paths.value.copy, (directory_ / "Dir15.###").string());
@@ -625,14 +638,14 @@ TEST_F(ListingSwapTest, PathsFindAnOldBackupAndCopyWhateverTheirCase) {
   fs::create_symlink("nowhere", directory_ / "DANGLING");
   for (const char* missing : {"MISSING", "DANGLING"}) {
     EXPECT_FALSE(
-        SwapPathsFor(RealFileSystem(), (directory_ / missing).string(), ".###", ".BAK").ok())
+        ReplacementPathsFor(RealFileSystem(), (directory_ / missing).string(), ".###", ".BAK").ok())
         << missing;
   }
 }
 
-// A process that looks the listing up by name all through many swaps never misses it.
-TEST_F(ListingSwapTest, TheListingNeverGoesMissingDuringSwaps) {
-  constexpr int kSwaps = 300;
+// A process that looks the listing up by name all through many replacements never misses it.
+TEST_F(LinuxReplacementTest, TheListingNeverGoesMissingDuringReplacements) {
+  constexpr int kReplacements = 300;
   constexpr long kMostLookups = 200'000'000;
   struct Shared {
     std::atomic<int> stop{0};
@@ -657,15 +670,15 @@ TEST_F(ListingSwapTest, TheListingNeverGoesMissingDuringSwaps) {
     _exit(0);
   }
   int replaced = 0;
-  for (int i = 0; i < kSwaps; ++i) {
+  for (int i = 0; i < kReplacements; ++i) {
     WriteAll(paths_.copy, i % 2 == 0 ? kNew : kOld);
-    const SwapOutcome outcome =
-        SwapInCopy(RealLinuxCalls(), paths_, IdentityOfPath(paths_.listing)).outcome;
-    if (outcome != SwapOutcome::kReplaced) break;
+    const AttemptOutcome outcome =
+        AttemptReplacement(RealLinuxCalls(), paths_, IdentityOfPath(paths_.listing)).outcome;
+    if (outcome != AttemptOutcome::kReplaced) break;
     ++replaced;
   }
   shared->stop = 1;
-  EXPECT_EQ(replaced, kSwaps);
+  EXPECT_EQ(replaced, kReplacements);
   ASSERT_EQ(waitpid(looker, nullptr, 0), looker);
   EXPECT_GT(shared->lookups.load(), 0);
   EXPECT_EQ(shared->misses.load(), 0);
