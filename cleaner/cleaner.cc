@@ -86,7 +86,7 @@ void ShowBelowStatusLines(Console& console, const std::string& message) {
 // A failure below the status lines. The cause behind `error`, where one is named, follows
 // the message.
 void ReportFailure(Console& console, std::string_view what, std::string_view path,
-                   uint16_t error = 0) {
+                   FailureCode error = {}) {
   const std::string_view cause = FailureCause(error);
   std::string ending;
   if (!cause.empty()) {
@@ -119,7 +119,7 @@ struct ScanResult {
   ReadDigest read;       // what the scan read of the listing
   // For kFailed: what failed, and the DOS error number or channel error code behind it.
   CleanerOutcome failure = CleanerOutcome::kUnreadable;
-  uint16_t error = 0;
+  FailureCode error;
   // The lower screen's top row beside the status lines the scan showed: only their fourth
   // row can stand on it.
   int notice_top = kNoticeTop;
@@ -167,10 +167,10 @@ ScanResult ScanIntoCopy(const ListingParts& parts, const ReplacementPaths& paths
   ScanResult result;
   // The copy is this run's claimed file, written anew on every scan.
   channels.RewriteFile(paths.copy, kCopyChannel);
-  const uint16_t create_error = channels.ErrCode();
+  const FailureCode create_error = channels.ErrCode();
   const int kept_row = ShowStatusLines(console, shown_path, scanned);
   if (scanned != nullptr) result.notice_top = NoticeTopBeside(kept_row);
-  if (create_error != 0) {
+  if (create_error) {
     parts.helpers.DeleteFile(paths.copy);
     ReportFailure(console, "Unable to Create", ShownName(paths.copy), create_error);
     result.failure = CleanerOutcome::kCopyRefused;
@@ -189,7 +189,7 @@ ScanResult ScanIntoCopy(const ListingParts& parts, const ReplacementPaths& paths
   }
   channels.OpenFile(paths.listing, kListingChannel, kListingRecordLength,
                     mode_word::kInputSharedDenyNone);
-  if (const uint16_t error = channels.ErrCode()) {
+  if (const FailureCode error = channels.ErrCode()) {
     // A listing that cannot be read must not pass for one without stamps.
     channels.CloseAll();
     if (error == dos::kSharingViolation) {
@@ -226,8 +226,8 @@ ScanResult ScanIntoCopy(const ListingParts& parts, const ReplacementPaths& paths
     channels.AbandonFile(kCopyChannel);
   }
   channels.CloseAll();
-  const bool read_failed = channels.ChannelFault(kListingChannel) != 0;
-  if (read_failed || channels.ChannelFault(kCopyChannel) != 0) {
+  const bool read_failed = static_cast<bool>(channels.ChannelFault(kListingChannel));
+  if (read_failed || channels.ChannelFault(kCopyChannel)) {
     // An incomplete copy never takes the listing's place.
     parts.helpers.DeleteFile(paths.copy);
     result.error = channels.ChannelFault(read_failed ? kListingChannel : kCopyChannel);
@@ -287,7 +287,7 @@ enum class Growth {
 // and `scanned` then cover the longer listing. The listing's bytes are read again for the
 // check: its time changed with the append, so only its bytes can tell.
 Growth CopyWhatWasAdded(FileSystem& files, const ReplacementPaths& paths, const FileStatus& first,
-                        ReadDigest& read, FileIdentity& scanned, uint16_t& error) {
+                        ReadDigest& read, FileIdentity& scanned, DosErrorNumber& error) {
   // Data ended by a Ctrl-Z, or a last line without its line end, would join what follows.
   if (!read.ReachedEnd() || read.SawEndOfData() || !read.EndsALine()) {
     return Growth::kNotOnlyGrown;
@@ -308,7 +308,7 @@ Growth CopyWhatWasAdded(FileSystem& files, const ReplacementPaths& paths, const 
   }
   const OpenHandle copy(files, files.Open(paths.copy, Access::kWrite, Sharing::kCompatibility,
                                           Creation::kExistingOnly));
-  const auto fail = [&error](uint16_t why) {
+  const auto fail = [&error](DosErrorNumber why) {
     error = why;
     return Growth::kFailed;
   };
@@ -341,7 +341,9 @@ Growth CopyWhatWasAdded(FileSystem& files, const ReplacementPaths& paths, const 
     }
   }
   if (again.Bytes() < read.Bytes()) return Growth::kNotOnlyGrown;
-  if (const uint16_t synced = files.Sync(copy.handle())) return fail(synced);
+  if (const DosErrorNumber synced = files.Sync(copy.handle()); synced != dos::kNone) {
+    return fail(synced);
+  }
   again.MarkEnd();
   read = again;
   scanned = IdentityOf(before.value);
@@ -406,13 +408,13 @@ void CleanListing(const ListingParts& parts, const ReplacementPaths& paths,
             parts.clock.Now() + std::chrono::seconds(wait_seconds.value_or(kUnattendedWaitSeconds));
       }
       if (parts.clock.Now() >= *growth_deadline) break;
-      uint16_t error = 0;
+      DosErrorNumber error = dos::kNone;
       const Growth growth =
           CopyWhatWasAdded(parts.files, paths, *first, result.read, result.scanned, error);
       if (growth == Growth::kNotOnlyGrown) break;
       if (growth == Growth::kFailed) {
         parts.helpers.DeleteFile(paths.copy);
-        ReportFailure(parts.console, "Unable to Write", ShownName(paths.copy), error);
+        ReportFailure(parts.console, "Unable to Write", ShownName(paths.copy), FailureCode(error));
         end.outcome = CleanerOutcome::kCopyUnwritten;
         end.reason = FailureReason(error);
         return;
@@ -498,7 +500,8 @@ void CleanClaimedListing(const ListingParts& parts, const ReplacementPaths& path
       end.outcome = CleanerOutcome::kAnotherCleaner;
       return;
     }
-    ReportFailure(parts.console, "Unable to Create", ShownName(paths.copy), claim.Error());
+    ReportFailure(parts.console, "Unable to Create", ShownName(paths.copy),
+                  FailureCode(claim.Error()));
     end.outcome = CleanerOutcome::kCopyRefused;
     end.reason = FailureReason(claim.Error());
     return;
@@ -512,7 +515,7 @@ void CleanClaimedListing(const ListingParts& parts, const ReplacementPaths& path
     // already replaced whole); the copy goes while the claim still holds it.
     parts.channels.CloseAll();
     parts.helpers.DeleteFile(paths.copy);
-    ReportFailure(parts.console, "Unable to Clean", listing, kOutOfMemory);
+    ReportFailure(parts.console, "Unable to Clean", listing, FailureCode(kOutOfMemory));
     end.outcome = CleanerOutcome::kOutOfMemory;
     end.reason = FailureReason(kOutOfMemory);
   }
@@ -588,9 +591,9 @@ int CleanNamedListing(const ListingParts& parts, TerminalPresence terminal,
 
   ShowBanner(console);
   if (presence == FilePresence::kRefused) {
-    const uint16_t cause = parts.helpers.ErrorNumber();
+    const DosErrorNumber cause = parts.helpers.ErrorNumber();
     (void)ShowStatusLines(console, shown.substr(0, kShownPathLength), scanned);
-    ReportFailure(console, "Unable to Read", shown, cause);
+    ReportFailure(console, "Unable to Read", shown, FailureCode(cause));
     end.outcome = CleanerOutcome::kUnreadable;
     end.reason = FailureReason(cause);
     return EndListing(parts, listing, end);
@@ -641,7 +644,7 @@ int MoreSerious(int a, int b) {
 bool ReadScannedList(FileSystem& files, Console& console, const std::string& named,
                      ScannedNames& scanned) {
   const Sizes& sizes = PlatformSizes();
-  uint16_t error = 0;
+  DosErrorNumber error = dos::kNone;
   ScannedNames::Reading reading = ScannedNames::Reading::kUnreadable;
   try {
     reading = scanned.Read(files, ResolveDosName(files, named).path, sizes.scanned_names,

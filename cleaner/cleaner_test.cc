@@ -252,7 +252,7 @@ TEST_F(CleanerTest, ACopyThatCannotBeWrittenIsRemovedAndSaidSo) {
     const char* name;
     Operation operation;
     int nth;
-    uint16_t error;
+    DosErrorNumber error;
     const char* message;
     const char* logged;  // the log line's end, up to the reason
   } cases[] = {
@@ -611,14 +611,14 @@ TEST_F(CleanerTest, ScannedAListThatCannotBeReadChangesNothing) {
     const char* name;
     fs::path list;
     FaultInjectingFileSystem::Operation failed;
-    uint16_t error;
+    DosErrorNumber error;
     std::string reason;  // the system's words where empty
     std::string shown;
   } cases[] = {
-      {"missing", directory_ / "absent.lst", FaultInjectingFileSystem::Operation::kReleaseLock, 0,
-       "", "Not Found - Nothing Changed"},
-      {"a directory", directory_ / "lists", FaultInjectingFileSystem::Operation::kReleaseLock, 0,
-       "", "Nothing Changed"},
+      {"missing", directory_ / "absent.lst", FaultInjectingFileSystem::Operation::kReleaseLock,
+       dos::kNone, "", "Not Found - Nothing Changed"},
+      {"a directory", directory_ / "lists", FaultInjectingFileSystem::Operation::kReleaseLock,
+       dos::kNone, "", "Nothing Changed"},
       {"unreadable", list_, FaultInjectingFileSystem::Operation::kRead, dos::kDataError,
        "Data error", "Nothing Changed"},
       {"too many open files", list_, FaultInjectingFileSystem::Operation::kOpen,

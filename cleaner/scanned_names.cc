@@ -152,8 +152,9 @@ bool ScannedNames::Contains(std::string_view name) const {
 }
 
 ScannedNames::Reading ScannedNames::Read(FileSystem& files, const std::string& path,
-                                         size_t most_names, size_t longest_name, uint16_t& error) {
-  error = 0;
+                                         size_t most_names, size_t longest_name,
+                                         DosErrorNumber& error) {
+  error = dos::kNone;
   const OpenHandle list(
       files, files.Open(path, Access::kRead, Sharing::kDenyNone, Creation::kExistingOnly));
   if (list.handle() < 0) {

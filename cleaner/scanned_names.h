@@ -44,7 +44,7 @@ class ScannedNames {
   // bytes (a longer one is counted in TooLong). `error` receives the DOS error number of a
   // failed open or read.
   [[nodiscard]] Reading Read(FileSystem& files, const std::string& path, size_t most_names,
-                             size_t longest_name, uint16_t& error);
+                             size_t longest_name, DosErrorNumber& error);
 
   // For tests and Read: starts a pass that counts (`counting`) or one that keeps what the
   // counting pass found room for.

@@ -150,26 +150,26 @@ TEST(ScannedNamesTest, ReadTakesOnlyARegularFileAndSaysWhyNot) {
     std::string path;
     size_t most_names;
     ScannedNames::Reading reading;
-    uint16_t error;
+    DosErrorNumber error;
   } cases[] = {
-      {list.string(), 2, ScannedNames::Reading::kRead, 0},
-      {list.string(), 1, ScannedNames::Reading::kTooManyNames, 0},
+      {list.string(), 2, ScannedNames::Reading::kRead, dos::kNone},
+      {list.string(), 1, ScannedNames::Reading::kTooManyNames, dos::kNone},
       {(scratch.Path() / "absent").string(), 2, ScannedNames::Reading::kUnreadable,
        dos::kFileNotFound},
       // A directory is not opened as a file; the number its refusal gets is the system's.
-      {scratch.Path().string(), 2, ScannedNames::Reading::kUnreadable, 0},
+      {scratch.Path().string(), 2, ScannedNames::Reading::kUnreadable, dos::kNone},
   };
   for (const auto& c : cases) {
     ScannedNames names;
-    uint16_t error = 0;
+    DosErrorNumber error = dos::kNone;
     const ScannedNames::Reading reading =
         names.Read(RealFileSystem(), c.path, c.most_names, 255, error);
     EXPECT_EQ(reading, c.reading) << c.path;
-    if (c.reading == ScannedNames::Reading::kUnreadable && c.error != 0) {
+    if (c.reading == ScannedNames::Reading::kUnreadable && c.error != dos::kNone) {
       EXPECT_EQ(error, c.error) << c.path;
     }
     if (c.reading == ScannedNames::Reading::kUnreadable) {
-      EXPECT_NE(error, 0) << c.path;
+      EXPECT_NE(error, dos::kNone) << c.path;
     }
     if (reading == ScannedNames::Reading::kRead) {
       EXPECT_EQ(names.Names(), 2u);
@@ -185,7 +185,7 @@ TEST(ScannedNamesTest, AFailedReadIsAnUnreadableList) {
   FaultInjectingFileSystem files(RealFileSystem());
   files.FailCall(FaultInjectingFileSystem::Operation::kRead, 1, dos::kDataError);
   ScannedNames names;
-  uint16_t error = 0;
+  DosErrorNumber error = dos::kNone;
   EXPECT_EQ(names.Read(files, list.string(), 10, 255, error), ScannedNames::Reading::kUnreadable);
   EXPECT_EQ(error, dos::kDataError);
 }

@@ -42,10 +42,10 @@ enum class StampOutcome {
   kReplaceRefused,
 };
 
-// How a stamping ended, and the error code behind a failure (0 when there is none).
+// How a stamping ended, and the error code behind a failure (none when there is none).
 struct StampResult {
   StampOutcome outcome = StampOutcome::kStamped;
-  uint16_t error = 0;
+  FailureCode error;
 };
 
 // A node number holding a path separator would name a file outside this directory, one
@@ -101,7 +101,7 @@ TemporaryEnd ReplaceRetryingReaders(ChannelTable& channels, Clock& clock,
       std::min<std::chrono::nanoseconds>(kReplaceRetryTime, std::chrono::seconds(wait_seconds));
   for (;;) {
     const TemporaryEnd end = channels.ReplaceFile(kTemporaryName, description);
-    const uint16_t error = channels.ErrCode();
+    const FailureCode error = channels.ErrCode();
     const bool by_a_reader = error == dos::kSharingViolation || error == dos::kAccessDenied;
     if (end != TemporaryEnd::kRenameRefused || !by_a_reader || clock.Now() >= deadline) {
       return end;
@@ -130,13 +130,13 @@ bool FirstLineStamped(ChannelTable& channels) {
 StampResult StampUnderLock(ChannelTable& channels, Clock& clock, std::string_view description,
                            int wait_seconds) {
   channels.OpenFile(description, kDescriptionChannel, kUnusedRecordLength, mode_word::kInput);
-  if (channels.ErrCode() != 0) return {StampOutcome::kDescriptionUnreadable, channels.ErrCode()};
+  if (channels.ErrCode()) return {StampOutcome::kDescriptionUnreadable, channels.ErrCode()};
   if (FirstLineStamped(channels)) {
     channels.CloseFile(kDescriptionChannel);
-    return {StampOutcome::kAlreadyStamped, 0};
+    return {StampOutcome::kAlreadyStamped, {}};
   }
   channels.RewriteFile(kTemporaryName, kTemporaryChannel);
-  if (const uint16_t error = channels.ErrCode()) {
+  if (const FailureCode error = channels.ErrCode()) {
     channels.CloseFile(kDescriptionChannel);
     return {StampOutcome::kTemporaryRefused, error};
   }
@@ -148,9 +148,9 @@ StampResult StampUnderLock(ChannelTable& channels, Clock& clock, std::string_vie
   channels.CloseFile(kTemporaryChannel);
 
   StampResult result;
-  if (const uint16_t fault = channels.ChannelFault(kDescriptionChannel)) {
+  if (const FailureCode fault = channels.ChannelFault(kDescriptionChannel)) {
     result = {StampOutcome::kDescriptionUnreadable, fault};
-  } else if (const uint16_t write_fault = channels.ChannelFault(kTemporaryChannel)) {
+  } else if (const FailureCode write_fault = channels.ChannelFault(kTemporaryChannel)) {
     result = {StampOutcome::kTemporaryWriteFailed, write_fault};
   } else {
     // The temporary takes the description's mode and owner, then its place.
@@ -180,10 +180,11 @@ StampResult StampDescription(FileSystem& files, Clock& clock, ChannelTable& chan
       FileClaim::TakeWithin(files, clock, kTemporaryName, std::chrono::seconds(wait_seconds));
   if (!claim.Held()) {
     // A file that cannot be made is told apart from a lock that cannot be had.
-    const uint16_t error = claim.Error();
-    if (error == dos::kSharingViolation) return {StampOutcome::kClaimWaitOver, 0};
+    const DosErrorNumber error = claim.Error();
+    if (error == dos::kSharingViolation) return {StampOutcome::kClaimWaitOver, {}};
     const bool lock_refused = error == dos::kLockViolation || error == dos::kInvalidFunction;
-    return {lock_refused ? StampOutcome::kLockRefused : StampOutcome::kTemporaryRefused, error};
+    return {lock_refused ? StampOutcome::kLockRefused : StampOutcome::kTemporaryRefused,
+            FailureCode(error)};
   }
   StampResult result;
   try {
@@ -192,7 +193,7 @@ StampResult StampDescription(FileSystem& files, Clock& clock, ChannelTable& chan
     // What was allocated is given back as the stack unwinds; the files are closed and the
     // temporary one removed while the claim still keeps other nodes out.
     channels.CloseAll();
-    result = {StampOutcome::kTemporaryWriteFailed, kOutOfMemory};
+    result = {StampOutcome::kTemporaryWriteFailed, FailureCode(kOutOfMemory)};
   }
   if (result.outcome != StampOutcome::kStamped) helpers.DeleteFile(kTemporaryName);
   return result;
@@ -253,7 +254,7 @@ std::string LoggedReason(const StampResult& result) {
     case StampOutcome::kAlreadyStamped:
       break;
   }
-  return result.error == 0 ? step : step + ": " + FailureReason(result.error);
+  return !result.error ? step : step + ": " + FailureReason(result.error);
 }
 
 // Ends the program with its log line about the description at `path`. Part of RunStamper: it
@@ -314,7 +315,8 @@ int RunStamper(Layer& layer, const EnvironmentBlock& environment,
 
   const StampResult result =
       presence == FilePresence::kRefused
-          ? StampResult{StampOutcome::kDescriptionUnreadable, layer.helpers.ErrorNumber()}
+          ? StampResult{StampOutcome::kDescriptionUnreadable,
+                        FailureCode(layer.helpers.ErrorNumber())}
           : StampDescription(layer.files, layer.clock, layer.channels, layer.helpers, description,
                              command_line.wait_seconds);
   if (result.outcome == StampOutcome::kAlreadyStamped) {

@@ -250,7 +250,7 @@ TEST_F(StamperTest, AnyFailureLeavesTheDescriptionAsItWas) {
     const char* name;
     Operation operation;
     int nth;
-    uint16_t error;
+    DosErrorNumber error;
     const char* reason;
     const char* step;  // what the log line says failed, before the reason
   } cases[] = {
@@ -307,7 +307,7 @@ TEST_F(StamperTest, AReplacementRefusedByAReaderIsTriedAgainForAFewSeconds) {
   const struct {
     const char* name;
     int refusals;
-    uint16_t error;
+    DosErrorNumber error;
     int exit_code;
   } cases[] = {
       {"a moment's sharing violation", 3, dos::kSharingViolation, 0},

@@ -19,7 +19,9 @@ constexpr int kInputMode = 1;
 constexpr int kAppendMode = 8;
 
 // A full disk shows up as a short write under DOS: the code for that, whatever the platform.
-uint16_t WriteErrorCode(uint16_t error) { return error == dos::kDiskFull ? err::kDiskFull : error; }
+FailureCode WriteFailure(DosErrorNumber error) {
+  return error == dos::kDiskFull ? FailureCode(err::kDiskFull) : FailureCode(error);
+}
 
 // The sharing field of an OpenFile mode word: bits 4 to 6 of its high byte.
 Sharing SharingOf(uint16_t mode) {
@@ -148,7 +150,7 @@ ChannelTable::~ChannelTable() {
 
 void ChannelTable::OpenFile(std::string_view name, int channel, int /*record_length*/,
                             uint16_t mode) {
-  err_code_ = 0;
+  err_code_ = {};
   if (!ChannelIsFree(channel)) return;
   const int open_mode = mode & 0xFF;
   if (open_mode != kInputMode && open_mode != kAppendMode) {
@@ -195,7 +197,7 @@ void ChannelTable::OpenFile(std::string_view name, int channel, int /*record_len
 }
 
 void ChannelTable::RewriteFile(std::string_view name, int channel) {
-  err_code_ = 0;
+  err_code_ = {};
   if (!ChannelIsFree(channel)) return;
   const ResolvedName resolved = ResolveDosName(files_, name);
   if (resolved.status == NameStatus::kDirectoryMissing) {
@@ -235,7 +237,7 @@ void ChannelTable::WriteToChannel(int channel, std::string_view bytes, std::stri
 }
 
 void ChannelTable::AppendToChannel(int channel, std::string_view bytes, std::string_view line_end) {
-  err_code_ = 0;
+  err_code_ = {};
   Slot* slot = OpenSlot(channel);
   if (slot == nullptr) {
     Fail(err::kBadChannel);
@@ -284,7 +286,7 @@ void ChannelTable::PassPeekedLines(int from, int to, size_t bytes) {
     mirror_.bytes += static_cast<int64_t>(bytes);
     source.read_position += bytes;
     source.last_piece = LinePiece::kWhole;
-    err_code_ = 0;
+    err_code_ = {};
     console_.SelectOutput(OutputTarget::Screen());
     return;
   }
@@ -294,10 +296,10 @@ void ChannelTable::PassPeekedLines(int from, int to, size_t bytes) {
   Slot* sink = bytes < kShortestPiece || !Gathering() ? SlotWithRoom(to, bytes) : nullptr;
   if (sink != nullptr && Gathering() && sink->borrows_from == from &&
       sink->write_buffer.ExtendLastPiece(passed)) {
-    err_code_ = 0;
+    err_code_ = {};
   } else if (sink != nullptr) {
     sink->write_buffer.append(passed);
-    err_code_ = 0;
+    err_code_ = {};
   } else if (!Borrowed(from, to, passed)) {
     AppendToChannel(to, passed, {});
   }
@@ -336,7 +338,7 @@ void ChannelTable::PassReadLine(int from, int to, std::string_view start) {
   const int64_t taken = offset() - line_start;
   if (taken == static_cast<int64_t>(start.size()) + 2) {
     mirror_.bytes = offset() - mirror_.start;
-    err_code_ = 0;
+    err_code_ = {};
     console_.SelectOutput(OutputTarget::Screen());
     return;
   }
@@ -394,7 +396,7 @@ int64_t ChannelTable::PassLoneCrLines(int from, int to, LineMark mark) {
   Slot& source = slots_[static_cast<size_t>(from)];
   source.read_position += static_cast<size_t>(at - begin);
   source.last_piece = LinePiece::kWhole;
-  err_code_ = 0;
+  err_code_ = {};
   console_.SelectOutput(OutputTarget::Screen());
   return lines;
 }
@@ -496,16 +498,16 @@ void ChannelTable::CloseFile(int channel) {
 }
 
 void ChannelTable::CloseAll() {
-  err_code_ = 0;
+  err_code_ = {};
   for (int channel = kChannels; channel >= 1; --channel) {
     Slot* slot = OpenSlot(channel);
-    if (slot != nullptr && CloseSlot(*slot) != 0) return;
+    if (slot != nullptr && CloseSlot(*slot)) return;
   }
 }
 
 void ChannelTable::NameFile(std::string_view old_name, std::string_view new_name) {
-  err_code_ = 0;
-  if (const uint16_t error = RenameDosName(files_, old_name, new_name)) {
+  err_code_ = {};
+  if (const DosErrorNumber error = RenameDosName(files_, old_name, new_name); error != dos::kNone) {
     // DOS refuses a rename onto an existing name as access denied.
     Fail(error == dos::kRenameTarget ? dos::kAccessDenied : error);
   }
@@ -515,11 +517,13 @@ void ChannelTable::SyncFile(int channel) {
   Slot* slot = Lookup(channel);
   if (slot == nullptr) return;
   (void)FlushWrites(*slot);
-  if (const uint16_t error = files_.Sync(slot->fd)) RecordFault(*slot, error);
+  if (const DosErrorNumber error = files_.Sync(slot->fd); error != dos::kNone) {
+    RecordFault(*slot, error);
+  }
 }
 
-uint16_t ChannelTable::ChannelFault(int channel) const {
-  if (channel < 1 || channel > kChannels) return 0;
+FailureCode ChannelTable::ChannelFault(int channel) const {
+  if (channel < 1 || channel > kChannels) return {};
   return slots_[static_cast<size_t>(channel)].fault;
 }
 
@@ -599,7 +603,7 @@ bool ChannelTable::EndMirror(const Slot& slot, MirrorEnd end) {
         files_.CopyRange(source.fd, offset, sink.fd, static_cast<size_t>(left));
     if (copied.error == dos::kInvalidFunction) return CopyByHand(source, sink, offset, left);
     if (!copied.ok()) {
-      RecordFault(sink, WriteErrorCode(copied.error));
+      RecordFault(sink, WriteFailure(copied.error));
       return false;
     }
     // The listing lost bytes it was read with: the copy cannot be made of it.
@@ -657,12 +661,13 @@ const ReadDigest& ChannelTable::ChannelDigest(int channel) const {
 
 SysResult<FileStatus> ChannelTable::ChannelStatus(int channel) {
   Slot* slot = Lookup(channel);
-  if (slot == nullptr) return {{}, err_code_};
+  // No file open on the channel (err::kBadChannel): no handle to ask.
+  if (slot == nullptr) return {{}, dos::kInvalidHandle};
   return files_.StatusOf(slot->fd);
 }
 
 TemporaryEnd ChannelTable::ReplaceFile(std::string_view from, std::string_view to) {
-  err_code_ = 0;
+  err_code_ = {};
   const ResolvedName source = ResolveDosName(files_, from);
   if (source.status != NameStatus::kFound) {
     Fail(source.status == NameStatus::kNew ? dos::kFileNotFound : dos::kPathNotFound);
@@ -679,7 +684,7 @@ TemporaryEnd ChannelTable::ReplaceFile(std::string_view from, std::string_view t
 }
 
 ChannelTable::Slot* ChannelTable::Lookup(int channel) {
-  err_code_ = 0;
+  err_code_ = {};
   Slot* slot = OpenSlot(channel);
   if (slot == nullptr) Fail(err::kBadChannel);
   return slot;
@@ -741,13 +746,13 @@ SysResult<int64_t> ChannelTable::PositionBehindText(int fd) {
   return files_.Seek(fd, position, SeekFrom::kStart);
 }
 
-void ChannelTable::Fail(uint16_t code) {
-  if (err_code_ == 0) err_code_ = code;
+void ChannelTable::Fail(FailureCode code) {
+  if (!err_code_) err_code_ = code;
 }
 
-void ChannelTable::RecordFault(Slot& slot, uint16_t code) {
+void ChannelTable::RecordFault(Slot& slot, FailureCode code) {
   Fail(code);
-  if (slot.fault == 0) slot.fault = code;
+  if (!slot.fault) slot.fault = code;
 }
 
 ChannelTable::Fill ChannelTable::FillReadBuffer(Slot& slot) {
@@ -813,7 +818,7 @@ bool ChannelTable::WriteOutPieces(Slot& slot, WritePiece* pieces, size_t count) 
     const SysResult<size_t> written = count == 1 ? files_.Write(slot.fd, pieces->data, pieces->size)
                                                  : files_.WriteGathered(slot.fd, pieces, count);
     if (!written.ok()) {
-      RecordFault(slot, WriteErrorCode(written.error));
+      RecordFault(slot, WriteFailure(written.error));
       return false;
     }
     // A system may write less per call than asked (Linux stops near 2 GiB): the rest goes
@@ -868,7 +873,7 @@ bool ChannelTable::Borrowed(int from, int to, std::string_view bytes) {
   Slot* sink = OpenSlot(to);
   if (sink == nullptr || sink->use != Use::kOutput || sink->read_end != 0) return false;
   if (sink->borrows_from == from && sink->write_buffer.ExtendLastPiece(bytes)) {
-    err_code_ = 0;
+    err_code_ = {};
     return true;
   }
   if (bytes.size() < kShortestPiece) return false;
@@ -878,16 +883,16 @@ bool ChannelTable::Borrowed(int from, int to, std::string_view bytes) {
     if (!sink->write_buffer.Borrow(bytes, most_pieces)) return false;
   }
   sink->borrows_from = from;
-  err_code_ = 0;
+  err_code_ = {};
   return true;
 }
 
-uint16_t ChannelTable::CloseSlot(Slot& slot) {
+FailureCode ChannelTable::CloseSlot(Slot& slot) {
   (void)FlushWrites(slot);
   if (Gathering()) FlushBorrowers(slot);
   (void)EndMirror(slot, MirrorEnd::kSinkOrSource);
   const int fd = slot.fd;
-  const uint16_t fault = slot.fault;
+  const FailureCode fault = slot.fault;
   const int64_t written_end = slot.written_end;
   const std::string path = std::move(slot.path);
   const ReadDigest digest = slot.digest;
@@ -896,20 +901,20 @@ uint16_t ChannelTable::CloseSlot(Slot& slot) {
   slot.digest = digest;
   // The platform releases the descriptor even when it reports an error (data that did not
   // reach the disk), so the channel is closed either way and the error is a fault.
-  if (const uint16_t error = files_.Close(fd)) {
+  if (const DosErrorNumber error = files_.Close(fd); error != dos::kNone) {
     RecordFault(slot, error);
-    return error;
+    return FailureCode(error);
   }
   // A file shorter than what was written to it lost bytes reported written: a full disk
   // behind a cache (DOS reports one so), which shows only once the file is closed.
-  if (fault == 0 && written_end > 0) {
+  if (!fault && written_end > 0) {
     const SysResult<FileStatus> status = files_.StatusForKind(path, LinkHandling::kNoFollow);
     if (status.ok() && status.value.identity.size < written_end) {
       RecordFault(slot, err::kDiskFull);
-      return err::kDiskFull;
+      return FailureCode(err::kDiskFull);
     }
   }
-  return 0;
+  return {};
 }
 
 }  // namespace board

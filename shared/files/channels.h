@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/dos_errors.h"
 #include "files/file_system.h"
 #include "files/platform_sizes.h"
 #include "files/read_digest.h"
@@ -84,7 +85,7 @@ class ChannelTable : public ChannelWriter {
     // The common case, inline as it is the per-line path of both programs: an output
     // channel with room for the line and its CR LF.
     if (Slot* slot = SlotWithRoom(channel, text.size() + more.size() + 2)) {
-      err_code_ = 0;
+      err_code_ = {};
       slot->write_buffer.AppendLine(text, more);
       console_.SelectOutput(OutputTarget::Screen());
       return;
@@ -141,7 +142,7 @@ class ChannelTable : public ChannelWriter {
     Slot& slot = slots_[static_cast<size_t>(channel)];
     slot.read_position += line.size() + (line.data()[line.size() + 1] == '\n' ? 2 : 1);
     slot.last_piece = LinePiece::kWhole;
-    err_code_ = 0;
+    err_code_ = {};
     console_.SelectOutput(OutputTarget::Screen());
   }
   // Writes the next `bytes` of the read-ahead of channel `from`, whole lines that each end in
@@ -198,7 +199,7 @@ class ChannelTable : public ChannelWriter {
     if (channel >= 1 && channel <= kChannels) {
       const Slot& slot = slots_[static_cast<size_t>(channel)];
       if (slot.read_position < slot.end_mark) {
-        err_code_ = 0;
+        err_code_ = {};
         return 0;
       }
     }
@@ -212,17 +213,17 @@ class ChannelTable : public ChannelWriter {
   // Renames a file; fails when the new name exists.
   // Stays though ReplaceFile took its step: the stamper's steps are told in this operation.
   void NameFile(std::string_view old_name, std::string_view new_name);
-  // The code of the last failure of a channel operation, 0 when it went well.
-  [[nodiscard]] uint16_t ErrCode() const { return err_code_; }
+  // The code of the last failure of a channel operation, none (0) when it went well.
+  [[nodiscard]] FailureCode ErrCode() const { return err_code_; }
 
   // Opens an existing file on a channel to write it anew, emptied: a working file this
   // process holds the claim on (FileSystem::ClaimFile). Never through a symbolic link.
   void RewriteFile(std::string_view name, int channel);
   // Writes out what is buffered and flushes the file to the disk.
   void SyncFile(int channel);
-  // The first read or write failure on the channel since it was opened (0 for none; the end
-  // of data is no failure). It stays readable after the channel is closed.
-  [[nodiscard]] uint16_t ChannelFault(int channel) const;
+  // The first read or write failure on the channel since it was opened (none for none; the
+  // end of data is no failure). It stays readable after the channel is closed.
+  [[nodiscard]] FailureCode ChannelFault(int channel) const;
   // Keeps the digest of what the channel reads (ChannelDigest), asked before its first read:
   // a pass over every byte that only a caller who compares the bytes later needs.
   void DigestReads(int channel);
@@ -331,7 +332,7 @@ class ChannelTable : public ChannelWriter {
     int borrows_from = 0;  // the channel whose read-ahead pending writes refer to, or 0
     DataEnd data_end = DataEnd::kNotSeen;
     LinePiece last_piece = LinePiece::kWhole;
-    uint16_t fault = 0;
+    FailureCode fault;
     // Where the writes through the slot end in the file. A file shorter than that once closed
     // lost bytes that were reported written: a full disk (err::kDiskFull).
     int64_t written_end = 0;
@@ -383,8 +384,13 @@ class ChannelTable : public ChannelWriter {
   void ReadLineFrom(Slot& slot, std::string& line);
   int AtEndOfData(int channel);
   void AppendToChannel(int channel, std::string_view bytes, std::string_view line_end);
-  void Fail(uint16_t code);
-  void RecordFault(Slot& slot, uint16_t code);
+  void Fail(FailureCode code);
+  // The DOS error number of a call or the table's own code as the operation's failure.
+  void Fail(DosErrorNumber number) { Fail(FailureCode(number)); }
+  void Fail(ChannelError code) { Fail(FailureCode(code)); }
+  void RecordFault(Slot& slot, FailureCode code);
+  void RecordFault(Slot& slot, DosErrorNumber number) { RecordFault(slot, FailureCode(number)); }
+  void RecordFault(Slot& slot, ChannelError code) { RecordFault(slot, FailureCode(code)); }
   Fill FillReadBuffer(Slot& slot);
   bool GiveBackReadAhead(Slot& slot);
   bool WriteOut(Slot& slot, std::string_view bytes);
@@ -397,7 +403,7 @@ class ChannelTable : public ChannelWriter {
   // Writes the bytes the mirror stands for, when `slot` ends it.
   bool EndMirror(const Slot& slot, MirrorEnd end);
   bool CopyByHand(Slot& source, Slot& sink, int64_t offset, int64_t size);
-  uint16_t CloseSlot(Slot& slot);
+  FailureCode CloseSlot(Slot& slot);
 
   FileSystem& files_;
   Console& console_;
@@ -405,7 +411,7 @@ class ChannelTable : public ChannelWriter {
   size_t line_piece_;
   std::array<Slot, kChannels + 1> slots_{};
   Mirror mirror_;
-  uint16_t err_code_ = 0;
+  FailureCode err_code_;
 };
 
 }  // namespace board

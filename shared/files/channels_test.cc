@@ -45,11 +45,11 @@ class ChannelsTest : public ::testing::Test {
 
   void OpenInput(const std::string& name, int channel = 1) {
     channels_.OpenFile(name, channel, kNoRecordLength, mode_word::kInput);
-    ASSERT_EQ(channels_.ErrCode(), 0) << name;
+    ASSERT_EQ(Number(channels_.ErrCode()), 0) << name;
   }
   void OpenAppend(const std::string& name, int channel = 2) {
     channels_.OpenFile(name, channel, kNoRecordLength, mode_word::kAppend);
-    ASSERT_EQ(channels_.ErrCode(), 0) << name;
+    ASSERT_EQ(Number(channels_.ErrCode()), 0) << name;
   }
   // Makes `name` an empty file and opens it on `channel` to be written, as a claimed copy is.
   void OpenRewrite(const std::string& name, int channel = 2) {
@@ -172,7 +172,7 @@ TEST_P(ReadingRulesTest, ReadsLinesAsIfByteByByte) {
   for (const auto& c : cases) {
     WriteAll("input.txt", c.bytes);
     channels.OpenFile("input.txt", 1, kNoRecordLength, mode_word::kInput);
-    ASSERT_EQ(channels.ErrCode(), 0) << c.name;
+    ASSERT_EQ(Number(channels.ErrCode()), 0) << c.name;
     std::string line = "old text";
     int step_number = 0;
     for (const ReadStep& step : c.steps) {
@@ -180,15 +180,15 @@ TEST_P(ReadingRulesTest, ReadsLinesAsIfByteByByte) {
       if (step.kind == ReadStep::Kind::kReadLine) {
         channels.ReadLine(1, line);
         EXPECT_EQ(line, step.line) << c.name << ", step " << step_number;
-        EXPECT_EQ(channels.ErrCode(), step.result) << c.name << ", step " << step_number;
+        EXPECT_EQ(Number(channels.ErrCode()), step.result) << c.name << ", step " << step_number;
         EXPECT_EQ(channels.LastLinePiece(1), step.piece) << c.name << ", step " << step_number;
       } else {
         EXPECT_EQ(channels.AtEnd(1), step.result) << c.name << ", step " << step_number;
       }
     }
-    EXPECT_EQ(channels.ChannelFault(1), 0) << c.name;
+    EXPECT_EQ(Number(channels.ChannelFault(1)), 0) << c.name;
     channels.CloseFile(1);
-    EXPECT_EQ(channels.ErrCode(), 0) << c.name;
+    EXPECT_EQ(Number(channels.ErrCode()), 0) << c.name;
   }
 }
 
@@ -309,7 +309,7 @@ TEST_F(ChannelsTest, AppendWritesOverTrailingCtrlZ) {
     OpenAppend("out.txt");
     channels_.WriteText(2, c.written);
     channels_.CloseFile(2);
-    EXPECT_EQ(channels_.ErrCode(), 0) << c.name;
+    EXPECT_EQ(Number(channels_.ErrCode()), 0) << c.name;
     EXPECT_EQ(ReadAll("out.txt"), c.after) << c.name;
   }
 }
@@ -368,7 +368,7 @@ TEST_F(ChannelsTest, RefusedOpensLeaveTheChannelClosed) {
   };
   for (const auto& c : cases) {
     channels_.OpenFile(c.file, c.channel, kNoRecordLength, c.mode);
-    EXPECT_EQ(channels_.ErrCode(), c.err_code) << c.name;
+    EXPECT_EQ(Number(channels_.ErrCode()), c.err_code) << c.name;
     EXPECT_FALSE(IsOpen(c.channel)) << c.name;
     EXPECT_EQ(channels_.AtEnd(c.channel), -1) << c.name;
     EXPECT_EQ(channels_.ErrCode(), err::kBadChannel) << c.name;
@@ -399,9 +399,9 @@ TEST_F(ChannelsTest, OpeningAnOpenChannelLeavesItsFileAlone) {
 TEST_F(ChannelsTest, SharingRequestsAndRecordLengthsAreIgnored) {
   WriteAll("listing", "entry\r\n");
   channels_.OpenFile("LISTING", 1, 5120, mode_word::kInputSharedDenyNone);
-  ASSERT_EQ(channels_.ErrCode(), 0);
+  ASSERT_EQ(Number(channels_.ErrCode()), 0);
   channels_.OpenFile("copy", 2, 5120, 0x4208);
-  ASSERT_EQ(channels_.ErrCode(), 0);
+  ASSERT_EQ(Number(channels_.ErrCode()), 0);
   std::string line;
   channels_.ReadLine(1, line);
   channels_.WriteLine(2, line);
@@ -424,7 +424,7 @@ TEST_F(ChannelsTest, OpensHandTheModeWordsSharingToThePlatform) {
   };
   for (const auto& c : cases) {
     channels_.OpenFile("LISTING", 1, kNoRecordLength, c.mode);
-    ASSERT_EQ(channels_.ErrCode(), 0) << c.mode;
+    ASSERT_EQ(Number(channels_.ErrCode()), 0) << c.mode;
     EXPECT_EQ(files_.LastSharing(), c.sharing) << c.mode;
     channels_.CloseFile(1);
   }
@@ -445,14 +445,14 @@ TEST_F(ChannelsTest, RewriteFileEmptiesAnExistingFileButNeverFollowsALink) {
   };
   for (const auto& c : cases) {
     channels_.RewriteFile(c.name, 2);
-    EXPECT_EQ(channels_.ErrCode(), c.err_code) << c.name;
+    EXPECT_EQ(Number(channels_.ErrCode()), c.err_code) << c.name;
     EXPECT_FALSE(IsOpen(2)) << c.name;
   }
   EXPECT_EQ(ReadAll("victim"), "precious");
   EXPECT_FALSE(fs::exists("missing.###"));
 
   channels_.RewriteFile("CLAIMED.###", 2);
-  ASSERT_EQ(channels_.ErrCode(), 0);
+  ASSERT_EQ(Number(channels_.ErrCode()), 0);
   channels_.WriteLine(2, "anew");
   channels_.CloseFile(2);
   EXPECT_EQ(ReadAll("claimed.###"), "anew\r\n");
@@ -531,37 +531,37 @@ TEST_F(ChannelsTest, FailedWritesAreRecordedWhereTheyHappen) {
   const struct {
     const char* name;
     Operation operation;  // the call that fails, or kWrite with `accepted` for a short write
-    uint16_t error;
+    DosErrorNumber error;
     size_t accepted;
     uint16_t err_code;
     std::string on_disk;
   } cases[] = {
       {"disk full at close", Operation::kWrite, dos::kDiskFull, 0, 61, ""},
       {"an I/O error at close", Operation::kWrite, dos::kDataError, 0, 23, ""},
-      {"a short write is continued", Operation::kWrite, 0, 3, 0, "abcdef\r\n"},
-      {"a write that takes nothing", Operation::kWrite, 0, 0, 61, ""},
+      {"a short write is continued", Operation::kWrite, dos::kNone, 3, 0, "abcdef\r\n"},
+      {"a write that takes nothing", Operation::kWrite, dos::kNone, 0, 61, ""},
       {"a failing close", Operation::kClose, dos::kDataError, 0, 23, "abcdef\r\n"},
   };
   for (const auto& c : cases) {
     OpenRewrite("out.txt");
-    ASSERT_EQ(channels_.ErrCode(), 0);
-    if (c.error != 0) {
+    ASSERT_EQ(Number(channels_.ErrCode()), 0);
+    if (c.error != dos::kNone) {
       files_.FailCall(c.operation, 1, c.error);
     } else {
       files_.ShortWrite(1, c.accepted);
     }
     channels_.WriteLine(2, "abcdef");
-    EXPECT_EQ(channels_.ErrCode(), 0) << c.name;  // still in the buffer
-    EXPECT_EQ(channels_.ChannelFault(2), 0) << c.name;
+    EXPECT_EQ(Number(channels_.ErrCode()), 0) << c.name;  // still in the buffer
+    EXPECT_EQ(Number(channels_.ChannelFault(2)), 0) << c.name;
     channels_.CloseFile(2);
-    EXPECT_EQ(channels_.ErrCode(), c.err_code) << c.name;
-    EXPECT_EQ(channels_.ChannelFault(2), c.err_code) << c.name;
+    EXPECT_EQ(Number(channels_.ErrCode()), c.err_code) << c.name;
+    EXPECT_EQ(Number(channels_.ChannelFault(2)), c.err_code) << c.name;
     EXPECT_FALSE(IsOpen(2)) << c.name;
     EXPECT_EQ(ReadAll("out.txt"), c.on_disk) << c.name;
   }
   // The fault is the channel's until it is opened again.
   OpenRewrite("again.txt");
-  EXPECT_EQ(channels_.ChannelFault(2), 0);
+  EXPECT_EQ(Number(channels_.ChannelFault(2)), 0);
 }
 
 // A system that writes less per call than asked (Linux at most 2,147,479,552 bytes) is
@@ -574,9 +574,9 @@ TEST_F(ChannelsTest, ShortWritesGoOnUntilAllIsWrittenOrACallMakesNoProgress) {
   files_.ShortWrite(2, 1);
   files_.ShortWrite(3, ChannelTable::kBufferSize - 1);
   channels_.WriteText(2, text);
-  EXPECT_EQ(channels_.ErrCode(), 0);
+  EXPECT_EQ(Number(channels_.ErrCode()), 0);
   channels_.CloseFile(2);
-  EXPECT_EQ(channels_.ChannelFault(2), 0);
+  EXPECT_EQ(Number(channels_.ChannelFault(2)), 0);
   EXPECT_EQ(ReadAll("out.txt"), text);
 
   fs::remove("out.txt");
@@ -628,7 +628,7 @@ TEST_F(ChannelsTest, PassedRunsAndWrittenLinesReachTheFileInOrder) {
       }
     }
     channels_.CloseAll();
-    EXPECT_EQ(channels_.ChannelFault(2), 0) << cut;
+    EXPECT_EQ(Number(channels_.ChannelFault(2)), 0) << cut;
     EXPECT_TRUE(ReadAll("out.txt") == expected) << "short writes of " << cut;
   }
 }
@@ -694,7 +694,7 @@ TEST_F(ChannelsTest, AMirroredCopyIsWrittenOnlyOnceItDiffers) {
         break;
     }
     channels_.CloseAll();
-    EXPECT_EQ(channels_.ChannelFault(2), 0) << static_cast<int>(then);
+    EXPECT_EQ(Number(channels_.ChannelFault(2)), 0) << static_cast<int>(then);
     EXPECT_TRUE(ReadAll("out.txt") == expected) << static_cast<int>(then);
     if (then == Then::kAbandon) {
       EXPECT_EQ(files_.Calls(Operation::kWrite), writes_before);
@@ -725,7 +725,7 @@ TEST_F(ChannelsTest, AFailedWriteOfAFullBufferIsRecordedAtOnce) {
   // Later writes go on, and a later success clears ErrCode but not the fault.
   channels_.WriteLine(2, "after");
   channels_.CloseFile(2);
-  EXPECT_EQ(channels_.ErrCode(), 0);
+  EXPECT_EQ(Number(channels_.ErrCode()), 0);
   EXPECT_EQ(channels_.ChannelFault(2), err::kDiskFull);
   EXPECT_EQ(ReadAll("out.txt"), "after\r\n");
 }
@@ -734,18 +734,18 @@ TEST_F(ChannelsTest, SyncFileWritesOutAndFlushes) {
   OpenRewrite("out.txt");
   channels_.WriteLine(2, "kept");
   channels_.SyncFile(2);
-  EXPECT_EQ(channels_.ErrCode(), 0);
+  EXPECT_EQ(Number(channels_.ErrCode()), 0);
   EXPECT_EQ(files_.Calls(Operation::kSync), 1);
   EXPECT_EQ(ReadAll("out.txt"), "kept\r\n");
 
   files_.FailCall(Operation::kSync, 1, dos::kDataError);
   channels_.WriteLine(2, "more");
   channels_.SyncFile(2);
-  EXPECT_EQ(channels_.ErrCode(), 23);
-  EXPECT_EQ(channels_.ChannelFault(2), 23);
+  EXPECT_EQ(Number(channels_.ErrCode()), 23);
+  EXPECT_EQ(Number(channels_.ChannelFault(2)), 23);
   channels_.CloseFile(2);
-  EXPECT_EQ(channels_.ErrCode(), 0);
-  EXPECT_EQ(channels_.ChannelFault(2), 23);
+  EXPECT_EQ(Number(channels_.ErrCode()), 0);
+  EXPECT_EQ(Number(channels_.ChannelFault(2)), 23);
   EXPECT_EQ(ReadAll("out.txt"), "kept\r\nmore\r\n");
 }
 
@@ -769,15 +769,15 @@ TEST_F(ChannelsTest, ClosingFindsBytesReportedWrittenButLost) {
       OpenAppend("out.txt");
     } else {
       channels_.RewriteFile("out.txt", 2);
-      ASSERT_EQ(channels_.ErrCode(), 0) << c.name;
+      ASSERT_EQ(Number(channels_.ErrCode()), 0) << c.name;
     }
     channels_.WriteText(2, std::string(ChannelTable::kBufferSize, 'a'));
     if (c.lost) files_.LoseWrite(1);
     channels_.WriteLine(2, "last");
     channels_.SyncFile(2);
-    EXPECT_EQ(channels_.ErrCode(), 0) << c.name;
+    EXPECT_EQ(Number(channels_.ErrCode()), 0) << c.name;
     channels_.CloseFile(2);
-    const uint16_t expected = c.lost ? err::kDiskFull : 0;
+    const FailureCode expected = c.lost ? FailureCode(err::kDiskFull) : FailureCode();
     EXPECT_EQ(channels_.ErrCode(), expected) << c.name;
     EXPECT_EQ(channels_.ChannelFault(2), expected) << c.name;
   }
@@ -792,16 +792,16 @@ TEST_F(ChannelsTest, FailedReadsAreFaultsButTheEndOfDataIsNot) {
   files_.FailCall(Operation::kRead, 1, dos::kDataError);
   channels_.ReadLine(1, line);
   EXPECT_EQ(line, std::string(ChannelTable::kBufferSize - 7, 'r'));
-  EXPECT_EQ(channels_.ErrCode(), 23);
-  EXPECT_EQ(channels_.ChannelFault(1), 23);
+  EXPECT_EQ(Number(channels_.ErrCode()), 23);
+  EXPECT_EQ(Number(channels_.ChannelFault(1)), 23);
   channels_.CloseFile(1);
-  EXPECT_EQ(channels_.ChannelFault(1), 23);
+  EXPECT_EQ(Number(channels_.ChannelFault(1)), 23);
 
   OpenInput("input.txt");
   files_.FailCall(Operation::kRead, 1, dos::kDataError);
   EXPECT_EQ(channels_.AtEnd(1), -1);
-  EXPECT_EQ(channels_.ErrCode(), 23);
-  EXPECT_EQ(channels_.ChannelFault(1), 23);
+  EXPECT_EQ(Number(channels_.ErrCode()), 23);
+  EXPECT_EQ(Number(channels_.ChannelFault(1)), 23);
 }
 
 TEST_F(ChannelsTest, CloseAllClosesFromFifteenDownAndStopsAtARefusal) {
@@ -811,7 +811,7 @@ TEST_F(ChannelsTest, CloseAllClosesFromFifteenDownAndStopsAtARefusal) {
   }
   files_.FailCall(Operation::kClose, 2, dos::kDataError);
   channels_.CloseAll();
-  EXPECT_EQ(channels_.ErrCode(), 23);
+  EXPECT_EQ(Number(channels_.ErrCode()), 23);
   EXPECT_FALSE(IsOpen(3));
   EXPECT_FALSE(IsOpen(2));
   EXPECT_TRUE(IsOpen(1));
@@ -820,14 +820,14 @@ TEST_F(ChannelsTest, CloseAllClosesFromFifteenDownAndStopsAtARefusal) {
   EXPECT_EQ(ReadAll("file1"), "");
 
   channels_.CloseAll();
-  EXPECT_EQ(channels_.ErrCode(), 0);
+  EXPECT_EQ(Number(channels_.ErrCode()), 0);
   EXPECT_FALSE(IsOpen(1));
   EXPECT_EQ(ReadAll("file1"), "data");
 
   channels_.OpenFile("missing", 1, kNoRecordLength, mode_word::kInput);
   const int closes = files_.Calls(Operation::kClose);
   channels_.CloseAll();
-  EXPECT_EQ(channels_.ErrCode(), 0);
+  EXPECT_EQ(Number(channels_.ErrCode()), 0);
   EXPECT_EQ(files_.Calls(Operation::kClose), closes);
 }
 
@@ -868,13 +868,13 @@ TEST_F(ChannelsTest, NameFileRenamesButNeverReplaces) {
     WriteAll("old.txt", "old");
     WriteAll("taken.txt", "taken");
     channels_.NameFile(c.old_name, c.new_name);
-    EXPECT_EQ(channels_.ErrCode(), c.err_code) << c.name;
+    EXPECT_EQ(Number(channels_.ErrCode()), c.err_code) << c.name;
     EXPECT_EQ(ReadAll("old.txt"), "old") << c.name;
     EXPECT_EQ(ReadAll("taken.txt"), "taken") << c.name;
     EXPECT_FALSE(fs::exists("new.txt")) << c.name;
   }
   channels_.NameFile("OLD.TXT", "sub/New.Txt");
-  EXPECT_EQ(channels_.ErrCode(), 0);
+  EXPECT_EQ(Number(channels_.ErrCode()), 0);
   EXPECT_FALSE(fs::exists("old.txt"));
   EXPECT_EQ(ReadAll("Sub/New.Txt"), "old");
 }
@@ -883,7 +883,7 @@ TEST_F(ChannelsTest, ReplaceFilePutsOneFileInAnothersPlace) {
   WriteAll("copy.###", "new");
   WriteAll("LISTING", "old");
   EXPECT_EQ(channels_.ReplaceFile("copy.###", "listing"), TemporaryEnd::kReplaced);
-  EXPECT_EQ(channels_.ErrCode(), 0);
+  EXPECT_EQ(Number(channels_.ErrCode()), 0);
   EXPECT_EQ(ReadAll("LISTING"), "new");
   EXPECT_FALSE(fs::exists("copy.###"));
   EXPECT_EQ(files_.Calls(Operation::kReplaceByTemporary), 1);
@@ -892,18 +892,18 @@ TEST_F(ChannelsTest, ReplaceFilePutsOneFileInAnothersPlace) {
     const char* name;
     const char* from;
     const char* to;
-    uint16_t error;  // injected into the replacement, 0 for none
+    DosErrorNumber error;  // injected into the replacement, kNone for none
     uint16_t err_code;
   } cases[] = {
-      {"a missing file", "gone.###", "LISTING", 0, 2},
-      {"a missing directory", "copy.###", "nodir/LISTING", 0, 3},
+      {"a missing file", "gone.###", "LISTING", dos::kNone, 2},
+      {"a missing directory", "copy.###", "nodir/LISTING", dos::kNone, 3},
       {"a refused replacement", "copy.###", "LISTING", dos::kAccessDenied, 5},
   };
   for (const auto& c : cases) {
     WriteAll("copy.###", "newer");
-    if (c.error != 0) files_.FailCall(Operation::kReplaceByTemporary, 1, c.error);
+    if (c.error != dos::kNone) files_.FailCall(Operation::kReplaceByTemporary, 1, c.error);
     EXPECT_EQ(channels_.ReplaceFile(c.from, c.to), TemporaryEnd::kRenameRefused) << c.name;
-    EXPECT_EQ(channels_.ErrCode(), c.err_code) << c.name;
+    EXPECT_EQ(Number(channels_.ErrCode()), c.err_code) << c.name;
     EXPECT_EQ(ReadAll("LISTING"), "new") << c.name;
   }
 }

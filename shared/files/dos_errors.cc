@@ -14,7 +14,7 @@ constexpr uint16_t kDosErrorTable[] = {
 };
 
 struct ErrorText {
-  uint16_t number;
+  DosErrorNumber number;
   const char* text;
 };
 
@@ -32,7 +32,7 @@ constexpr ErrorText kErrorTexts[] = {
     {dos::kRenameTarget, "File exists"},
     {dos::kDriveNotReady, "Drive not ready"},
     {dos::kDataError, "Data error"},
-    {25, "Seek error"},
+    {dos::kSeekError, "Seek error"},
     {dos::kWriteFault, "Write fault"},
     {dos::kSharingViolation, "Sharing violation"},
     {dos::kLockViolation, "Lock violation"},
@@ -42,16 +42,17 @@ constexpr ErrorText kErrorTexts[] = {
 
 }  // namespace
 
-std::string DosErrorText(uint16_t dos_error_number) {
+std::string DosErrorText(DosErrorNumber dos_error_number) {
   for (const ErrorText& entry : kErrorTexts) {
     if (entry.number == dos_error_number) return entry.text;
   }
-  return "Error " + std::to_string(dos_error_number);
+  return "Error " + std::to_string(Number(dos_error_number));
 }
 
-uint16_t DosErrorTableEntry(uint16_t dos_error_number) {
+DosTableCode DosErrorTableEntry(DosErrorNumber dos_error_number) {
   constexpr size_t kLast = std::size(kDosErrorTable) - 1;
-  return kDosErrorTable[dos_error_number < kLast ? dos_error_number : kLast];
+  const uint16_t number = Number(dos_error_number);
+  return DosTableCode{kDosErrorTable[number < kLast ? number : kLast]};
 }
 
 }  // namespace board

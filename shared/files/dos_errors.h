@@ -6,46 +6,118 @@
 
 namespace board {
 
-// DOS error numbers the layer uses by name.
+// A DOS error number: what every call of the file seam reports (kNone for success). A host
+// error becomes one in its platform's table; the numbers the layer uses have names in dos::.
+enum class DosErrorNumber : uint16_t {
+  kNone = 0,
+  kInvalidFunction = 1,
+  kFileNotFound = 2,
+  kPathNotFound = 3,
+  kTooManyOpenFiles = 4,
+  kAccessDenied = 5,
+  kInvalidHandle = 6,
+  kInsufficientMemory = 8,
+  kNotSameDevice = 17,
+  kNoMoreFiles = 18,
+  kBadName = 19,       // the layer's own: empty or too long a name
+  kRenameTarget = 20,  // the layer's own: rename onto an existing name
+  kDriveNotReady = 21,
+  kDataError = 23,
+  kSeekError = 25,
+  kWriteFault = 29,
+  kSharingViolation = 32,
+  kLockViolation = 33,
+  kDiskFull = 39,  // a write found no room left
+  kFileExists = 80,
+  // The layer's own: a name to be made that DOS cannot hold (FitsDosName), which DOS would cut
+  // into another file's name.
+  kNotDosName = 1000,
+};
+
+// The DOS error numbers by name: dos::kAccessDenied.
 namespace dos {
-inline constexpr uint16_t kInvalidFunction = 1;
-inline constexpr uint16_t kFileNotFound = 2;
-inline constexpr uint16_t kPathNotFound = 3;
-inline constexpr uint16_t kTooManyOpenFiles = 4;
-inline constexpr uint16_t kAccessDenied = 5;
-inline constexpr uint16_t kInvalidHandle = 6;
-inline constexpr uint16_t kInsufficientMemory = 8;
-inline constexpr uint16_t kNotSameDevice = 17;
-inline constexpr uint16_t kNoMoreFiles = 18;
-inline constexpr uint16_t kBadName = 19;       // the layer's own: empty or too long a name
-inline constexpr uint16_t kRenameTarget = 20;  // the layer's own: rename onto an existing name
-inline constexpr uint16_t kDriveNotReady = 21;
-inline constexpr uint16_t kDataError = 23;
-inline constexpr uint16_t kWriteFault = 29;
-inline constexpr uint16_t kSharingViolation = 32;
-inline constexpr uint16_t kLockViolation = 33;
-inline constexpr uint16_t kDiskFull = 39;  // a write found no room left
-inline constexpr uint16_t kFileExists = 80;
-// The layer's own: a name to be made that DOS cannot hold (FitsDosName), which DOS would cut
-// into another file's name.
-inline constexpr uint16_t kNotDosName = 1000;
+using enum DosErrorNumber;
 }  // namespace dos
 
-// Channel error codes (ErrCode) that are not DOS error numbers.
+// A channel error code of the channel table's own (what ErrCode reports when no DOS call
+// refused the operation). Some share their number with a DOS error number.
+enum class ChannelError : uint16_t {
+  kNone = 0,
+  kBadMode = 1,
+  kBadChannel = 6,
+  kOutOfStringSpace = 14,
+  kChannelInUse = 55,
+  kDiskFull = 61,
+  kEndOfData = 62,
+};
+
+// The channel error codes by name: err::kEndOfData.
 namespace err {
-inline constexpr uint16_t kBadMode = 1;
-inline constexpr uint16_t kBadChannel = 6;
-inline constexpr uint16_t kOutOfStringSpace = 14;
-inline constexpr uint16_t kChannelInUse = 55;
-inline constexpr uint16_t kDiskFull = 61;
-inline constexpr uint16_t kEndOfData = 62;
+using enum ChannelError;
 }  // namespace err
 
+// A code of the DOS error table: what the whole-file helpers report as DosError (kNone for
+// success). DosErrorTableEntry gives it for a DOS error number.
+enum class DosTableCode : uint16_t { kNone = 0 };
+
+// The number a message or a log line shows for an error code of any kind.
+[[nodiscard]] constexpr uint16_t Number(DosErrorNumber number) {
+  return static_cast<uint16_t>(number);
+}
+[[nodiscard]] constexpr uint16_t Number(ChannelError code) { return static_cast<uint16_t>(code); }
+[[nodiscard]] constexpr uint16_t Number(DosTableCode code) { return static_cast<uint16_t>(code); }
+
+// A failure as ErrCode reports it: the DOS error number of the call that refused an operation,
+// or a channel error code. The two kinds stay apart where their numbers are the same (1, 6);
+// the default is no failure. One word, as the plain number it stands for was.
+class FailureCode {
+ public:
+  constexpr FailureCode() = default;
+  // The failure a DOS call's error number is (none for kNone).
+  constexpr explicit FailureCode(DosErrorNumber number) : bits_(Number(number)) {}
+  // The failure a channel error code is (none for kNone).
+  constexpr explicit FailureCode(ChannelError code)
+      : bits_(code == ChannelError::kNone ? uint16_t{0}
+                                          : static_cast<uint16_t>(Number(code) | kChannelBit)) {}
+
+  // True for a failure, false for none.
+  constexpr explicit operator bool() const { return bits_ != 0; }
+  // The DOS error number, or kNone for a channel error code.
+  [[nodiscard]] constexpr DosErrorNumber dos_number() const {
+    return is_channel_error() ? DosErrorNumber::kNone : DosErrorNumber{bits_};
+  }
+  // The channel error code, or kNone for a DOS error number.
+  [[nodiscard]] constexpr ChannelError channel_error() const {
+    return is_channel_error() ? ChannelError{number()} : ChannelError::kNone;
+  }
+  // Whether it is a channel error code.
+  [[nodiscard]] constexpr bool is_channel_error() const { return (bits_ & kChannelBit) != 0; }
+  // The number a message or a log line shows.
+  [[nodiscard]] constexpr uint16_t number() const {
+    return static_cast<uint16_t>(bits_ & ~kChannelBit);
+  }
+
+  friend constexpr bool operator==(FailureCode, FailureCode) = default;
+  friend constexpr bool operator==(FailureCode code, DosErrorNumber number) {
+    return code == FailureCode(number);
+  }
+  friend constexpr bool operator==(FailureCode code, ChannelError channel_error) {
+    return code == FailureCode(channel_error);
+  }
+
+ private:
+  // Set for a channel error code; DOS error numbers stay below it.
+  static constexpr uint16_t kChannelBit = 0x8000;
+  uint16_t bits_ = 0;
+};
+
+[[nodiscard]] constexpr uint16_t Number(FailureCode code) { return code.number(); }
+
 // The DosError code of the DOS error table for a DOS error number.
-[[nodiscard]] uint16_t DosErrorTableEntry(uint16_t dos_error_number);
+[[nodiscard]] DosTableCode DosErrorTableEntry(DosErrorNumber dos_error_number);
 
 // DOS's own words for a DOS error number ("Access denied"), or "Error N" for one it has none
 // for.
-[[nodiscard]] std::string DosErrorText(uint16_t dos_error_number);
+[[nodiscard]] std::string DosErrorText(DosErrorNumber dos_error_number);
 
 }  // namespace board

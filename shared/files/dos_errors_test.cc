@@ -3,39 +3,96 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <iterator>
+#include <type_traits>
 
 namespace board {
 namespace {
+
+// Whether two kinds of error code can be compared as they are.
+template <typename A, typename B>
+concept Comparable = requires(A a, B b) {
+  a == b;
+};
+
+// The kinds of error code never meet without a conversion: a DOS error number, a channel
+// error code and a DOS error table code of the same number are not the same code, and none
+// is a plain number.
+static_assert(!Comparable<DosErrorNumber, ChannelError>);
+static_assert(!Comparable<DosErrorNumber, DosTableCode>);
+static_assert(!Comparable<ChannelError, DosTableCode>);
+static_assert(!Comparable<DosErrorNumber, uint16_t>);
+static_assert(!Comparable<ChannelError, uint16_t>);
+static_assert(!Comparable<DosTableCode, uint16_t>);
+static_assert(!Comparable<FailureCode, uint16_t>);
+static_assert(!Comparable<FailureCode, DosTableCode>);
+static_assert(!std::is_convertible_v<uint16_t, DosErrorNumber>);
+static_assert(!std::is_convertible_v<DosErrorNumber, uint16_t>);
+static_assert(!std::is_convertible_v<DosErrorNumber, FailureCode>);
+static_assert(!std::is_convertible_v<ChannelError, FailureCode>);
+static_assert(!std::is_convertible_v<FailureCode, bool>);
+// ErrCode's failures are as small as the number they stand for.
+static_assert(sizeof(FailureCode) == sizeof(uint16_t));
+
+TEST(FailureCodeTest, KeepsTheKindOfACodeWhereTheNumbersCollide) {
+  const struct {
+    DosErrorNumber dos_number;
+    ChannelError channel_error;
+  } collisions[] = {{dos::kInvalidFunction, err::kBadMode},
+                    {dos::kInvalidHandle, err::kBadChannel}};
+  for (const auto& c : collisions) {
+    const FailureCode dos_failure(c.dos_number);
+    const FailureCode channel_failure(c.channel_error);
+    EXPECT_NE(dos_failure, channel_failure) << Number(c.dos_number);
+    EXPECT_EQ(dos_failure.number(), channel_failure.number()) << Number(c.dos_number);
+    EXPECT_EQ(dos_failure, c.dos_number);
+    EXPECT_NE(dos_failure, c.channel_error);
+    EXPECT_EQ(channel_failure, c.channel_error);
+    EXPECT_NE(channel_failure, c.dos_number);
+    EXPECT_EQ(dos_failure.dos_number(), c.dos_number);
+    EXPECT_EQ(dos_failure.channel_error(), err::kNone);
+    EXPECT_EQ(channel_failure.channel_error(), c.channel_error);
+    EXPECT_EQ(channel_failure.dos_number(), dos::kNone);
+  }
+  EXPECT_FALSE(FailureCode());
+  EXPECT_FALSE(FailureCode(dos::kNone));
+  EXPECT_FALSE(FailureCode(err::kNone));
+  EXPECT_EQ(FailureCode(dos::kNone), FailureCode(err::kNone));
+  EXPECT_TRUE(FailureCode(err::kEndOfData));
+  EXPECT_EQ(Number(FailureCode(err::kEndOfData)), 62);
+  EXPECT_EQ(Number(FailureCode(dos::kNotDosName)), 1000);
+}
 
 TEST(DosErrorTableEntryTest, GivesTheTableEntryForEveryNumber) {
   const uint16_t expected[] = {0,   127, 53,  76, 78, 75, 52, 127, 127, 127, 127, 127,
                                127, 127, 127, 77, 75, 74, 53, 64,  58,  61,  67,  62,
                                80,  81,  82,  83, 84, 73, 85, 86,  87,  127};
   for (uint16_t number = 0; number < std::size(expected); ++number) {
-    EXPECT_EQ(DosErrorTableEntry(number), expected[number]) << "DOS error " << number;
+    EXPECT_EQ(Number(DosErrorTableEntry(DosErrorNumber{number})), expected[number])
+        << "DOS error " << number;
   }
   for (uint16_t number : {uint16_t{34}, uint16_t{86}, uint16_t{0xFFFF}}) {
-    EXPECT_EQ(DosErrorTableEntry(number), 127) << "DOS error " << number;
+    EXPECT_EQ(Number(DosErrorTableEntry(DosErrorNumber{number})), 127) << "DOS error " << number;
   }
 }
 
 TEST(DosErrorTableEntryTest, NamedNumbersGiveTheirCodes) {
-  EXPECT_EQ(DosErrorTableEntry(dos::kFileNotFound), 53);
-  EXPECT_EQ(DosErrorTableEntry(dos::kPathNotFound), 76);
-  EXPECT_EQ(DosErrorTableEntry(dos::kAccessDenied), 75);
-  EXPECT_EQ(DosErrorTableEntry(dos::kNotSameDevice), 74);
-  EXPECT_EQ(DosErrorTableEntry(dos::kNoMoreFiles), 53);
-  EXPECT_EQ(DosErrorTableEntry(dos::kBadName), 64);
-  EXPECT_EQ(DosErrorTableEntry(dos::kRenameTarget), 58);
-  EXPECT_EQ(DosErrorTableEntry(dos::kSharingViolation), 87);
+  EXPECT_EQ(Number(DosErrorTableEntry(dos::kFileNotFound)), 53);
+  EXPECT_EQ(Number(DosErrorTableEntry(dos::kPathNotFound)), 76);
+  EXPECT_EQ(Number(DosErrorTableEntry(dos::kAccessDenied)), 75);
+  EXPECT_EQ(Number(DosErrorTableEntry(dos::kNotSameDevice)), 74);
+  EXPECT_EQ(Number(DosErrorTableEntry(dos::kNoMoreFiles)), 53);
+  EXPECT_EQ(Number(DosErrorTableEntry(dos::kBadName)), 64);
+  EXPECT_EQ(Number(DosErrorTableEntry(dos::kRenameTarget)), 58);
+  EXPECT_EQ(Number(DosErrorTableEntry(dos::kSharingViolation)), 87);
 }
 
 TEST(DosErrorTextTest, GivesDosWordsOrTheNumber) {
   EXPECT_EQ(DosErrorText(dos::kAccessDenied), "Access denied");
   EXPECT_EQ(DosErrorText(dos::kSharingViolation), "Sharing violation");
   EXPECT_EQ(DosErrorText(dos::kDiskFull), "Disk full");
-  EXPECT_EQ(DosErrorText(200), "Error 200");
+  EXPECT_EQ(DosErrorText(DosErrorNumber{200}), "Error 200");
 }
 
 }  // namespace

@@ -36,7 +36,8 @@ bool MatchesPlainPattern(std::string_view pattern, std::string_view name) {
 
 }  // namespace
 
-uint16_t RenameDosName(FileSystem& files, std::string_view old_name, std::string_view new_name) {
+DosErrorNumber RenameDosName(FileSystem& files, std::string_view old_name,
+                             std::string_view new_name) {
   const ResolvedName from = ResolveDosName(files, old_name);
   if (from.status != NameStatus::kFound) {
     return from.status == NameStatus::kNew ? dos::kFileNotFound : dos::kPathNotFound;

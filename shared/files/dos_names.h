@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -29,9 +28,10 @@ struct ResolvedName {
 [[nodiscard]] ResolvedName ResolveDosName(FileSystem& files, std::string_view name);
 
 // Renames the file the DOS name `old_name` means to `new_name`, never over an existing file:
-// 0, or the DOS error number of the refusal (dos::kRenameTarget where the new name exists).
-[[nodiscard]] uint16_t RenameDosName(FileSystem& files, std::string_view old_name,
-                                     std::string_view new_name);
+// dos::kNone, or the DOS error number of the refusal (dos::kRenameTarget where the new name
+// exists).
+[[nodiscard]] DosErrorNumber RenameDosName(FileSystem& files, std::string_view old_name,
+                                           std::string_view new_name);
 
 // True when two names are equal without regard to ASCII case.
 [[nodiscard]] bool EqualIgnoringCase(std::string_view a, std::string_view b);

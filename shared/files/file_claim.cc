@@ -13,7 +13,8 @@ FileClaim FileClaim::Take(FileSystem& files, std::string_view name, LockWait wai
   // file is mostly missing.
   const SysResult<int> claimed = files.ClaimFile(std::string(name), wait);
   // A file made when missing is not found only when its directory is missing.
-  const uint16_t error = claimed.error == dos::kFileNotFound ? dos::kPathNotFound : claimed.error;
+  const DosErrorNumber error =
+      claimed.error == dos::kFileNotFound ? dos::kPathNotFound : claimed.error;
   return FileClaim(&files, claimed.ok() ? claimed.value : -1, error);
 }
 

@@ -34,19 +34,19 @@ class FileClaim {
   // True while the claim is held.
   [[nodiscard]] bool Held() const { return lock_ >= 0; }
   // The DOS error number that refused the claim: kSharingViolation while another holds it.
-  [[nodiscard]] uint16_t Error() const { return error_; }
+  [[nodiscard]] DosErrorNumber Error() const { return error_; }
   // The claim's handle (ReplacementPaths::copy_claim), -1 when not held.
   [[nodiscard]] int Handle() const { return lock_; }
   // Releases the claim before the object goes.
   void Release();
 
  private:
-  FileClaim(FileSystem* files, int lock, uint16_t error)
+  FileClaim(FileSystem* files, int lock, DosErrorNumber error)
       : files_(files), lock_(lock), error_(error) {}
 
   FileSystem* files_ = nullptr;
   int lock_ = -1;
-  uint16_t error_ = 0;
+  DosErrorNumber error_ = DosErrorNumber::kNone;
 };
 
 }  // namespace board

@@ -29,8 +29,8 @@ FileHelpers::FileHelpers(FileSystem& files) : files_(files) {}
 
 int FileHelpers::FileExists(std::string_view name) {
   const HelperCall frame(files_);
-  dos_error_ = 0;
-  error_number_ = 0;
+  dos_error_ = DosTableCode::kNone;
+  error_number_ = dos::kNone;
   if (!NameIsValid(name)) return 0;
   const size_t name_start = FileNameStart(name);
   if (!HasWildcard(name.substr(name_start))) return NamedFileExists(name);
@@ -81,23 +81,27 @@ int FileHelpers::MatchingFileExists(std::string_view name, size_t name_start) {
 
 void FileHelpers::DeleteFile(std::string_view name) {
   const HelperCall frame(files_);
-  dos_error_ = 0;
-  error_number_ = 0;
+  dos_error_ = DosTableCode::kNone;
+  error_number_ = dos::kNone;
   if (!NameIsValid(name)) return;
   const ResolvedName resolved = ResolveDosName(files_, name);
   if (resolved.status != NameStatus::kFound) {
     Fail(resolved.status == NameStatus::kNew ? dos::kFileNotFound : dos::kPathNotFound);
     return;
   }
-  if (const uint16_t error = files_.Unlink(resolved.path)) Fail(error);
+  if (const DosErrorNumber error = files_.Unlink(resolved.path); error != dos::kNone) {
+    Fail(error);
+  }
 }
 
 void FileHelpers::RenameFile(std::string_view old_name, std::string_view new_name) {
   const HelperCall frame(files_);
-  dos_error_ = 0;
-  error_number_ = 0;
+  dos_error_ = DosTableCode::kNone;
+  error_number_ = dos::kNone;
   if (!NameIsValid(old_name) || !NameIsValid(new_name)) return;
-  if (const uint16_t error = RenameDosName(files_, old_name, new_name)) Fail(error);
+  if (const DosErrorNumber error = RenameDosName(files_, old_name, new_name); error != dos::kNone) {
+    Fail(error);
+  }
 }
 
 bool FileHelpers::NameIsValid(std::string_view name) {
@@ -108,13 +112,13 @@ bool FileHelpers::NameIsValid(std::string_view name) {
   return true;
 }
 
-void FileHelpers::Fail(uint16_t dos_error_number) {
+void FileHelpers::Fail(DosErrorNumber dos_error_number) {
   error_number_ = dos_error_number;
   dos_error_ = DosErrorTableEntry(dos_error_number);
 }
 
 bool FileHelpers::LookFailed() const {
-  return error_number_ != 0 && error_number_ != dos::kFileNotFound &&
+  return error_number_ != dos::kNone && error_number_ != dos::kFileNotFound &&
          error_number_ != dos::kPathNotFound;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "files/dos_errors.h"
 #include "files/file_system.h"
 
 namespace board {
@@ -23,11 +24,11 @@ class FileHelpers {
   void RenameFile(std::string_view old_name, std::string_view new_name);
   // -1 when the last helper call failed, else 0.
   // Stays with RenameFile: the cleaner's steps test it after each rename.
-  [[nodiscard]] int DosErrorFlag() const { return dos_error_ != 0 ? -1 : 0; }
-  // The code of the last helper call, 0 for success.
-  [[nodiscard]] uint16_t DosError() const { return dos_error_; }
-  // The DOS error number behind DosError(), 0 for success.
-  [[nodiscard]] uint16_t ErrorNumber() const { return error_number_; }
+  [[nodiscard]] int DosErrorFlag() const { return dos_error_ != DosTableCode::kNone ? -1 : 0; }
+  // The code of the last helper call, kNone (0) for success.
+  [[nodiscard]] DosTableCode DosError() const { return dos_error_; }
+  // The DOS error number behind DosError(), kNone for success.
+  [[nodiscard]] DosErrorNumber ErrorNumber() const { return error_number_; }
   // Whether the last helper call failed for another reason than a missing file or directory:
   // a look that could not be made says nothing about whether the file is there.
   [[nodiscard]] bool LookFailed() const;
@@ -36,11 +37,11 @@ class FileHelpers {
   int NamedFileExists(std::string_view name);
   int MatchingFileExists(std::string_view name, size_t name_start);
   bool NameIsValid(std::string_view name);
-  void Fail(uint16_t dos_error_number);
+  void Fail(DosErrorNumber dos_error_number);
 
   FileSystem& files_;
-  uint16_t dos_error_ = 0;
-  uint16_t error_number_ = 0;
+  DosTableCode dos_error_ = DosTableCode::kNone;
+  DosErrorNumber error_number_ = DosErrorNumber::kNone;
 };
 
 }  // namespace board

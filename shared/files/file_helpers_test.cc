@@ -87,7 +87,7 @@ TEST_F(FileHelpersTest, FileExistsFindsFilesOnly) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(helpers_.FileExists(c.name), c.result) << c.name;
-    EXPECT_EQ(helpers_.DosError(), c.dos_error) << c.name;
+    EXPECT_EQ(Number(helpers_.DosError()), c.dos_error) << c.name;
     EXPECT_EQ(helpers_.DosErrorFlag(), c.dos_error != 0 ? -1 : 0) << c.name;
   }
   const std::string absolute = directory_ + "/FOLDER/*.txt";
@@ -95,7 +95,7 @@ TEST_F(FileHelpersTest, FileExistsFindsFilesOnly) {
 
   files_.FailCall(Operation::kListDirectory, 1, dos::kDataError);
   EXPECT_EQ(helpers_.FileExists("DIR*"), 0);
-  EXPECT_EQ(helpers_.DosError(), 62);
+  EXPECT_EQ(Number(helpers_.DosError()), 62);
 }
 
 TEST_F(FileHelpersTest, BadNamesFailBeforeAnySystemCall) {
@@ -104,20 +104,20 @@ TEST_F(FileHelpersTest, BadNamesFailBeforeAnySystemCall) {
   WriteAll("UPDESC", "x");
   for (const std::string& name : {std::string(), too_long, with_nul}) {
     EXPECT_EQ(helpers_.FileExists(name), 0);
-    EXPECT_EQ(helpers_.DosError(), 64);
+    EXPECT_EQ(Number(helpers_.DosError()), 64);
     helpers_.DeleteFile(name);
-    EXPECT_EQ(helpers_.DosError(), 64);
+    EXPECT_EQ(Number(helpers_.DosError()), 64);
     helpers_.RenameFile(name, "new");
-    EXPECT_EQ(helpers_.DosError(), 64);
+    EXPECT_EQ(Number(helpers_.DosError()), 64);
     helpers_.RenameFile("UPDESC", name);
-    EXPECT_EQ(helpers_.DosError(), 64);
+    EXPECT_EQ(Number(helpers_.DosError()), 64);
   }
   EXPECT_EQ(SystemCalls(), 0);
   EXPECT_TRUE(fs::exists("UPDESC"));
 
   // The longest name the platform takes is still asked about.
   EXPECT_EQ(helpers_.FileExists(std::string(MaxPathLength(), 'n')), 0);
-  EXPECT_NE(helpers_.DosError(), 64);
+  EXPECT_NE(Number(helpers_.DosError()), 64);
 }
 
 TEST_F(FileHelpersTest, DeleteFileRemovesOneFile) {
@@ -126,16 +126,16 @@ TEST_F(FileHelpersTest, DeleteFileRemovesOneFile) {
     const char* name;
     const char* deleted;  // the file that must be gone afterwards, or nullptr
     Operation failing;
-    uint16_t error;
+    DosErrorNumber error;
     uint16_t dos_error;
   } cases[] = {
-      {"victim", "victim", Operation::kUnlink, 0, 0},
-      {"VICTIM", "victim", Operation::kUnlink, 0, 0},
-      {"UPDESC.", "UPDESC", Operation::kUnlink, 0, 0},
-      {"link", "link", Operation::kUnlink, 0, 0},
-      {"missing", nullptr, Operation::kUnlink, 0, 53},
-      {"nodir/victim", nullptr, Operation::kUnlink, 0, 76},
-      {"subdir", nullptr, Operation::kUnlink, 0, 75},
+      {"victim", "victim", Operation::kUnlink, dos::kNone, 0},
+      {"VICTIM", "victim", Operation::kUnlink, dos::kNone, 0},
+      {"UPDESC.", "UPDESC", Operation::kUnlink, dos::kNone, 0},
+      {"link", "link", Operation::kUnlink, dos::kNone, 0},
+      {"missing", nullptr, Operation::kUnlink, dos::kNone, 53},
+      {"nodir/victim", nullptr, Operation::kUnlink, dos::kNone, 76},
+      {"subdir", nullptr, Operation::kUnlink, dos::kNone, 75},
       {"victim", nullptr, Operation::kUnlink, dos::kAccessDenied, 75},
       {"victim", nullptr, Operation::kUnlink, dos::kSharingViolation, 87},
   };
@@ -145,9 +145,9 @@ TEST_F(FileHelpersTest, DeleteFileRemovesOneFile) {
     WriteAll("UPDESC", "u");
     fs::remove("link");
     fs::create_symlink("victim", "link");
-    if (c.error != 0) files_.FailCall(c.failing, 1, c.error);
+    if (c.error != dos::kNone) files_.FailCall(c.failing, 1, c.error);
     helpers_.DeleteFile(c.name);
-    EXPECT_EQ(helpers_.DosError(), c.dos_error) << c.name;
+    EXPECT_EQ(Number(helpers_.DosError()), c.dos_error) << c.name;
     EXPECT_EQ(helpers_.DosErrorFlag(), c.dos_error != 0 ? -1 : 0) << c.name;
     for (const char* file : {"victim", "UPDESC", "link"}) {
       const bool should_be_gone = c.deleted != nullptr && std::string(c.deleted) == file;
@@ -163,14 +163,14 @@ TEST_F(FileHelpersTest, RenameFileNeverReplaces) {
     const char* name;
     const char* old_name;
     const char* new_name;
-    uint16_t error;  // injected into the rename
+    DosErrorNumber error;  // injected into the rename
     uint16_t dos_error;
   } cases[] = {
-      {"onto an existing name", "DIR15", "DIR15.BAK", 0, 58},
-      {"onto an existing name in another case", "DIR15", "dir15.bak", 0, 58},
-      {"a missing old name", "DIR16", "DIR16.BAK", 0, 53},
-      {"a missing directory in the old name", "nodir/DIR15", "DIR16", 0, 76},
-      {"a missing directory in the new name", "DIR15", "nodir/DIR15", 0, 76},
+      {"onto an existing name", "DIR15", "DIR15.BAK", dos::kNone, 58},
+      {"onto an existing name in another case", "DIR15", "dir15.bak", dos::kNone, 58},
+      {"a missing old name", "DIR16", "DIR16.BAK", dos::kNone, 53},
+      {"a missing directory in the old name", "nodir/DIR15", "DIR16", dos::kNone, 76},
+      {"a missing directory in the new name", "DIR15", "nodir/DIR15", dos::kNone, 76},
       {"another device", "DIR15", "DIR16", dos::kNotSameDevice, 74},
       {"a new name made meanwhile", "DIR15", "DIR16", dos::kRenameTarget, 58},
       {"access denied", "DIR15", "DIR16", dos::kAccessDenied, 75},
@@ -179,9 +179,9 @@ TEST_F(FileHelpersTest, RenameFileNeverReplaces) {
   for (const auto& c : cases) {
     WriteAll("DIR15", "listing");
     WriteAll("DIR15.BAK", "backup");
-    if (c.error != 0) files_.FailCall(Operation::kRename, 1, c.error);
+    if (c.error != dos::kNone) files_.FailCall(Operation::kRename, 1, c.error);
     helpers_.RenameFile(c.old_name, c.new_name);
-    EXPECT_EQ(helpers_.DosError(), c.dos_error) << c.name;
+    EXPECT_EQ(Number(helpers_.DosError()), c.dos_error) << c.name;
     EXPECT_EQ(helpers_.DosErrorFlag(), -1) << c.name;
     EXPECT_EQ(ReadAll("DIR15"), "listing") << c.name;
     EXPECT_EQ(ReadAll("DIR15.BAK"), "backup") << c.name;
@@ -189,7 +189,7 @@ TEST_F(FileHelpersTest, RenameFileNeverReplaces) {
   }
   // Every call starts with a clear DosError.
   helpers_.RenameFile("dir15", "sub/Dir15.Old");
-  EXPECT_EQ(helpers_.DosError(), 0);
+  EXPECT_EQ(Number(helpers_.DosError()), 0);
   EXPECT_EQ(helpers_.DosErrorFlag(), 0);
   EXPECT_EQ(ReadAll("Sub/Dir15.Old"), "listing");
   EXPECT_FALSE(fs::exists("DIR15"));

@@ -6,14 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "files/dos_errors.h"
+
 namespace board {
 
-// A file operation's result: a value, or the DOS error number that refused it (0 for none).
+// A file operation's result: a value, or the DOS error number that refused it (kNone for
+// none).
 template <typename T>
 struct SysResult {
   T value{};
-  uint16_t error = 0;
-  [[nodiscard]] bool ok() const { return error == 0; }
+  DosErrorNumber error = DosErrorNumber::kNone;
+  [[nodiscard]] bool ok() const { return error == DosErrorNumber::kNone; }
 };
 
 // What kind of thing a directory entry is.
@@ -106,7 +109,7 @@ enum class HoldersSeen {
 // The end of one replacement attempt.
 struct AttemptResult {
   AttemptOutcome outcome = AttemptOutcome::kReplaced;
-  uint16_t error = 0;  // the DOS error number of the step that failed
+  DosErrorNumber error = DosErrorNumber::kNone;  // the DOS error number of the step that failed
   HoldersSeen holders = HoldersSeen::kAll;
 };
 
@@ -120,12 +123,12 @@ enum class TemporaryEnd {
 // The end of a replacement by a temporary file.
 struct TemporaryResult {
   TemporaryEnd end = TemporaryEnd::kReplaced;
-  uint16_t error = 0;  // the DOS error number of the step that failed
+  DosErrorNumber error = DosErrorNumber::kNone;  // the DOS error number of the step that failed
 };
 
 // The file operations of the layer, behind one seam so that tests can stand in for the disk
 // or make a chosen call fail, and each platform implements them its own way (see
-// platform/README.md). Every error is a DOS error number; 0 means success.
+// platform/README.md). Every error is a DOS error number; kNone means success.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -145,18 +148,18 @@ class FileSystem {
   }
   // Copies up to `size` bytes of file `from` from `offset` on to file `to` at its position,
   // inside the system, without moving `from`'s position; may copy fewer, 0 at `from`'s end.
-  // kInvalidFunction (1) where the system copies no bytes between these files: the caller
+  // kInvalidFunction where the system copies no bytes between these files: the caller
   // copies them itself.
   virtual SysResult<size_t> CopyRange(int from, int64_t offset, int to, size_t size) {
     (void)from, (void)offset, (void)to, (void)size;
-    return {0, 1};
+    return {0, DosErrorNumber::kInvalidFunction};
   }
   // Moves the file position; returns the new position.
   virtual SysResult<int64_t> Seek(int handle, int64_t offset, SeekFrom from) = 0;
   // Closes a handle; it is released even when an error is reported.
-  virtual uint16_t Close(int handle) = 0;
+  virtual DosErrorNumber Close(int handle) = 0;
   // Flushes a file's data to the disk.
-  virtual uint16_t Sync(int handle) = 0;
+  virtual DosErrorNumber Sync(int handle) = 0;
   // Status of an open file.
   virtual SysResult<FileStatus> StatusOf(int handle) = 0;
   // Status of a named file.
@@ -167,9 +170,10 @@ class FileSystem {
     return Status(path, links);
   }
   // Removes a file (never a directory).
-  virtual uint16_t Unlink(const std::string& path) = 0;
+  virtual DosErrorNumber Unlink(const std::string& path) = 0;
   // Renames a file; kNoReplace answers kRenameTarget when the new name exists.
-  virtual uint16_t Rename(const std::string& from, const std::string& to, RenameMode mode) = 0;
+  virtual DosErrorNumber Rename(const std::string& from, const std::string& to,
+                                RenameMode mode) = 0;
   // The names in a directory, without "." and "..".
   virtual SysResult<std::vector<std::string>> ListDirectory(const std::string& path) = 0;
   // The full path that names the same file, through any links.
@@ -179,7 +183,7 @@ class FileSystem {
   // directory's order; none when nothing matches. A name without wildcards comes back as it
   // is, and so does every name where the shell expands wildcards before the program starts.
   virtual SysResult<std::vector<std::string>> ExpandWildcards(const std::string& name) {
-    return {{name}, 0};
+    return {{name}, DosErrorNumber::kNone};
   }
 
   // Puts a complete, flushed temporary file in the place of `target` in one step: the
@@ -225,12 +229,12 @@ class OpenHandle {
     if (handle_ >= 0) (void)files_.Close(handle_);
   }
   [[nodiscard]] int handle() const { return handle_; }
-  [[nodiscard]] uint16_t error() const { return error_; }
+  [[nodiscard]] DosErrorNumber error() const { return error_; }
 
  private:
   FileSystem& files_;
   int handle_;
-  uint16_t error_;
+  DosErrorNumber error_;
 };
 
 // The file system of the machine the program runs on.

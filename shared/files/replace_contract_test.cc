@@ -167,7 +167,7 @@ TEST_P(ReplaceContractTest, AnswersAndLeavesTheFilesAsPromised) {
     if (paths.copy_claim >= 0) files.ReleaseClaim(paths.copy_claim);
     EXPECT_EQ(result.outcome, c.outcome) << c.name;
     if (c.error) {
-      EXPECT_NE(result.error, 0) << c.name;
+      EXPECT_NE(result.error, dos::kNone) << c.name;
     }
     EXPECT_EQ(ReadAll(paths_.listing), c.listing) << c.name;
     EXPECT_EQ(ReadAll(paths_.backup), c.backup) << c.name;
@@ -233,13 +233,13 @@ TEST_P(ReplaceContractTest, ClaimFileLocksAWorkingFileWithoutReachingAnotherFile
     const SysResult<int> claim = files.ClaimFile(name, LockWait::kNoWait);
     switch (c.claimed) {
       case Claimed::kHeld:
-        EXPECT_TRUE(claim.ok()) << c.name << ": error " << claim.error;
+        EXPECT_TRUE(claim.ok()) << c.name << ": error " << Number(claim.error);
         break;
       case Claimed::kInUse:
         EXPECT_EQ(claim.error, dos::kSharingViolation) << c.name;
         break;
       case Claimed::kRefused:
-        EXPECT_NE(claim.error, 0) << c.name;
+        EXPECT_NE(Number(claim.error), 0) << c.name;
         EXPECT_NE(claim.error, dos::kSharingViolation) << c.name;
         break;
     }

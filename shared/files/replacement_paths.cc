@@ -19,7 +19,7 @@ SysResult<ReplacementPaths> ReplacementPathsFor(FileSystem& files, std::string_v
   paths.listing = real.value;
   paths.copy = ResolveDosName(files, real.value + std::string(copy_suffix)).path;
   paths.backup = ResolveDosName(files, real.value + std::string(backup_suffix)).path;
-  return {std::move(paths), 0};
+  return {std::move(paths), dos::kNone};
 }
 
 }  // namespace board

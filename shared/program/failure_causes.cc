@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "program/failure_causes.h"
 
-#include "files/dos_errors.h"
 #include "files/platform_sizes.h"
 
 namespace board {
 
-std::string_view FailureCause(uint16_t code) {
-  switch (code) {
+std::string_view FailureCause(FailureCode code) {
+  if (code == err::kDiskFull) return "Disk Full";
+  switch (code.dos_number()) {
     case dos::kTooManyOpenFiles:
       return "Too Many Open Files";
     case dos::kBadName:  // a name that is not empty is refused for its length
@@ -15,7 +15,6 @@ std::string_view FailureCause(uint16_t code) {
     case kOutOfMemory:
       return "Out of Memory";
     case dos::kDiskFull:
-    case err::kDiskFull:
       return "Disk Full";
     case dos::kNotDosName:
       return "Not a DOS Name";
@@ -24,12 +23,14 @@ std::string_view FailureCause(uint16_t code) {
   }
 }
 
-std::string FailureReason(uint16_t dos_error) {
+std::string FailureReason(FailureCode code) {
   // Only a log line words the reason: where none is written, the words are left out.
   if (!PlatformWritesLogLines()) return {};
+  if (code == err::kDiskFull) code = FailureCode(dos::kDiskFull);
+  // The other channel error codes in DOS's words for the DOS error number of their number.
+  if (code.is_channel_error()) return DosErrorText(DosErrorNumber{code.number()});
+  const DosErrorNumber dos_error = code.dos_number();
   switch (dos_error) {
-    case err::kDiskFull:
-      return FailureReason(dos::kDiskFull);
     case kOutOfMemory:  // a failed allocation, which no host call reported
       return "Out of memory";
     case dos::kNotDosName:
@@ -43,11 +44,11 @@ std::string FailureReason(uint16_t dos_error) {
   return reason.empty() ? DosErrorText(dos_error) : reason;
 }
 
-uint16_t NamedCauseOfHelperError(uint16_t dos_error_code) {
-  for (const uint16_t code : {dos::kTooManyOpenFiles, dos::kBadName}) {
-    if (dos_error_code == DosErrorTableEntry(code)) return code;
+DosErrorNumber NamedCauseOfHelperError(DosTableCode dos_error_code) {
+  for (const DosErrorNumber number : {dos::kTooManyOpenFiles, dos::kBadName}) {
+    if (dos_error_code == DosErrorTableEntry(number)) return number;
   }
-  return 0;
+  return dos::kNone;
 }
 
 }  // namespace board

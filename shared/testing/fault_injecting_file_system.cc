@@ -11,7 +11,7 @@ namespace board {
 
 FaultInjectingFileSystem::FaultInjectingFileSystem(FileSystem& inner) : inner_(inner) {}
 
-void FaultInjectingFileSystem::FailCall(Operation operation, int nth, uint16_t error) {
+void FaultInjectingFileSystem::FailCall(Operation operation, int nth, DosErrorNumber error) {
   faults_.push_back({operation, Calls(operation) + nth, error});
 }
 
@@ -31,97 +31,103 @@ void FaultInjectingFileSystem::BeforeEachCall(std::function<void(Operation)> hoo
   hook_ = std::move(hook);
 }
 
-uint16_t FaultInjectingFileSystem::Count(Operation operation) {
+DosErrorNumber FaultInjectingFileSystem::Count(Operation operation) {
   if (hook_) hook_(operation);
   const int call = ++calls_[static_cast<size_t>(operation)];
   for (const Fault& fault : faults_) {
     if (fault.operation == operation && fault.call == call) return fault.error;
   }
-  return 0;
+  return dos::kNone;
 }
 
 SysResult<int> FaultInjectingFileSystem::Open(const std::string& path, Access access,
                                               Sharing sharing, Creation creation) {
   last_sharing_ = sharing;
-  if (const uint16_t error = Count(Operation::kOpen)) return {-1, error};
+  if (const DosErrorNumber error = Count(Operation::kOpen); error != dos::kNone) return {-1, error};
   return inner_.Open(path, access, sharing, creation);
 }
 
 SysResult<size_t> FaultInjectingFileSystem::Read(int handle, void* buffer, size_t size) {
-  if (const uint16_t error = Count(Operation::kRead)) return {0, error};
+  if (const DosErrorNumber error = Count(Operation::kRead); error != dos::kNone) return {0, error};
   return inner_.Read(handle, buffer, size);
 }
 
 SysResult<size_t> FaultInjectingFileSystem::Write(int handle, const void* buffer, size_t size) {
-  if (const uint16_t error = Count(Operation::kWrite)) return {0, error};
+  if (const DosErrorNumber error = Count(Operation::kWrite); error != dos::kNone) return {0, error};
   const int call = Calls(Operation::kWrite);
   const auto cut =
       std::find_if(cuts_.begin(), cuts_.end(), [&](const Cut& c) { return c.call == call; });
   if (cut != cuts_.end()) size = std::min(size, cut->bytes_accepted);
   if (std::find(lost_writes_.begin(), lost_writes_.end(), call) != lost_writes_.end()) {
-    return {size, 0};
+    return {size, dos::kNone};
   }
   return inner_.Write(handle, buffer, size);
 }
 
 SysResult<int64_t> FaultInjectingFileSystem::Seek(int handle, int64_t offset, SeekFrom from) {
-  if (const uint16_t error = Count(Operation::kSeek)) return {-1, error};
+  if (const DosErrorNumber error = Count(Operation::kSeek); error != dos::kNone) return {-1, error};
   return inner_.Seek(handle, offset, from);
 }
 
-uint16_t FaultInjectingFileSystem::Close(int handle) {
-  const uint16_t error = Count(Operation::kClose);
-  const uint16_t closed = inner_.Close(handle);
-  return error != 0 ? error : closed;
+DosErrorNumber FaultInjectingFileSystem::Close(int handle) {
+  const DosErrorNumber error = Count(Operation::kClose);
+  const DosErrorNumber closed = inner_.Close(handle);
+  return error != dos::kNone ? error : closed;
 }
 
-uint16_t FaultInjectingFileSystem::Sync(int handle) {
-  if (const uint16_t error = Count(Operation::kSync)) return error;
+DosErrorNumber FaultInjectingFileSystem::Sync(int handle) {
+  if (const DosErrorNumber error = Count(Operation::kSync); error != dos::kNone) return error;
   return inner_.Sync(handle);
 }
 
 SysResult<FileStatus> FaultInjectingFileSystem::StatusOf(int handle) {
-  if (const uint16_t error = Count(Operation::kStatusOf)) return {{}, error};
+  if (const DosErrorNumber error = Count(Operation::kStatusOf); error != dos::kNone)
+    return {{}, error};
   return inner_.StatusOf(handle);
 }
 
 SysResult<FileStatus> FaultInjectingFileSystem::Status(const std::string& path,
                                                        LinkHandling links) {
-  if (const uint16_t error = Count(Operation::kStatus)) return {{}, error};
+  if (const DosErrorNumber error = Count(Operation::kStatus); error != dos::kNone)
+    return {{}, error};
   return inner_.Status(path, links);
 }
 
 SysResult<FileStatus> FaultInjectingFileSystem::StatusForKind(const std::string& path,
                                                               LinkHandling links) {
-  if (const uint16_t error = Count(Operation::kStatus)) return {{}, error};
+  if (const DosErrorNumber error = Count(Operation::kStatus); error != dos::kNone)
+    return {{}, error};
   return inner_.StatusForKind(path, links);
 }
 
-uint16_t FaultInjectingFileSystem::Unlink(const std::string& path) {
-  if (const uint16_t error = Count(Operation::kUnlink)) return error;
+DosErrorNumber FaultInjectingFileSystem::Unlink(const std::string& path) {
+  if (const DosErrorNumber error = Count(Operation::kUnlink); error != dos::kNone) return error;
   return inner_.Unlink(path);
 }
 
-uint16_t FaultInjectingFileSystem::Rename(const std::string& from, const std::string& to,
-                                          RenameMode mode) {
-  if (const uint16_t error = Count(Operation::kRename)) return error;
+DosErrorNumber FaultInjectingFileSystem::Rename(const std::string& from, const std::string& to,
+                                                RenameMode mode) {
+  if (const DosErrorNumber error = Count(Operation::kRename); error != dos::kNone) return error;
   return inner_.Rename(from, to, mode);
 }
 
 SysResult<std::vector<std::string>> FaultInjectingFileSystem::ListDirectory(
     const std::string& path) {
-  if (const uint16_t error = Count(Operation::kListDirectory)) return {{}, error};
+  if (const DosErrorNumber error = Count(Operation::kListDirectory); error != dos::kNone)
+    return {{}, error};
   return inner_.ListDirectory(path);
 }
 
 SysResult<std::string> FaultInjectingFileSystem::RealPath(const std::string& path) {
-  if (const uint16_t error = Count(Operation::kRealPath)) return {{}, error};
+  if (const DosErrorNumber error = Count(Operation::kRealPath); error != dos::kNone)
+    return {{}, error};
   return inner_.RealPath(path);
 }
 
 SysResult<std::vector<std::string>> FaultInjectingFileSystem::ExpandWildcards(
     const std::string& name) {
-  if (const uint16_t error = Count(Operation::kExpandWildcards)) return {{}, error};
+  if (const DosErrorNumber error = Count(Operation::kExpandWildcards); error != dos::kNone)
+    return {{}, error};
   const size_t name_start = FileNameStart(name);
   const std::string_view pattern = std::string_view(name).substr(name_start);
   if (!expands_wildcards_ || !HasWildcard(pattern)) return inner_.ExpandWildcards(name);
@@ -136,12 +142,12 @@ SysResult<std::vector<std::string>> FaultInjectingFileSystem::ExpandWildcards(
       names.push_back(path);
     }
   }
-  return {std::move(names), 0};
+  return {std::move(names), dos::kNone};
 }
 
 TemporaryResult FaultInjectingFileSystem::ReplaceByTemporary(const std::string& temporary,
                                                              const std::string& target) {
-  if (const uint16_t error = Count(Operation::kReplaceByTemporary)) {
+  if (const DosErrorNumber error = Count(Operation::kReplaceByTemporary); error != dos::kNone) {
     return {TemporaryEnd::kRenameRefused, error};
   }
   return inner_.ReplaceByTemporary(temporary, target);
@@ -149,20 +155,21 @@ TemporaryResult FaultInjectingFileSystem::ReplaceByTemporary(const std::string& 
 
 AttemptResult FaultInjectingFileSystem::AttemptReplacement(const ReplacementPaths& paths,
                                                            const FileIdentity& scanned) {
-  if (const uint16_t error = Count(Operation::kAttemptReplacement)) {
+  if (const DosErrorNumber error = Count(Operation::kAttemptReplacement); error != dos::kNone) {
     return {AttemptOutcome::kReplaceFailed, error};
   }
   const int call = Calls(Operation::kAttemptReplacement);
   const auto answer = std::find_if(answers_.begin(), answers_.end(),
                                    [&](const Answer& a) { return a.call == call; });
-  if (answer != answers_.end()) return {answer->outcome, 0};
+  if (answer != answers_.end()) return {answer->outcome, dos::kNone};
   AttemptResult result = inner_.AttemptReplacement(paths, scanned);
   if (holders_ == HoldersSeen::kNotAll) result.holders = HoldersSeen::kNotAll;
   return result;
 }
 
 SysResult<int> FaultInjectingFileSystem::ClaimFile(const std::string& path, LockWait wait) {
-  if (const uint16_t error = Count(Operation::kClaimFile)) return {-1, error};
+  if (const DosErrorNumber error = Count(Operation::kClaimFile); error != dos::kNone)
+    return {-1, error};
   return inner_.ClaimFile(path, wait);
 }
 

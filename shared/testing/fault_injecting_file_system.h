@@ -43,7 +43,7 @@ class FaultInjectingFileSystem : public FileSystem {
   // Makes the `nth` call of `operation` from now on (1 for the next one) fail with the DOS
   // error number `error` without reaching the inner file system. A failed Close still
   // closes the handle, as the platforms do.
-  void FailCall(Operation operation, int nth, uint16_t error);
+  void FailCall(Operation operation, int nth, DosErrorNumber error);
   // Makes the `nth` write from now on write at most `bytes_accepted` bytes.
   void ShortWrite(int nth, size_t bytes_accepted);
   // Makes the `nth` write from now on report every byte written and write none, as a DOS
@@ -71,14 +71,14 @@ class FaultInjectingFileSystem : public FileSystem {
   SysResult<size_t> Read(int handle, void* buffer, size_t size) override;
   SysResult<size_t> Write(int handle, const void* buffer, size_t size) override;
   SysResult<int64_t> Seek(int handle, int64_t offset, SeekFrom from) override;
-  uint16_t Close(int handle) override;
-  uint16_t Sync(int handle) override;
+  DosErrorNumber Close(int handle) override;
+  DosErrorNumber Sync(int handle) override;
   SysResult<FileStatus> StatusOf(int handle) override;
   SysResult<FileStatus> Status(const std::string& path, LinkHandling links) override;
   // Counted and failed as a Status call.
   SysResult<FileStatus> StatusForKind(const std::string& path, LinkHandling links) override;
-  uint16_t Unlink(const std::string& path) override;
-  uint16_t Rename(const std::string& from, const std::string& to, RenameMode mode) override;
+  DosErrorNumber Unlink(const std::string& path) override;
+  DosErrorNumber Rename(const std::string& from, const std::string& to, RenameMode mode) override;
   SysResult<std::vector<std::string>> ListDirectory(const std::string& path) override;
   SysResult<std::string> RealPath(const std::string& path) override;
   SysResult<std::vector<std::string>> ExpandWildcards(const std::string& name) override;
@@ -98,7 +98,7 @@ class FaultInjectingFileSystem : public FileSystem {
   struct Fault {
     Operation operation;
     int call;  // the absolute call number it fires on
-    uint16_t error;
+    DosErrorNumber error;
   };
   struct Cut {
     int call;
@@ -109,8 +109,8 @@ class FaultInjectingFileSystem : public FileSystem {
     AttemptOutcome outcome;
   };
 
-  // Counts a call and returns the error to fail it with, or 0 to pass it on.
-  uint16_t Count(Operation operation);
+  // Counts a call and returns the error to fail it with, or kNone to pass it on.
+  DosErrorNumber Count(Operation operation);
 
   FileSystem& inner_;
   std::array<int, kOperations> calls_{};

@@ -783,7 +783,7 @@ TEST_F(HeldListingTest, ASecondCleanerLeavesTheFirstOnesWorkAlone) {
   // This process is the first cleaner: it holds the claim on the copy and has written it.
   const std::string copy = listing_.string() + ".###";
   const SysResult<int> claim = RealFileSystem().ClaimFile(copy, LockWait::kNoWait);
-  ASSERT_TRUE(claim.ok()) << claim.error;
+  ASSERT_TRUE(claim.ok()) << Number(claim.error);
   WriteAll(copy, kCleanListing);
   std::string logged;
   EXPECT_EQ(RunWithoutConsole(ZENDUP_PATH, Quoted(kShortListing), logged), 75);

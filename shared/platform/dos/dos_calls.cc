@@ -8,9 +8,14 @@ namespace board::dos {
 
 namespace {
 
-DosAnswer Answer(bool carry, uint16_t ax) { return carry ? DosAnswer{0, ax} : DosAnswer{ax, 0}; }
+// What DOS answers in AX with the carry flag set: its error number.
+DosErrorNumber ErrorOf(bool carry, uint16_t ax) {
+  return carry ? DosErrorNumber{ax} : DosErrorNumber{};
+}
 
-uint16_t ErrorOf(bool carry, uint16_t ax) { return carry ? ax : uint16_t{0}; }
+DosAnswer Answer(bool carry, uint16_t ax) {
+  return carry ? DosAnswer{0, ErrorOf(carry, ax)} : DosAnswer{ax, {}};
+}
 
 // Functions that take a name in DS:DX and a word in CX and answer in AX.
 DosAnswer NameCall(uint16_t ax, const char* name, uint16_t cx) {
@@ -60,27 +65,27 @@ SeekAnswer SeekHandle(uint16_t handle, SeekOrigin origin, int32_t offset) {
                : "=@ccc"(carry), "+a"(ax), "+d"(dx)
                : "b"(handle), "c"(static_cast<uint16_t>(position >> 16))
                : "cc");
-  if (carry) return {0, ax};
-  return {(uint32_t{dx} << 16) | ax, 0};
+  if (carry) return {0, ErrorOf(carry, ax)};
+  return {(uint32_t{dx} << 16) | ax, {}};
 }
 
-uint16_t CloseHandle(uint16_t handle) {
+DosErrorNumber CloseHandle(uint16_t handle) {
   uint16_t ax = 0x3E00;
   bool carry;
   asm volatile("int $0x21" : "=@ccc"(carry), "+a"(ax) : "b"(handle) : "cc", "memory");
   return ErrorOf(carry, ax);
 }
 
-uint16_t CommitHandle(uint16_t handle) {
+DosErrorNumber CommitHandle(uint16_t handle) {
   uint16_t ax = 0x6800;
   bool carry;
   asm volatile("int $0x21" : "=@ccc"(carry), "+a"(ax) : "b"(handle) : "cc", "memory");
   return ErrorOf(carry, ax);
 }
 
-uint16_t DeleteName(const char* name) { return NameCall(0x4100, name, 0).error; }
+DosErrorNumber DeleteName(const char* name) { return NameCall(0x4100, name, 0).error; }
 
-uint16_t RenameName(const char* old_name, const char* new_name) {
+DosErrorNumber RenameName(const char* old_name, const char* new_name) {
   uint16_t ax = 0x5600;
   bool carry;
   // The new name goes in ES:DI; ES is the program's segment only for the call.
@@ -96,10 +101,10 @@ DosAnswer GetAttributes(const char* name) {
   uint16_t cx = 0;
   bool carry;
   asm volatile("int $0x21" : "=@ccc"(carry), "+a"(ax), "+c"(cx) : "d"(name) : "cc", "memory");
-  return carry ? DosAnswer{0, ax} : DosAnswer{cx, 0};
+  return carry ? DosAnswer{0, ErrorOf(carry, ax)} : DosAnswer{cx, {}};
 }
 
-uint16_t SetAttributes(const char* name, uint16_t attributes) {
+DosErrorNumber SetAttributes(const char* name, uint16_t attributes) {
   return NameCall(0x4301, name, attributes).error;
 }
 
@@ -107,11 +112,11 @@ void SetTransferArea(FindBuffer* buffer) {
   asm volatile("int $0x21" : : "a"(uint16_t{0x1A00}), "d"(buffer) : "memory");
 }
 
-uint16_t FindFirst(const char* pattern, uint16_t attribute_mask) {
+DosErrorNumber FindFirst(const char* pattern, uint16_t attribute_mask) {
   return NameCall(0x4E00, pattern, attribute_mask).error;
 }
 
-uint16_t FindNext() {
+DosErrorNumber FindNext() {
   uint16_t ax = 0x4F00;
   bool carry;
   asm volatile("int $0x21" : "=@ccc"(carry), "+a"(ax) : : "cc", "memory");
@@ -155,7 +160,7 @@ void SetVector(uint8_t interrupt, FarAddress handler) {
                : "memory");
 }
 
-uint16_t ResizeMemory(uint16_t segment, uint16_t paragraphs) {
+DosErrorNumber ResizeMemory(uint16_t segment, uint16_t paragraphs) {
   uint16_t ax = 0x4A00;
   uint16_t bx = paragraphs;
   bool carry;
@@ -173,7 +178,7 @@ int DirectConsoleInput() {
   return none ? -1 : (ax & 0xFF);
 }
 
-uint16_t LockRegion(uint16_t handle, uint32_t offset, uint32_t length) {
+DosErrorNumber LockRegion(uint16_t handle, uint32_t offset, uint32_t length) {
   uint16_t ax = 0x5C00;
   bool carry;
   asm volatile("int $0x21"
@@ -191,11 +196,11 @@ FileTimeAnswer ReadFileTime(uint16_t handle) {
   uint16_t dx;
   bool carry;
   asm volatile("int $0x21" : "=@ccc"(carry), "+a"(ax), "=c"(cx), "=d"(dx) : "b"(handle) : "cc");
-  if (carry) return {0, ax};
-  return {uint32_t{dx} << 16 | cx, 0};
+  if (carry) return {0, ErrorOf(carry, ax)};
+  return {uint32_t{dx} << 16 | cx, {}};
 }
 
-uint16_t FullName(const char* name, char* out) {
+DosErrorNumber FullName(const char* name, char* out) {
   uint16_t ax = 0x6000;
   bool carry;
   asm volatile("pushw %%es\n\tpushw %%ds\n\tpopw %%es\n\tint $0x21\n\tpopw %%es"

@@ -2,15 +2,21 @@
 #pragma once
 
 // The DOS services (INT 21h) the layer uses, one thin function each. Names are ASCIIZ texts
-// in the program's own segment; DOS error numbers come back as DOS gives them.
+// in the program's own segment; DOS error numbers come back as DOS gives them, typed.
 #include <cstdint>
+
+namespace board {
+// A DOS error number (dos_errors.h), declared here so that the start-up code, which has no
+// use for the names, needs nothing more.
+enum class DosErrorNumber : uint16_t;
+}  // namespace board
 
 namespace board::dos {
 
 // The answer of a DOS call: a value (a handle, a count, attributes) or a DOS error number.
 struct DosAnswer {
   uint16_t value;
-  uint16_t error;  // 0 when DOS reported success (carry clear)
+  DosErrorNumber error;  // kNone when DOS reported success (carry clear)
 };
 
 // A DOS version, as function 30h reports it.
@@ -36,13 +42,13 @@ struct ExtendedError {
 // A new file position, or a DOS error number.
 struct SeekAnswer {
   uint32_t position;
-  uint16_t error;
+  DosErrorNumber error;
 };
 
 // A file's last-written date and time as function 5700h gives them, or a DOS error number.
 struct FileTimeAnswer {
   uint32_t date_and_time;  // the date in the high word, the time in the low word
-  uint16_t error;
+  DosErrorNumber error;
 };
 
 // Where function 42h counts a seek from.
@@ -71,24 +77,24 @@ static_assert(sizeof(FindBuffer) == 43);
 [[nodiscard]] DosAnswer WriteHandle(uint16_t handle, const void* bytes, uint16_t count);
 // Moves the file position (42h).
 [[nodiscard]] SeekAnswer SeekHandle(uint16_t handle, SeekOrigin origin, int32_t offset);
-// Closes a handle (3Eh); the DOS error number, 0 on success.
-[[nodiscard]] uint16_t CloseHandle(uint16_t handle);
-// Writes DOS's buffers for the handle to the disk (68h, DOS 3.3); 0 on success.
-[[nodiscard]] uint16_t CommitHandle(uint16_t handle);
-// Deletes a file (41h); 0 on success.
-[[nodiscard]] uint16_t DeleteName(const char* name);
-// Renames or moves a file within a drive (56h); 0 on success.
-[[nodiscard]] uint16_t RenameName(const char* old_name, const char* new_name);
+// Closes a handle (3Eh); the DOS error number, kNone on success.
+[[nodiscard]] DosErrorNumber CloseHandle(uint16_t handle);
+// Writes DOS's buffers for the handle to the disk (68h, DOS 3.3); kNone on success.
+[[nodiscard]] DosErrorNumber CommitHandle(uint16_t handle);
+// Deletes a file (41h); kNone on success.
+[[nodiscard]] DosErrorNumber DeleteName(const char* name);
+// Renames or moves a file within a drive (56h); kNone on success.
+[[nodiscard]] DosErrorNumber RenameName(const char* old_name, const char* new_name);
 // The attributes of a file or directory (4300h).
 [[nodiscard]] DosAnswer GetAttributes(const char* name);
-// Sets the attributes of a file (4301h); 0 on success.
-[[nodiscard]] uint16_t SetAttributes(const char* name, uint16_t attributes);
+// Sets the attributes of a file (4301h); kNone on success.
+[[nodiscard]] DosErrorNumber SetAttributes(const char* name, uint16_t attributes);
 // Points DOS's disk transfer area at `buffer` (1Ah).
 void SetTransferArea(FindBuffer* buffer);
-// Finds the first name matching `pattern` (4Eh) into the transfer area; 0 when found.
-[[nodiscard]] uint16_t FindFirst(const char* pattern, uint16_t attribute_mask);
-// Finds the next match of the last FindFirst (4Fh); 0 when found, 18 when no more.
-[[nodiscard]] uint16_t FindNext();
+// Finds the first name matching `pattern` (4Eh) into the transfer area; kNone when found.
+[[nodiscard]] DosErrorNumber FindFirst(const char* pattern, uint16_t attribute_mask);
+// Finds the next match of the last FindFirst (4Fh); kNone when found, 18 when no more.
+[[nodiscard]] DosErrorNumber FindNext();
 // The DOS version (30h).
 [[nodiscard]] DosVersion ReadDosVersion();
 // The extended error of the last failed call (59h, DOS 3 and later).
@@ -97,18 +103,18 @@ void SetTransferArea(FindBuffer* buffer);
 [[nodiscard]] FarAddress GetVector(uint8_t interrupt);
 // Sets an interrupt vector (25h).
 void SetVector(uint8_t interrupt, FarAddress handler);
-// Resizes the memory block at `segment` to `paragraphs` (4Ah); 0 on success.
-[[nodiscard]] uint16_t ResizeMemory(uint16_t segment, uint16_t paragraphs);
+// Resizes the memory block at `segment` to `paragraphs` (4Ah); kNone on success.
+[[nodiscard]] DosErrorNumber ResizeMemory(uint16_t segment, uint16_t paragraphs);
 // A waiting console character without echo or Ctrl-C check (06h); -1 when none waits.
 [[nodiscard]] int DirectConsoleInput();
 // Locks `length` bytes of a file from `offset` for this process (5C00h, DOS 3 with SHARE);
 // error 33 while another process holds a lock on them, 1 without SHARE.
-[[nodiscard]] uint16_t LockRegion(uint16_t handle, uint32_t offset, uint32_t length);
+[[nodiscard]] DosErrorNumber LockRegion(uint16_t handle, uint32_t offset, uint32_t length);
 // The last-written date and time of an open file (5700h).
 [[nodiscard]] FileTimeAnswer ReadFileTime(uint16_t handle);
 // The full name DOS makes of `name` (60h): drive, path from the root, upper case, into `out`
-// (128 bytes); 0 on success.
-[[nodiscard]] uint16_t FullName(const char* name, char* out);
+// (128 bytes); kNone on success.
+[[nodiscard]] DosErrorNumber FullName(const char* name, char* out);
 // Whether a character waits on standard input: a key typed, or a redirected file not at its
 // end (4406h on handle 0; unlike 0Bh it does not check for Ctrl-C).
 [[nodiscard]] bool StandardInputWaiting();

@@ -47,7 +47,7 @@ uint8_t AccessCode(Access access) {
 // The name DOS makes of a path, for telling two spellings of one file apart.
 std::string FullNameOf(const std::string& path) {
   char full[128];
-  if (FullName(path.c_str(), full) != 0) return path;
+  if (FullName(path.c_str(), full) != kNone) return path;
   return std::string(full);
 }
 
@@ -71,11 +71,12 @@ FileIdentity IdentityOf(const std::string& path, const FindBuffer& found) {
 
 }  // namespace
 
-uint16_t CriticalErrorNumber(uint8_t code, uint16_t extended_error) {
-  if (extended_error == kSharingViolation) return 31;
-  if (extended_error == kLockViolation) return 30;
+DosErrorNumber CriticalErrorNumber(uint8_t code, uint16_t extended_error) {
+  const DosErrorNumber extended{extended_error};
+  if (extended == kSharingViolation) return DosErrorNumber{31};
+  if (extended == kLockViolation) return DosErrorNumber{30};
   // DOS numbers a device fault 19 + its code; 19 and 20 are the layer's own numbers.
-  if (code >= 2 && code <= 10) return static_cast<uint16_t>(19 + code);
+  if (code >= 2 && code <= 10) return DosErrorNumber{static_cast<uint16_t>(19 + code)};
   return kDriveNotReady;
 }
 
@@ -88,35 +89,35 @@ SysResult<int> DosFileSystem::Open(const std::string& path, Access access, Shari
   }
   if (creation == Creation::kCreateNew) {
     // DOS 2 has no create-new call: a look first, then a plain create (one program runs).
-    if (version_.major < 3 && GetAttributes(path.c_str()).error == 0) {
+    if (version_.major < 3 && GetAttributes(path.c_str()).error == kNone) {
       return {-1, kFileExists};
     }
     const DosAnswer created = version_.major < 3 ? CreateHandle(path.c_str(), kArchiveAttribute)
                                                  : CreateNewHandle(path.c_str(), kArchiveAttribute);
-    if (created.error != 0) return {-1, created.error};
-    return {created.value, 0};
+    if (created.error != kNone) return {-1, created.error};
+    return {created.value, kNone};
   }
   // DOS 2 knows no sharing field, and runs one program at a time, so that no other holds the
   // file: the open goes without the request.
   const Sharing asked = version_.major < 3 ? Sharing::kCompatibility : sharing;
   const auto mode = static_cast<uint8_t>(static_cast<uint8_t>(asked) << 4 | AccessCode(access));
   DosAnswer opened = OpenHandle(path.c_str(), mode);
-  if (opened.error == 0 && creation == Creation::kEmptyExisting) {
+  if (opened.error == kNone && creation == Creation::kEmptyExisting) {
     // A write of no bytes cuts the file at the position: at its start, it empties it.
     const DosAnswer emptied = WriteHandle(opened.value, &mode, 0);
-    if (emptied.error != 0) {
+    if (emptied.error != kNone) {
       (void)CloseHandle(opened.value);
       return {-1, emptied.error};
     }
   }
   if (opened.error == kFileNotFound && creation == Creation::kCreateIfMissing) {
     const DosAnswer created = CreateHandle(path.c_str(), kArchiveAttribute);
-    if (created.error != 0) return {-1, created.error};
+    if (created.error != kNone) return {-1, created.error};
     (void)CloseHandle(created.value);
     opened = OpenHandle(path.c_str(), mode);
   }
-  if (opened.error != 0) return {-1, opened.error};
-  return {opened.value, 0};
+  if (opened.error != kNone) return {-1, opened.error};
+  return {opened.value, kNone};
 }
 
 SysResult<size_t> DosFileSystem::Read(int handle, void* buffer, size_t size) {
@@ -127,7 +128,7 @@ SysResult<size_t> DosFileSystem::Read(int handle, void* buffer, size_t size) {
 
 SysResult<size_t> DosFileSystem::Write(int handle, const void* buffer, size_t size) {
   // A write of 0 bytes would cut the file at its position.
-  if (size == 0) return {0, 0};
+  if (size == 0) return {0, kNone};
   const auto count = static_cast<uint16_t>(std::min(size, kLargestTransfer));
   const DosAnswer written = WriteHandle(static_cast<uint16_t>(handle), buffer, count);
   return {written.value, written.error};
@@ -142,10 +143,12 @@ SysResult<int64_t> DosFileSystem::Seek(int handle, int64_t offset, SeekFrom from
   return {int64_t{moved.position}, moved.error};
 }
 
-uint16_t DosFileSystem::Close(int handle) { return CloseHandle(static_cast<uint16_t>(handle)); }
+DosErrorNumber DosFileSystem::Close(int handle) {
+  return CloseHandle(static_cast<uint16_t>(handle));
+}
 
-uint16_t DosFileSystem::Sync(int handle) {
-  if (version_.major < 3 || (version_.major == 3 && version_.minor < 30)) return 0;
+DosErrorNumber DosFileSystem::Sync(int handle) {
+  if (version_.major < 3 || (version_.major == 3 && version_.minor < 30)) return kNone;
   return CommitHandle(static_cast<uint16_t>(handle));
 }
 
@@ -153,7 +156,7 @@ SysResult<FileStatus> DosFileSystem::StatusOf(int handle) {
   // DOS opens no directories, so an open handle is a file: its size and time from the handle.
   const auto dos_handle = static_cast<uint16_t>(handle);
   const SeekAnswer here = SeekHandle(dos_handle, SeekOrigin::kCurrent, 0);
-  if (here.error != 0) return {{}, here.error};
+  if (here.error != kNone) return {{}, here.error};
   const SeekAnswer end = SeekHandle(dos_handle, SeekOrigin::kEnd, 0);
   (void)SeekHandle(dos_handle, SeekOrigin::kStart, static_cast<int32_t>(here.position));
   const FileTimeAnswer time = ReadFileTime(dos_handle);
@@ -161,41 +164,44 @@ SysResult<FileStatus> DosFileSystem::StatusOf(int handle) {
   status.kind = FileKind::kRegular;
   status.identity.size = end.position;
   status.identity.modified_ns = time.date_and_time;
-  return {status, end.error != 0 ? end.error : time.error};
+  return {status, end.error != kNone ? end.error : time.error};
 }
 
 SysResult<FileStatus> DosFileSystem::Status(const std::string& path, LinkHandling /*links*/) {
   // Find-first finds no entry for a root or the current directory: they are there.
-  if (NamesRootOrCurrent(path)) return {{FileKind::kDirectory, {}}, 0};
+  if (NamesRootOrCurrent(path)) return {{FileKind::kDirectory, {}}, kNone};
   if (CutByDos(path)) return {{}, kFileNotFound};
-  uint16_t error = Find(path, kEntryMask);
+  DosErrorNumber error = Find(path, kEntryMask);
   // A name missing because a replacement stopped half-way is put back before it is judged.
   if ((error == kFileNotFound || error == kNoMoreFiles) &&
       FinishReplacementsOf(DosReplacementCalls(), path)) {
     error = Find(path, kEntryMask);
   }
   if (error == kNoMoreFiles) error = kFileNotFound;
-  if (error != 0) return {{}, error};
+  if (error != kNone) return {{}, error};
   FileStatus status;
   status.kind =
       (find_.attributes & kDirectoryAttribute) != 0 ? FileKind::kDirectory : FileKind::kRegular;
   status.identity = IdentityOf(path, find_);
-  return {status, 0};
+  return {status, kNone};
 }
 
-uint16_t DosFileSystem::Unlink(const std::string& path) {
+DosErrorNumber DosFileSystem::Unlink(const std::string& path) {
   if (CutByDos(path)) return kFileNotFound;
   return Checked(DeleteName(path.c_str()));
 }
 
-uint16_t DosFileSystem::Rename(const std::string& from, const std::string& to, RenameMode mode) {
+DosErrorNumber DosFileSystem::Rename(const std::string& from, const std::string& to,
+                                     RenameMode mode) {
   if (CutByDos(from)) return kFileNotFound;
   if (CutByDos(to)) return kNotDosName;
-  uint16_t error = Checked(RenameName(from.c_str(), to.c_str()));
+  DosErrorNumber error = Checked(RenameName(from.c_str(), to.c_str()));
   // DOS answers "access denied" both for a target that exists and for a refusal.
-  if (error == kAccessDenied && GetAttributes(to.c_str()).error == 0) {
+  if (error == kAccessDenied && GetAttributes(to.c_str()).error == kNone) {
     if (mode == RenameMode::kNoReplace) return kRenameTarget;
-    if (const uint16_t refused = Checked(DeleteName(to.c_str()))) return refused;
+    if (const DosErrorNumber refused = Checked(DeleteName(to.c_str())); refused != kNone) {
+      return refused;
+    }
     error = Checked(RenameName(from.c_str(), to.c_str()));
   }
   return error;
@@ -203,35 +209,37 @@ uint16_t DosFileSystem::Rename(const std::string& from, const std::string& to, R
 
 SysResult<std::vector<std::string>> DosFileSystem::ListDirectory(const std::string& path) {
   std::vector<std::string> names;
-  uint16_t error = Find(JoinPath(path, "*.*"), kEntryMask);
-  while (error == 0) {
+  DosErrorNumber error = Find(JoinPath(path, "*.*"), kEntryMask);
+  while (error == kNone) {
     const std::string_view name(find_.name);
     if (name != "." && name != "..") names.emplace_back(name);
     error = Checked(FindNext());
   }
   if (error != kNoMoreFiles && error != kFileNotFound) return {{}, error};
-  return {std::move(names), 0};
+  return {std::move(names), kNone};
 }
 
 SysResult<std::vector<std::string>> DosFileSystem::ExpandWildcards(const std::string& name) {
   const size_t name_start = FileNameStart(name);
-  if (!HasWildcard(std::string_view(name).substr(name_start))) return {{name}, 0};
+  if (!HasWildcard(std::string_view(name).substr(name_start))) return {{name}, kNone};
   std::vector<std::string> names;
-  uint16_t error = Find(name, kEntryMask);
-  while (error == 0) {
+  DosErrorNumber error = Find(name, kEntryMask);
+  while (error == kNone) {
     if ((find_.attributes & kDirectoryAttribute) == 0) {
       names.push_back(name.substr(0, name_start) + find_.name);
     }
     error = Checked(FindNext());
   }
   if (error != kNoMoreFiles && error != kFileNotFound) return {{}, error};
-  return {std::move(names), 0};
+  return {std::move(names), kNone};
 }
 
 SysResult<std::string> DosFileSystem::RealPath(const std::string& path) {
   char full[128];
-  if (const uint16_t error = FullName(path.c_str(), full)) return {{}, error};
-  return {std::string(full), 0};
+  if (const DosErrorNumber error = FullName(path.c_str(), full); error != kNone) {
+    return {{}, error};
+  }
+  return {std::string(full), kNone};
 }
 
 TemporaryResult DosFileSystem::ReplaceByTemporary(const std::string& temporary,
@@ -257,11 +265,11 @@ SysResult<int> DosFileSystem::ClaimFile(const std::string& path, LockWait wait) 
       if (created.ok()) (void)CloseHandle(static_cast<uint16_t>(created.value));
       continue;
     }
-    if (opened.error != 0) return {-1, opened.error};
-    const uint16_t locked = LockRegion(opened.value, 0, 1);
-    if (locked == 0 || locked == kInvalidFunction) {
+    if (opened.error != kNone) return {-1, opened.error};
+    const DosErrorNumber locked = LockRegion(opened.value, 0, 1);
+    if (locked == kNone || locked == kInvalidFunction) {
       claims_.push_back({opened.value, FullNameOf(path)});
-      return {opened.value, 0};
+      return {opened.value, kNone};
     }
     (void)CloseHandle(opened.value);
     if (locked != kLockViolation && locked != kSharingViolation) return {-1, locked};
@@ -296,12 +304,12 @@ void DosFileSystem::EnterHelperCall() {
 
 void DosFileSystem::LeaveHelperCall() { helper_frame_.reset(); }
 
-uint16_t DosFileSystem::Find(const std::string& path, uint16_t mask) {
+DosErrorNumber DosFileSystem::Find(const std::string& path, uint16_t mask) {
   SetTransferArea(&find_);
   return Checked(FindFirst(path.c_str(), mask));
 }
 
-uint16_t DosFileSystem::Checked(uint16_t error) {
+DosErrorNumber DosFileSystem::Checked(DosErrorNumber error) {
   CriticalError critical{};
   if (helper_frame_ && helper_frame_->TakeError(critical)) {
     return CriticalErrorNumber(critical.code, critical.extended_error);

@@ -27,14 +27,14 @@ class DosFileSystem final : public FileSystem {
   SysResult<size_t> Read(int handle, void* buffer, size_t size) override;
   SysResult<size_t> Write(int handle, const void* buffer, size_t size) override;
   SysResult<int64_t> Seek(int handle, int64_t offset, SeekFrom from) override;
-  uint16_t Close(int handle) override;
+  DosErrorNumber Close(int handle) override;
   // Commits the file (68h, DOS 3.3); earlier versions write through on close.
-  uint16_t Sync(int handle) override;
+  DosErrorNumber Sync(int handle) override;
   SysResult<FileStatus> StatusOf(int handle) override;
   // Find-first with directories included: the kind, size and time DOS keeps.
   SysResult<FileStatus> Status(const std::string& path, LinkHandling links) override;
-  uint16_t Unlink(const std::string& path) override;
-  uint16_t Rename(const std::string& from, const std::string& to, RenameMode mode) override;
+  DosErrorNumber Unlink(const std::string& path) override;
+  DosErrorNumber Rename(const std::string& from, const std::string& to, RenameMode mode) override;
   SysResult<std::vector<std::string>> ListDirectory(const std::string& path) override;
   // Find-first and find-next (4Eh, 4Fh) over the name as DOS matches it.
   SysResult<std::vector<std::string>> ExpandWildcards(const std::string& name) override;
@@ -56,9 +56,9 @@ class DosFileSystem final : public FileSystem {
 
  private:
   // A find-first of one name into our own transfer area.
-  uint16_t Find(const std::string& path, uint16_t mask);
+  DosErrorNumber Find(const std::string& path, uint16_t mask);
   // The error of a DOS call in a helper frame: a critical error noted meanwhile wins.
-  uint16_t Checked(uint16_t error);
+  DosErrorNumber Checked(DosErrorNumber error);
 
   DosVersion version_{};
   FindBuffer find_{};
@@ -79,6 +79,6 @@ class DosFileSystem final : public FileSystem {
 // The DOS error number for what the critical-error handler noted: sharing and lock
 // violations under DOS 3 as the layer's own numbers 31 and 30, every other device fault as
 // drive not ready (21) or write fault (29).
-[[nodiscard]] uint16_t CriticalErrorNumber(uint8_t code, uint16_t extended_error);
+[[nodiscard]] DosErrorNumber CriticalErrorNumber(uint8_t code, uint16_t extended_error);
 
 }  // namespace board::dos

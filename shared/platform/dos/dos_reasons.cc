@@ -5,6 +5,6 @@
 
 namespace board {
 
-std::string SystemReason(uint16_t /*dos_error*/) { return {}; }
+std::string SystemReason(DosErrorNumber /*dos_error*/) { return {}; }
 
 }  // namespace board

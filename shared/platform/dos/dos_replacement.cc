@@ -35,10 +35,10 @@ bool Present(ReplacementCalls& calls, const std::string& name) {
 
 // Deletes a file of ours, also when it carries the read-only attribute of the original; a
 // file that is not there is no failure.
-uint16_t Remove(ReplacementCalls& calls, const std::string& name) {
+DosErrorNumber Remove(ReplacementCalls& calls, const std::string& name) {
   (void)calls.SetAttributes(name, kPlainAttributes);
-  const uint16_t error = calls.Delete(name);
-  return error == kFileNotFound ? 0 : error;
+  const DosErrorNumber error = calls.Delete(name);
+  return error == kFileNotFound ? kNone : error;
 }
 
 std::string JournalText(const Plan& plan) {
@@ -84,26 +84,28 @@ TemporaryResult ReplaceFileByTemporary(ReplacementCalls& calls, const std::strin
     return {TemporaryEnd::kAttributesRefused, attributes.error};
   }
   if (target_there) {
-    if (const uint16_t error = calls.SetAttributes(
-            temporary, static_cast<uint16_t>(attributes.value & kFileAttributes))) {
+    if (const DosErrorNumber error = calls.SetAttributes(
+            temporary, static_cast<uint16_t>(attributes.value & kFileAttributes));
+        error != kNone) {
       return {TemporaryEnd::kAttributesRefused, error};
     }
   }
   const std::string journal = WithExtension(temporary, "JRN");
   const Plan plan{target, temporary, WithExtension(temporary, "OLD"), true};
-  if (const uint16_t error = calls.WriteCommitted(journal, JournalText(plan))) {
+  if (const DosErrorNumber error = calls.WriteCommitted(journal, JournalText(plan));
+      error != kNone) {
     (void)Remove(calls, journal);
     return {TemporaryEnd::kRenameRefused, error};
   }
   if (target_there) {
-    uint16_t error = Remove(calls, plan.kept);
-    if (error == 0) error = calls.Rename(target, plan.kept);
-    if (error != 0) {
+    DosErrorNumber error = Remove(calls, plan.kept);
+    if (error == kNone) error = calls.Rename(target, plan.kept);
+    if (error != kNone) {
       (void)Remove(calls, journal);
       return {TemporaryEnd::kRenameRefused, error};
     }
   }
-  if (const uint16_t error = calls.Rename(temporary, target)) {
+  if (const DosErrorNumber error = calls.Rename(temporary, target); error != kNone) {
     if (target_there) (void)calls.Rename(plan.kept, target);
     (void)Remove(calls, journal);
     return {TemporaryEnd::kRenameRefused, error};
@@ -120,26 +122,27 @@ AttemptResult AttemptReplacement(ReplacementCalls& calls, const ReplacementPaths
     return {AttemptOutcome::kListingChanged, identity.error};
   }
   // SHARE refuses an open that denies others while any node holds the listing open.
-  if (const uint16_t error = calls.OpenExclusively(paths.listing)) {
+  if (const DosErrorNumber error = calls.OpenExclusively(paths.listing); error != kNone) {
     const bool held = error == kSharingViolation || error == kAccessDenied;
     return {held ? AttemptOutcome::kHeldOpen : AttemptOutcome::kReplaceFailed, error};
   }
   const std::string journal = WithExtension(paths.copy, "JRN");
   const Plan plan{paths.listing, paths.copy, paths.backup, false};
-  if (const uint16_t error = calls.WriteCommitted(journal, JournalText(plan))) {
+  if (const DosErrorNumber error = calls.WriteCommitted(journal, JournalText(plan));
+      error != kNone) {
     (void)Remove(calls, journal);
     return {AttemptOutcome::kReplaceFailed, error};
   }
-  if (const uint16_t error = Remove(calls, paths.backup)) {
+  if (const DosErrorNumber error = Remove(calls, paths.backup); error != kNone) {
     (void)Remove(calls, journal);
     return {AttemptOutcome::kBackupRefused, error};
   }
-  if (const uint16_t error = calls.Rename(paths.listing, paths.backup)) {
+  if (const DosErrorNumber error = calls.Rename(paths.listing, paths.backup); error != kNone) {
     (void)Remove(calls, journal);
     const bool held = error == kAccessDenied || error == kSharingViolation;
     return {held ? AttemptOutcome::kHeldOpen : AttemptOutcome::kReplaceFailed, error};
   }
-  if (const uint16_t error = calls.Rename(paths.copy, paths.listing)) {
+  if (const DosErrorNumber error = calls.Rename(paths.copy, paths.listing); error != kNone) {
     // The listing goes back under its name.
     (void)calls.Rename(paths.backup, paths.listing);
     (void)Remove(calls, journal);

@@ -15,25 +15,25 @@
 namespace board::dos {
 
 // The DOS calls the replacements make, behind a seam so that a test can refuse any of them
-// as DOS would. Every answer is a DOS error number, 0 for success.
+// as DOS would. Every answer is a DOS error number, kNone for success.
 class ReplacementCalls {
  public:
   virtual ~ReplacementCalls() = default;
   // The attributes of a file (4300h).
   virtual SysResult<uint16_t> Attributes(const std::string& name) = 0;
   // Sets a file's attributes (4301h).
-  virtual uint16_t SetAttributes(const std::string& name, uint16_t attributes) = 0;
+  virtual DosErrorNumber SetAttributes(const std::string& name, uint16_t attributes) = 0;
   // Deletes a file (41h).
-  virtual uint16_t Delete(const std::string& name) = 0;
+  virtual DosErrorNumber Delete(const std::string& name) = 0;
   // Renames a file that no other has the name of (56h).
-  virtual uint16_t Rename(const std::string& from, const std::string& to) = 0;
+  virtual DosErrorNumber Rename(const std::string& from, const std::string& to) = 0;
   // Opens the file denying all others and closes it again (3Dh, 3Eh): with SHARE loaded DOS
   // refuses it while another program holds the file open.
-  virtual uint16_t OpenExclusively(const std::string& name) = 0;
+  virtual DosErrorNumber OpenExclusively(const std::string& name) = 0;
   // The size and time a file has now (find-first).
   virtual SysResult<FileIdentity> Identity(const std::string& name) = 0;
   // Writes a small file whole and commits it to the disk (3Ch, 40h, 68h, 3Eh).
-  virtual uint16_t WriteCommitted(const std::string& name, std::string_view bytes) = 0;
+  virtual DosErrorNumber WriteCommitted(const std::string& name, std::string_view bytes) = 0;
   // The bytes of a small file.
   virtual SysResult<std::string> ReadSmall(const std::string& name) = 0;
   // The names of the files a pattern matches in its directory (4Eh, 4Fh).

@@ -38,7 +38,7 @@ class FakeDosCalls final : public ReplacementCalls {
   explicit FakeDosCalls(FileSystem& files) : files_(files) {}
 
   // The `nth` call of `call` from now on (1 for the next one) is refused with `error`.
-  void Refuse(Call call, int nth, uint16_t error) {
+  void Refuse(Call call, int nth, DosErrorNumber error) {
     refusals_.push_back({call, calls_[static_cast<size_t>(call)] + nth, error});
   }
   // The machine stops right before the change to the disk after `changes` more.
@@ -48,46 +48,46 @@ class FakeDosCalls final : public ReplacementCalls {
 
   SysResult<uint16_t> Attributes(const std::string& name) override {
     if (!fs::exists(name)) return {0, kFileNotFound};
-    return {attributes_[name], 0};
+    return {attributes_[name], kNone};
   }
-  uint16_t SetAttributes(const std::string& name, uint16_t attributes) override {
+  DosErrorNumber SetAttributes(const std::string& name, uint16_t attributes) override {
     if (!fs::exists(name)) return kFileNotFound;
     Change();
     attributes_[name] = attributes;
-    return 0;
+    return kNone;
   }
-  uint16_t Delete(const std::string& name) override {
-    if (const uint16_t error = Refusal(Call::kDelete)) return error;
+  DosErrorNumber Delete(const std::string& name) override {
+    if (const DosErrorNumber error = Refusal(Call::kDelete); error != kNone) return error;
     if (!fs::exists(name)) return kFileNotFound;
     Change();
     fs::remove(name);
-    return 0;
+    return kNone;
   }
-  uint16_t Rename(const std::string& from, const std::string& to) override {
-    if (const uint16_t error = Refusal(Call::kRename)) return error;
+  DosErrorNumber Rename(const std::string& from, const std::string& to) override {
+    if (const DosErrorNumber error = Refusal(Call::kRename); error != kNone) return error;
     if (!fs::exists(from)) return kFileNotFound;
     // DOS renames over nothing.
     if (fs::exists(to)) return kAccessDenied;
     Change();
     fs::rename(from, to);
-    return 0;
+    return kNone;
   }
-  uint16_t OpenExclusively(const std::string& name) override {
-    if (const uint16_t error = Refusal(Call::kOpenExclusively)) return error;
-    return fs::exists(name) ? 0 : kFileNotFound;
+  DosErrorNumber OpenExclusively(const std::string& name) override {
+    if (const DosErrorNumber error = Refusal(Call::kOpenExclusively); error != kNone) return error;
+    return fs::exists(name) ? kNone : kFileNotFound;
   }
   SysResult<FileIdentity> Identity(const std::string& name) override {
     const SysResult<FileStatus> status = files_.Status(name, LinkHandling::kFollow);
     return {status.value.identity, status.error};
   }
-  uint16_t WriteCommitted(const std::string& name, std::string_view bytes) override {
+  DosErrorNumber WriteCommitted(const std::string& name, std::string_view bytes) override {
     Change();
     WriteAll(name, bytes);
-    return 0;
+    return kNone;
   }
   SysResult<std::string> ReadSmall(const std::string& name) override {
     if (!fs::exists(name)) return {{}, kFileNotFound};
-    return {ReadAll(name), 0};
+    return {ReadAll(name), kNone};
   }
   std::vector<std::string> FindNames(const std::string& pattern) override {
     const fs::path path(pattern);
@@ -106,14 +106,14 @@ class FakeDosCalls final : public ReplacementCalls {
   struct Refused {
     Call call;
     int on_call;
-    uint16_t error;
+    DosErrorNumber error;
   };
-  uint16_t Refusal(Call call) {
+  DosErrorNumber Refusal(Call call) {
     const int number = ++calls_[static_cast<size_t>(call)];
     for (const Refused& refused : refusals_) {
       if (refused.call == call && refused.on_call == number) return refused.error;
     }
-    return 0;
+    return kNone;
   }
   void Change() {
     if (stop_after_ && changes_ == *stop_after_) throw MachineStopped{};
@@ -156,13 +156,13 @@ TEST_F(DosReplacementTest, TheListingReplacementAnswersDosRefusalsInItsOutcomes)
   struct Case {
     const char* what;
     Call call;
-    uint16_t error;
+    DosErrorNumber error;
     AttemptOutcome outcome;
     std::optional<std::string> listing, copy, backup;
   };
   const Case cases[] = {
-      {"nothing refused", Call::kCount, 0, AttemptOutcome::kReplaced, "cleaned copy", std::nullopt,
-       "old listing"},
+      {"nothing refused", Call::kCount, kNone, AttemptOutcome::kReplaced, "cleaned copy",
+       std::nullopt, "old listing"},
       {"another node holds it under SHARE", Call::kOpenExclusively, kSharingViolation,
        AttemptOutcome::kHeldOpen, "old listing", "cleaned copy", "older backup"},
       {"the old backup cannot go", Call::kDelete, kAccessDenied, AttemptOutcome::kBackupRefused,
@@ -296,14 +296,14 @@ TEST_F(DosReplacementTest, TheCleanerRetriesWhileDosRefusesAndThenReplaces) {
       return real_.Write(h, b, n);
     }
     SysResult<int64_t> Seek(int h, int64_t o, SeekFrom f) override { return real_.Seek(h, o, f); }
-    uint16_t Close(int h) override { return real_.Close(h); }
-    uint16_t Sync(int h) override { return real_.Sync(h); }
+    DosErrorNumber Close(int h) override { return real_.Close(h); }
+    DosErrorNumber Sync(int h) override { return real_.Sync(h); }
     SysResult<FileStatus> StatusOf(int h) override { return real_.StatusOf(h); }
     SysResult<FileStatus> Status(const std::string& p, LinkHandling l) override {
       return real_.Status(p, l);
     }
-    uint16_t Unlink(const std::string& p) override { return real_.Unlink(p); }
-    uint16_t Rename(const std::string& f, const std::string& t, RenameMode m) override {
+    DosErrorNumber Unlink(const std::string& p) override { return real_.Unlink(p); }
+    DosErrorNumber Rename(const std::string& f, const std::string& t, RenameMode m) override {
       return real_.Rename(f, t, m);
     }
     SysResult<std::vector<std::string>> ListDirectory(const std::string& p) override {
@@ -333,7 +333,7 @@ TEST_F(DosReplacementTest, TheCleanerRetriesWhileDosRefusesAndThenReplaces) {
   struct Case {
     const char* what;
     Call call;
-    uint16_t error;
+    DosErrorNumber error;
   };
   for (const Case& c :
        {Case{"SHARE refuses the exclusive open", Call::kOpenExclusively, kSharingViolation},

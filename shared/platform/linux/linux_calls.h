@@ -133,9 +133,9 @@ LinuxCalls& RealLinuxCalls();
 
 // The DOS error number that means what the errno value `linux_error` means; the errno value
 // is kept as the one behind that number (RememberLinuxError).
-[[nodiscard]] uint16_t DosErrorNumber(int linux_error);
+[[nodiscard]] DosErrorNumber DosErrorFromLinux(int linux_error);
 
 // Keeps `linux_error` as the errno value behind `dos_error`, whose message SystemReason gives.
-void RememberLinuxError(int linux_error, uint16_t dos_error);
+void RememberLinuxError(int linux_error, DosErrorNumber dos_error);
 
 }  // namespace board

@@ -13,7 +13,7 @@ namespace {
 
 struct ErrorMeaning {
   int linux_error;
-  uint16_t dos_error;
+  DosErrorNumber dos_error;
 };
 
 // A table rather than a switch: several platform names share one value (EAGAIN and
@@ -33,16 +33,16 @@ constexpr ErrorMeaning kMeanings[] = {
     {EROFS, dos::kAccessDenied},
     {EMLINK, dos::kAccessDenied},
     {EBADF, dos::kInvalidHandle},
-    {ENOMEM, 8},  // insufficient memory
+    {ENOMEM, dos::kInsufficientMemory},
     {EXDEV, dos::kNotSameDevice},
-    {ENXIO, 21},  // drive not ready
-    {ENODEV, 21},
-    {ENOMEDIUM, 21},
-    {EIO, 23},     // data error
-    {ESPIPE, 25},  // seek error
-    {ENOSPC, 29},  // write fault
-    {EDQUOT, 29},
-    {EFBIG, 29},
+    {ENXIO, dos::kDriveNotReady},
+    {ENODEV, dos::kDriveNotReady},
+    {ENOMEDIUM, dos::kDriveNotReady},
+    {EIO, dos::kDataError},
+    {ESPIPE, dos::kSeekError},
+    {ENOSPC, dos::kWriteFault},
+    {EDQUOT, dos::kWriteFault},
+    {EFBIG, dos::kWriteFault},
     {ETXTBSY, dos::kSharingViolation},
     {EBUSY, dos::kSharingViolation},
     {EAGAIN, dos::kLockViolation},
@@ -63,9 +63,9 @@ std::array<int, 256> last_linux_errors{};
 
 }  // namespace
 
-uint16_t DosErrorNumber(int linux_error) {
-  if (linux_error == 0) return 0;
-  uint16_t dos_error = dos::kInvalidFunction;
+DosErrorNumber DosErrorFromLinux(int linux_error) {
+  if (linux_error == 0) return dos::kNone;
+  DosErrorNumber dos_error = dos::kInvalidFunction;
   for (const ErrorMeaning& meaning : kMeanings) {
     if (meaning.linux_error == linux_error) {
       dos_error = meaning.dos_error;
@@ -76,13 +76,15 @@ uint16_t DosErrorNumber(int linux_error) {
   return dos_error;
 }
 
-void RememberLinuxError(int linux_error, uint16_t dos_error) {
-  if (dos_error < last_linux_errors.size()) last_linux_errors[dos_error] = linux_error;
+void RememberLinuxError(int linux_error, DosErrorNumber dos_error) {
+  if (Number(dos_error) < last_linux_errors.size())
+    last_linux_errors[Number(dos_error)] = linux_error;
 }
 
-std::string SystemReason(uint16_t dos_error) {
-  if (dos_error >= last_linux_errors.size() || last_linux_errors[dos_error] == 0) return {};
-  switch (last_linux_errors[dos_error]) {
+std::string SystemReason(DosErrorNumber dos_error) {
+  const size_t number = Number(dos_error);
+  if (number >= last_linux_errors.size() || last_linux_errors[number] == 0) return {};
+  switch (last_linux_errors[number]) {
     case kNotRegularFileError:
       return "Not a regular file";
     case kOtherOwnerError:
@@ -90,7 +92,7 @@ std::string SystemReason(uint16_t dos_error) {
     case kNameChangedError:
       return "Replaced by another file meanwhile";
     default:
-      return std::strerror(last_linux_errors[dos_error]);
+      return std::strerror(last_linux_errors[number]);
   }
 }
 

@@ -27,7 +27,7 @@ TEST(DosErrorNumberTest, MapsPlatformErrorsByMeaning) {
       {ENOSYS, 1},  {EOPNOTSUPP, 1},   {ECONNRESET, 1}, {-1, 1},           {100000, 1},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(DosErrorNumber(c.linux_error), c.dos_error) << "errno " << c.linux_error;
+    EXPECT_EQ(Number(DosErrorFromLinux(c.linux_error)), c.dos_error) << "errno " << c.linux_error;
   }
 }
 
@@ -55,7 +55,7 @@ TEST(FailureReasonTest, NamesTheSystemsReasonForTheLastFailureOfEachNumber) {
   ::close(full);
   ASSERT_EQ(written.error, dos::kDiskFull);
   // A channel's own code for a full disk, too.
-  EXPECT_EQ(FailureReason(err::kDiskFull), "No space left on device");
+  EXPECT_EQ(FailureReason(FailureCode(err::kDiskFull)), "No space left on device");
   EXPECT_EQ(FailureReason(dos::kDiskFull), "No space left on device");
 
   // The layer's own causes, which no system call reported.

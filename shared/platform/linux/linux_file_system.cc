@@ -16,7 +16,7 @@ namespace {
 
 template <typename T>
 SysResult<T> Mapped(LinuxResult<T> result) {
-  return {std::move(result.value), DosErrorNumber(result.error)};
+  return {std::move(result.value), DosErrorFromLinux(result.error)};
 }
 
 FileStatus PortableStatus(const LinuxStatus& status) {
@@ -24,17 +24,17 @@ FileStatus PortableStatus(const LinuxStatus& status) {
 }
 
 SysResult<FileStatus> Mapped(const LinuxResult<LinuxStatus>& result) {
-  return {PortableStatus(result.value), DosErrorNumber(result.error)};
+  return {PortableStatus(result.value), DosErrorFromLinux(result.error)};
 }
 
 }  // namespace
 
-uint16_t DosWriteErrorNumber(int linux_error) {
+DosErrorNumber DosWriteErrorFromLinux(int linux_error) {
   if (linux_error == ENOSPC || linux_error == EFBIG || linux_error == EDQUOT) {
     RememberLinuxError(linux_error, dos::kDiskFull);
     return dos::kDiskFull;
   }
-  return DosErrorNumber(linux_error);
+  return DosErrorFromLinux(linux_error);
 }
 
 int LinuxFileSystem::ClaimedDescriptor(const std::string& path) const {
@@ -54,14 +54,14 @@ SysResult<int> LinuxFileSystem::Open(const std::string& path, Access access, Sha
   // The claimed file itself, whatever its name holds by now: a name can be swapped under us
   // between two calls, the descriptor not.
   const LinuxResult<int> copy = calls_.Duplicate(claimed);
-  if (!copy.ok()) return {-1, DosErrorNumber(copy.error)};
+  if (!copy.ok()) return {-1, DosErrorFromLinux(copy.error)};
   int error = creation == Creation::kEmptyExisting ? calls_.Truncate(copy.value, 0) : 0;
   if (error == 0) error = calls_.Seek(copy.value, 0, SeekFrom::kStart).error;
   if (error != 0) {
     (void)calls_.Close(copy.value);
-    return {-1, DosErrorNumber(error)};
+    return {-1, DosErrorFromLinux(error)};
   }
-  return {copy.value, 0};
+  return {copy.value, dos::kNone};
 }
 
 SysResult<size_t> LinuxFileSystem::Read(int handle, void* buffer, size_t size) {
@@ -71,14 +71,14 @@ SysResult<size_t> LinuxFileSystem::Read(int handle, void* buffer, size_t size) {
 SysResult<size_t> LinuxFileSystem::Write(int handle, const void* buffer, size_t size) {
   const LinuxResult<size_t> written = calls_.Write(handle, buffer, size);
   WroteBlock(handle, written);
-  return {written.value, DosWriteErrorNumber(written.error)};
+  return {written.value, DosWriteErrorFromLinux(written.error)};
 }
 
 SysResult<size_t> LinuxFileSystem::WriteGathered(int handle, const WritePiece* pieces,
                                                  size_t count) {
   const LinuxResult<size_t> written = calls_.WriteGathered(handle, pieces, count);
   WroteBlock(handle, written);
-  return {written.value, DosWriteErrorNumber(written.error)};
+  return {written.value, DosWriteErrorFromLinux(written.error)};
 }
 
 void LinuxFileSystem::WroteBlock(int handle, const LinuxResult<size_t>& written) {
@@ -95,16 +95,18 @@ SysResult<size_t> LinuxFileSystem::CopyRange(int from, int64_t offset, int to, s
       copied.error == EOPNOTSUPP) {
     return {0, dos::kInvalidFunction};
   }
-  return {copied.value, DosWriteErrorNumber(copied.error)};
+  return {copied.value, DosWriteErrorFromLinux(copied.error)};
 }
 
 SysResult<int64_t> LinuxFileSystem::Seek(int handle, int64_t offset, SeekFrom from) {
   return Mapped(calls_.Seek(handle, offset, from));
 }
 
-uint16_t LinuxFileSystem::Close(int handle) { return DosErrorNumber(calls_.Close(handle)); }
+DosErrorNumber LinuxFileSystem::Close(int handle) {
+  return DosErrorFromLinux(calls_.Close(handle));
+}
 
-uint16_t LinuxFileSystem::Sync(int handle) { return DosErrorNumber(calls_.Sync(handle)); }
+DosErrorNumber LinuxFileSystem::Sync(int handle) { return DosErrorFromLinux(calls_.Sync(handle)); }
 
 SysResult<FileStatus> LinuxFileSystem::StatusOf(int handle) {
   return Mapped(calls_.StatusOf(handle));
@@ -114,14 +116,15 @@ SysResult<FileStatus> LinuxFileSystem::Status(const std::string& path, LinkHandl
   return Mapped(calls_.Status(path, links));
 }
 
-uint16_t LinuxFileSystem::Unlink(const std::string& path) {
-  return DosErrorNumber(calls_.Unlink(path));
+DosErrorNumber LinuxFileSystem::Unlink(const std::string& path) {
+  return DosErrorFromLinux(calls_.Unlink(path));
 }
 
-uint16_t LinuxFileSystem::Rename(const std::string& from, const std::string& to, RenameMode mode) {
+DosErrorNumber LinuxFileSystem::Rename(const std::string& from, const std::string& to,
+                                       RenameMode mode) {
   const int error = calls_.Rename(from, to, mode);
   if (mode == RenameMode::kNoReplace && error == EEXIST) return dos::kRenameTarget;
-  return DosErrorNumber(error);
+  return DosErrorFromLinux(error);
 }
 
 SysResult<std::vector<std::string>> LinuxFileSystem::ListDirectory(const std::string& path) {
@@ -137,13 +140,13 @@ TemporaryResult LinuxFileSystem::ReplaceByTemporary(const std::string& temporary
   // A target that is gone has no attributes to pass on: the temporary takes its name as it is.
   const LinuxResult<LinuxStatus> original = calls_.Status(target, LinkHandling::kFollow);
   if (!original.ok() && original.error != ENOENT) {
-    return {TemporaryEnd::kAttributesRefused, DosErrorNumber(original.error)};
+    return {TemporaryEnd::kAttributesRefused, DosErrorFromLinux(original.error)};
   }
   const WorkingFile file(calls_, temporary, ClaimedDescriptor(temporary));
-  if (file.fd() < 0) return {TemporaryEnd::kAttributesRefused, DosErrorNumber(file.error())};
+  if (file.fd() < 0) return {TemporaryEnd::kAttributesRefused, DosErrorFromLinux(file.error())};
   if (original.ok()) {
     if (const int error = TakeOverAttributes(calls_, file.fd(), original.value)) {
-      return {TemporaryEnd::kAttributesRefused, DosErrorNumber(error)};
+      return {TemporaryEnd::kAttributesRefused, DosErrorFromLinux(error)};
     }
   }
   // A second name of the target, to put it back if the rename brings something else there.
@@ -153,7 +156,7 @@ TemporaryResult LinuxFileSystem::ReplaceByTemporary(const std::string& temporary
   if (const int error = RenameHeldFile(calls_, file.fd(), temporary, target)) {
     if (kept) (void)calls_.Rename(pending, target, RenameMode::kReplace);
     (void)calls_.Unlink(pending);
-    return {TemporaryEnd::kRenameRefused, DosErrorNumber(error)};
+    return {TemporaryEnd::kRenameRefused, DosErrorFromLinux(error)};
   }
   if (kept) (void)calls_.Unlink(pending);
   // The rename has happened: a directory that cannot be flushed must not make a completed
@@ -165,7 +168,7 @@ TemporaryResult LinuxFileSystem::ReplaceByTemporary(const std::string& temporary
 AttemptResult LinuxFileSystem::AttemptReplacement(const ReplacementPaths& paths,
                                                   const FileIdentity& scanned) {
   const LinuxAttemptResult result = board::AttemptReplacement(calls_, paths, scanned);
-  return {result.outcome, DosErrorNumber(result.error),
+  return {result.outcome, DosErrorFromLinux(result.error),
           result.check == HolderCheck::kUnchecked ? HoldersSeen::kNotAll : HoldersSeen::kAll};
 }
 
@@ -174,7 +177,7 @@ SysResult<int> LinuxFileSystem::ClaimFile(const std::string& path, LockWait wait
   // Another holder means the file is in use, as DOS says of a file another process shares.
   if (claimed.error == EWOULDBLOCK) return {-1, dos::kSharingViolation};
   if (claimed.ok()) claims_.push_back({path, claimed.value});
-  return {claimed.value, DosErrorNumber(claimed.error)};
+  return {claimed.value, DosErrorFromLinux(claimed.error)};
 }
 
 // Closing the claim's descriptor, and every channel's duplicate of it, releases its lock.

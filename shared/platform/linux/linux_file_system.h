@@ -22,12 +22,12 @@ class LinuxFileSystem : public FileSystem {
   SysResult<size_t> WriteGathered(int handle, const WritePiece* pieces, size_t count) override;
   SysResult<size_t> CopyRange(int from, int64_t offset, int to, size_t size) override;
   SysResult<int64_t> Seek(int handle, int64_t offset, SeekFrom from) override;
-  uint16_t Close(int handle) override;
-  uint16_t Sync(int handle) override;
+  DosErrorNumber Close(int handle) override;
+  DosErrorNumber Sync(int handle) override;
   SysResult<FileStatus> StatusOf(int handle) override;
   SysResult<FileStatus> Status(const std::string& path, LinkHandling links) override;
-  uint16_t Unlink(const std::string& path) override;
-  uint16_t Rename(const std::string& from, const std::string& to, RenameMode mode) override;
+  DosErrorNumber Unlink(const std::string& path) override;
+  DosErrorNumber Rename(const std::string& from, const std::string& to, RenameMode mode) override;
   SysResult<std::vector<std::string>> ListDirectory(const std::string& path) override;
   SysResult<std::string> RealPath(const std::string& path) override;
   TemporaryResult ReplaceByTemporary(const std::string& temporary,
@@ -58,6 +58,6 @@ class LinuxFileSystem : public FileSystem {
 
 // The DOS error number of a failed write: a full disk, a file too large or a spent quota
 // all mean that the disk is full, as a short write does under DOS.
-[[nodiscard]] uint16_t DosWriteErrorNumber(int linux_error);
+[[nodiscard]] DosErrorNumber DosWriteErrorFromLinux(int linux_error);
 
 }  // namespace board

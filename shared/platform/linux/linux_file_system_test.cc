@@ -52,11 +52,11 @@ TEST_F(LinuxFileSystemTest, ErrnoValuesReachTheChannelsAndHelpersAsDosCodes) {
   for (const int error : {ENOSPC, EFBIG, EDQUOT, EIO}) {
     WriteAll("out.txt", "");
     channels.RewriteFile("out.txt", 2);
-    ASSERT_EQ(channels.ErrCode(), 0);
+    ASSERT_EQ(Number(channels.ErrCode()), 0);
     calls_.FailCall(Call::kWrite, 1, error);
     channels.WriteLine(2, "abcdef");
     channels.CloseFile(2);
-    EXPECT_EQ(channels.ChannelFault(2), error == EIO ? 23 : 61) << "errno " << error;
+    EXPECT_EQ(Number(channels.ChannelFault(2)), error == EIO ? 23 : 61) << "errno " << error;
   }
 
   FileHelpers helpers(files_);
@@ -77,7 +77,7 @@ TEST_F(LinuxFileSystemTest, ErrnoValuesReachTheChannelsAndHelpersAsDosCodes) {
     } else {
       helpers.RenameFile("DIR15", "DIR16");
     }
-    EXPECT_EQ(helpers.DosError(), c.dos_error) << "errno " << c.error;
+    EXPECT_EQ(Number(helpers.DosError()), c.dos_error) << "errno " << c.error;
     EXPECT_EQ(ReadAll("DIR15"), "listing") << "errno " << c.error;
   }
 }
@@ -95,7 +95,7 @@ TEST_F(LinuxFileSystemTest, AGatheredWriteWritesThePiecesInOrder) {
   calls_.FailCall(Call::kWrite, 1, ENOSPC);
   EXPECT_EQ(files_.WriteGathered(opened.value, pieces, 3).error, dos::kDiskFull);
   EXPECT_EQ(calls_.Calls(Call::kWrite), 3);
-  EXPECT_EQ(files_.Close(opened.value), 0);
+  EXPECT_EQ(Number(files_.Close(opened.value)), 0);
   EXPECT_EQ(ReadAll("out.txt"), "one two threeone tw");
 }
 
@@ -125,7 +125,7 @@ TEST_F(LinuxFileSystemTest, ALargeWriteStartsTheDiskWriting) {
   const WritePiece pieces[] = {{block.data(), block.size()}};
   EXPECT_EQ(files.WriteGathered(opened.value, pieces, 1).value, block.size());
   EXPECT_EQ(calls.started, 2);
-  EXPECT_EQ(files.Close(opened.value), 0);
+  EXPECT_EQ(Number(files.Close(opened.value)), 0);
   EXPECT_EQ(ReadAll("out.txt").size(), 6 + 2 * block.size());
 }
 
@@ -150,8 +150,8 @@ TEST_F(LinuxFileSystemTest, ARangeIsCopiedFromTheGivenOffsetToTheCopysPosition) 
   EXPECT_EQ(files_.CopyRange(in.value, 0, out.value, 5).error, dos::kInvalidFunction);
   calls_.FailCall(Call::kWrite, 1, ENOSPC);
   EXPECT_EQ(files_.CopyRange(in.value, 0, out.value, 5).error, dos::kDiskFull);
-  EXPECT_EQ(files_.Close(in.value), 0);
-  EXPECT_EQ(files_.Close(out.value), 0);
+  EXPECT_EQ(Number(files_.Close(in.value)), 0);
+  EXPECT_EQ(Number(files_.Close(out.value)), 0);
   EXPECT_EQ(ReadAll("out.txt"), "45689");
 }
 
@@ -217,7 +217,7 @@ TEST_F(LinuxFileSystemTest, ReplaceByTemporaryGivesTheTargetsModeAndFlushesTheDi
     calls_.FailCall(c.failing, 1, c.error);
     const TemporaryResult result = files_.ReplaceByTemporary("copy.###", "LISTING");
     EXPECT_EQ(result.end, c.end) << c.name;
-    EXPECT_EQ(result.error, c.dos_error) << c.name;
+    EXPECT_EQ(Number(result.error), c.dos_error) << c.name;
     EXPECT_EQ(ReadAll("LISTING"), c.listing) << c.name;
     if (c.end == TemporaryEnd::kReplaced) {
       EXPECT_EQ(fs::status("LISTING").permissions(),
@@ -237,7 +237,7 @@ TEST_F(LinuxFileSystemTest, ReplaceByTemporaryMakesAMissingTarget) {
 TEST_F(LinuxFileSystemTest, ClaimFileClosesAndRemovesTheFileItCouldNotLock) {
   calls_.FailCall(Call::kLockExclusive, 1, ENOLCK);
   const SysResult<int> lock = files_.ClaimFile("moktap.###", LockWait::kWait);
-  EXPECT_EQ(lock.error, 33);
+  EXPECT_EQ(Number(lock.error), 33);
   EXPECT_EQ(calls_.Calls(Call::kClose), 1);
   EXPECT_FALSE(fs::exists("moktap.###"));
 
@@ -272,8 +272,8 @@ TEST_F(LinuxFileSystemTest, WritesToAFullDeviceAnswerDiskFull) {
       files_.Open("/dev/full", Access::kWrite, Sharing::kCompatibility, Creation::kExistingOnly);
   if (!full.ok()) GTEST_SKIP() << "no /dev/full here";
   const SysResult<size_t> written = files_.Write(full.value, "x", 1);
-  EXPECT_EQ(written.error, 39);
-  EXPECT_EQ(files_.Close(full.value), 0);
+  EXPECT_EQ(Number(written.error), 39);
+  EXPECT_EQ(Number(files_.Close(full.value)), 0);
 }
 
 }  // namespace

@@ -604,7 +604,7 @@ TEST_F(LinuxReplacementTest, ALinkedListingIsReplacedWhereTheLinkPoints) {
     }
     const SysResult<ReplacementPaths> paths =
         ReplacementPathsFor(RealFileSystem(), (directory_ / c.asked).string(), ".###", ".BAK");
-    ASSERT_TRUE(paths.ok()) << paths.error;
+    ASSERT_TRUE(paths.ok()) << Number(paths.error);
     EXPECT_EQ(paths.value.listing, real.string());
     EXPECT_EQ(paths.value.copy, real.string() + ".###");
     EXPECT_EQ(paths.value.backup, real.string() + ".BAK");

@@ -11,7 +11,7 @@ namespace {
 
 struct ErrorMeaning {
   uint32_t win32_error;
-  uint16_t dos_error;
+  DosErrorNumber dos_error;
 };
 
 // The Win32 codes past the DOS table that file calls answer; the names are winerror.h's.
@@ -41,30 +41,31 @@ constexpr uint32_t kLastDosNumber = 89;
 // The Win32 error that each DOS error number last stood for.
 std::array<uint32_t, 256> last_win32_errors{};
 
-uint16_t Remembered(uint32_t win32_error, uint16_t dos_error) {
-  if (win32_error != 0 && dos_error < last_win32_errors.size()) {
-    last_win32_errors[dos_error] = win32_error;
+DosErrorNumber Remembered(uint32_t win32_error, DosErrorNumber dos_error) {
+  if (win32_error != 0 && Number(dos_error) < last_win32_errors.size()) {
+    last_win32_errors[Number(dos_error)] = win32_error;
   }
   return dos_error;
 }
 
 }  // namespace
 
-uint16_t DosErrorFromWin32(uint32_t win32_error) {
+DosErrorNumber DosErrorFromWin32(uint32_t win32_error) {
   for (const ErrorMeaning& meaning : kMeanings) {
     if (meaning.win32_error == win32_error) return Remembered(win32_error, meaning.dos_error);
   }
   if (win32_error <= kLastDosNumber) {
-    return Remembered(win32_error, static_cast<uint16_t>(win32_error));
+    return Remembered(win32_error, DosErrorNumber{static_cast<uint16_t>(win32_error)});
   }
   return Remembered(win32_error, dos::kInvalidFunction);
 }
 
-uint32_t LastWin32ErrorFor(uint16_t dos_error) {
-  return dos_error < last_win32_errors.size() ? last_win32_errors[dos_error] : 0;
+uint32_t LastWin32ErrorFor(DosErrorNumber dos_error) {
+  const size_t number = Number(dos_error);
+  return number < last_win32_errors.size() ? last_win32_errors[number] : 0;
 }
 
-uint16_t DosWriteErrorFromWin32(uint32_t win32_error) {
+DosErrorNumber DosWriteErrorFromWin32(uint32_t win32_error) {
   // ERROR_HANDLE_DISK_FULL and ERROR_DISK_FULL.
   if (win32_error == 39 || win32_error == 112) return Remembered(win32_error, dos::kDiskFull);
   return DosErrorFromWin32(win32_error);

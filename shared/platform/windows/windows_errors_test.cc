@@ -11,10 +11,10 @@ namespace {
 TEST(WindowsErrorsTest, Win32CodesBecomeTheirDosNumbers) {
   struct Case {
     uint32_t win32;
-    uint16_t dos;
+    DosErrorNumber dos;
   };
   const Case cases[] = {
-      {0, 0},
+      {0, dos::kNone},
       {2, dos::kFileNotFound},
       {3, dos::kPathNotFound},
       {5, dos::kAccessDenied},

@@ -39,7 +39,7 @@ HANDLE HandleOf(int number) {
   }
 }
 
-uint16_t LastError() { return DosErrorFromWin32(GetLastError()); }
+DosErrorNumber LastError() { return DosErrorFromWin32(GetLastError()); }
 
 // A path with a NUL byte would silently name a shorter path at the call.
 bool HoldsNul(const std::string& path) { return path.find('\0') != std::string::npos; }
@@ -78,7 +78,7 @@ HANDLE OpenForStatus(const std::wstring& path, LinkHandling links) {
 
 SysResult<FileStatus> Mapped(const WindowsResult<WindowsStatus>& status) {
   if (!status.ok()) return {{}, DosErrorFromWin32(status.error)};
-  return {{status.value.kind, status.value.identity}, 0};
+  return {{status.value.kind, status.value.identity}, dos::kNone};
 }
 
 SysResult<FileStatus> StatusOfHandle(HANDLE handle) {
@@ -194,7 +194,7 @@ SysResult<int> WindowsFileSystem::Open(const std::string& path, Access access, S
     const WindowsResult<WindowsStatus> status = StatusWithoutVolume(handle);
     const bool link = status.ok() && (status.value.attributes & FILE_ATTRIBUTE_REPARSE_POINT);
     if (link || !SetEndOfFile(handle)) {
-      const uint16_t error = link ? dos::kAccessDenied : LastError();
+      const DosErrorNumber error = link ? dos::kAccessDenied : LastError();
       CloseHandle(handle);
       return {-1, error};
     }
@@ -207,7 +207,7 @@ SysResult<int> WindowsFileSystem::Open(const std::string& path, Access access, S
   GiveOutHandle(handle);
   read_ahead_->Forget(handle);
   (void)write_behind_->Forget(handle);
-  return {HandleNumber(handle), 0};
+  return {HandleNumber(handle), dos::kNone};
 }
 
 SysResult<size_t> WindowsFileSystem::Read(int handle, void* buffer, size_t size) {
@@ -217,10 +217,10 @@ SysResult<size_t> WindowsFileSystem::Read(int handle, void* buffer, size_t size)
   const DWORD wanted = static_cast<DWORD>(std::min<size_t>(size, 1u << 30));
   const WindowsResult<DWORD> read = read_ahead_->Read(HandleOf(handle), buffer, wanted);
   if (!read.ok()) {
-    if (read.error == ERROR_HANDLE_EOF || read.error == ERROR_BROKEN_PIPE) return {0, 0};
+    if (read.error == ERROR_HANDLE_EOF || read.error == ERROR_BROKEN_PIPE) return {0, dos::kNone};
     return {0, DosErrorFromWin32(read.error)};
   }
-  return {read.value, 0};
+  return {read.value, dos::kNone};
 }
 
 SysResult<size_t> WindowsFileSystem::Write(int handle, const void* buffer, size_t size) {
@@ -230,12 +230,12 @@ SysResult<size_t> WindowsFileSystem::Write(int handle, const void* buffer, size_
     if (!WriteStandardText(HandleOf(handle), {static_cast<const char*>(buffer), size})) {
       return {0, dos::kInvalidHandle};
     }
-    return {size, 0};
+    return {size, dos::kNone};
   }
   const DWORD wanted = static_cast<DWORD>(std::min<size_t>(size, 1u << 30));
   const WindowsResult<DWORD> written = write_behind_->Write(HandleOf(handle), buffer, wanted);
   if (!written.ok()) return {written.value, DosWriteErrorFromWin32(written.error)};
-  return {written.value, 0};
+  return {written.value, dos::kNone};
 }
 
 SysResult<int64_t> WindowsFileSystem::Seek(int handle, int64_t offset, SeekFrom from) {
@@ -248,24 +248,24 @@ SysResult<int64_t> WindowsFileSystem::Seek(int handle, int64_t offset, SeekFrom 
   distance.QuadPart = offset;
   LARGE_INTEGER position{};
   if (!SetFilePointerEx(HandleOf(handle), distance, &position, method)) return {-1, LastError()};
-  return {position.QuadPart, 0};
+  return {position.QuadPart, dos::kNone};
 }
 
-uint16_t WindowsFileSystem::Close(int handle) {
+DosErrorNumber WindowsFileSystem::Close(int handle) {
   // The threads may be using the handle: its number must not be reused meanwhile.
   const DWORD unwritten = write_behind_->Forget(HandleOf(handle));
   read_ahead_->Forget(HandleOf(handle));
   if (handle > kStandardError) TakeBackHandle(HandleOf(handle));
   const bool closed = CloseHandle(HandleOf(handle));
   if (unwritten != 0) return DosWriteErrorFromWin32(unwritten);
-  return closed ? 0 : LastError();
+  return closed ? dos::kNone : LastError();
 }
 
-uint16_t WindowsFileSystem::Sync(int handle) {
+DosErrorNumber WindowsFileSystem::Sync(int handle) {
   if (const DWORD unwritten = write_behind_->TakeError(HandleOf(handle))) {
     return DosWriteErrorFromWin32(unwritten);
   }
-  return FlushFileBuffers(HandleOf(handle)) ? 0 : LastError();
+  return FlushFileBuffers(HandleOf(handle)) ? dos::kNone : LastError();
 }
 
 SysResult<FileStatus> WindowsFileSystem::StatusOf(int handle) {
@@ -290,17 +290,17 @@ SysResult<FileStatus> WindowsFileSystem::StatusForKind(const std::string& path,
   return Mapped(StatusWithoutVolume(file.Get()));
 }
 
-uint16_t WindowsFileSystem::Unlink(const std::string& path) {
+DosErrorNumber WindowsFileSystem::Unlink(const std::string& path) {
   write_behind_->Await();
   if (HoldsNul(path)) return dos::kInvalidFunction;
-  return DeleteFileW(WideFromBytes(path).c_str()) ? 0 : LastError();
+  return DeleteFileW(WideFromBytes(path).c_str()) ? dos::kNone : LastError();
 }
 
-uint16_t WindowsFileSystem::Rename(const std::string& from, const std::string& to,
-                                   RenameMode mode) {
+DosErrorNumber WindowsFileSystem::Rename(const std::string& from, const std::string& to,
+                                         RenameMode mode) {
   write_behind_->Await();
   if (HoldsNul(from) || HoldsNul(to)) return dos::kInvalidFunction;
-  if (Move(WideFromBytes(from), WideFromBytes(to), mode)) return 0;
+  if (Move(WideFromBytes(from), WideFromBytes(to), mode)) return dos::kNone;
   const DWORD error = GetLastError();
   if (mode == RenameMode::kNoReplace &&
       (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) {
@@ -318,7 +318,7 @@ SysResult<std::vector<std::string>> WindowsFileSystem::ListDirectory(const std::
   std::vector<std::string> names;
   if (search == INVALID_HANDLE_VALUE) {
     // An empty root has not even "." to find.
-    if (GetLastError() == ERROR_FILE_NOT_FOUND) return {std::move(names), 0};
+    if (GetLastError() == ERROR_FILE_NOT_FOUND) return {std::move(names), dos::kNone};
     return {{}, LastError()};
   }
   do {
@@ -328,7 +328,7 @@ SysResult<std::vector<std::string>> WindowsFileSystem::ListDirectory(const std::
   const DWORD error = GetLastError();
   FindClose(search);
   if (error != ERROR_NO_MORE_FILES) return {{}, DosErrorFromWin32(error)};
-  return {std::move(names), 0};
+  return {std::move(names), dos::kNone};
 }
 
 SysResult<std::string> WindowsFileSystem::RealPath(const std::string& path) {
@@ -340,7 +340,7 @@ SysResult<std::string> WindowsFileSystem::RealPath(const std::string& path) {
   std::wstring real = FinalPathOf(file.Get());
   if (real.empty()) real = FullPathOf(wide);
   if (real.empty()) return {{}, LastError()};
-  return {BytesFromWide(real), 0};
+  return {BytesFromWide(real), dos::kNone};
 }
 
 TemporaryResult WindowsFileSystem::ReplaceByTemporary(const std::string& temporary,
@@ -366,7 +366,7 @@ TemporaryResult WindowsFileSystem::ReplaceByTemporary(const std::string& tempora
     return {TemporaryEnd::kAttributesRefused, LastError()};
   }
   if (!Move(from, to, RenameMode::kReplace)) {
-    const uint16_t error = LastError();
+    const DosErrorNumber error = LastError();
     if (kept & FILE_ATTRIBUTE_READONLY) SetAttributes(to, attributes);
     return {TemporaryEnd::kRenameRefused, error};
   }
@@ -444,7 +444,7 @@ SysResult<int> WindowsFileSystem::ClaimFile(const std::string& path, LockWait wa
     GiveOutHandle(claim.Get(), mine.value.identity.volume);
     read_ahead_->Forget(claim.Get());
     (void)write_behind_->Forget(claim.Get());
-    return {HandleNumber(claim.Release()), 0};
+    return {HandleNumber(claim.Release()), dos::kNone};
   }
   return {-1, dos::kAccessDenied};
 }

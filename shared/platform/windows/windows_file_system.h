@@ -24,14 +24,14 @@ class WindowsFileSystem : public FileSystem {
   SysResult<size_t> Read(int handle, void* buffer, size_t size) override;
   SysResult<size_t> Write(int handle, const void* buffer, size_t size) override;
   SysResult<int64_t> Seek(int handle, int64_t offset, SeekFrom from) override;
-  uint16_t Close(int handle) override;
-  uint16_t Sync(int handle) override;
+  DosErrorNumber Close(int handle) override;
+  DosErrorNumber Sync(int handle) override;
   SysResult<FileStatus> StatusOf(int handle) override;
   SysResult<FileStatus> Status(const std::string& path, LinkHandling links) override;
   // The status without the volume, which wine answers slowly (see StatusWithoutVolume).
   SysResult<FileStatus> StatusForKind(const std::string& path, LinkHandling links) override;
-  uint16_t Unlink(const std::string& path) override;
-  uint16_t Rename(const std::string& from, const std::string& to, RenameMode mode) override;
+  DosErrorNumber Unlink(const std::string& path) override;
+  DosErrorNumber Rename(const std::string& from, const std::string& to, RenameMode mode) override;
   SysResult<std::vector<std::string>> ListDirectory(const std::string& path) override;
   SysResult<std::string> RealPath(const std::string& path) override;
   // FindFirstFileW and FindNextFileW over the name, as Windows matches it (windows_wildcards.cc).

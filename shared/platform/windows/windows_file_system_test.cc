@@ -38,7 +38,7 @@ TEST_F(WindowsFileSystemTest, Win32RefusalsAnswerDosNumbers) {
     const char* name;
     std::string path;
     Creation creation;
-    uint16_t error;
+    DosErrorNumber error;
   };
   const Case cases[] = {
       {"a missing file", Path("ABSENT"), Creation::kExistingOnly, dos::kFileNotFound},
@@ -125,7 +125,7 @@ TEST_F(WindowsFileSystemTest, AnOpenFilesStatusIsWhatWin32SaysOfIt) {
     ASSERT_TRUE(held.ok());
     EXPECT_EQ(held.value.identity, named.value.identity) << ask;
   }
-  EXPECT_EQ(files_.Close(opened.value), 0);
+  EXPECT_EQ(Number(files_.Close(opened.value)), 0);
   const SysResult<FileStatus> kind = files_.StatusForKind(Path("SUB"), LinkHandling::kFollow);
   ASSERT_TRUE(kind.ok());
   EXPECT_EQ(kind.value.kind, FileKind::kDirectory);
@@ -170,7 +170,7 @@ TEST_F(WindowsFileSystemTest, TheReplacementKeepsTheTargetsAttributes) {
   const DWORD attributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
   ASSERT_TRUE(SetFileAttributesW((scratch_.Path() / "UPDESC.3").c_str(), attributes));
   const TemporaryResult result = files_.ReplaceByTemporary(Path("UPDESC.TMP"), Path("UPDESC.3"));
-  EXPECT_EQ(result.end, TemporaryEnd::kReplaced) << result.error;
+  EXPECT_EQ(result.end, TemporaryEnd::kReplaced) << Number(result.error);
   EXPECT_EQ(ReadAll(Path("UPDESC.3")), "new");
   EXPECT_FALSE(fs::exists(Path("UPDESC.TMP")));
   EXPECT_EQ(GetFileAttributesW((scratch_.Path() / "UPDESC.3").c_str()) & attributes, attributes);
@@ -186,7 +186,7 @@ TEST_F(WindowsFileSystemTest, TheListingsBackupIsMadeAndTheCopyTakesItsAttribute
   ASSERT_TRUE(scanned.ok());
   const AttemptResult result = files_.AttemptReplacement(
       {Path("DIR15"), Path("DIR15.###"), Path("DIR15.BAK")}, IdentityOf(scanned.value));
-  EXPECT_EQ(result.outcome, AttemptOutcome::kReplaced) << result.error;
+  EXPECT_EQ(result.outcome, AttemptOutcome::kReplaced) << Number(result.error);
   EXPECT_EQ(ReadAll(Path("DIR15")), "new");
   EXPECT_EQ(ReadAll(Path("DIR15.BAK")), "old");
   EXPECT_TRUE(GetFileAttributesW(listing.c_str()) & FILE_ATTRIBUTE_READONLY);
@@ -234,7 +234,7 @@ TEST_F(WindowsFileSystemTest, ARefusedStepOfTheReplacementLeavesTheListingAsItWa
     EXPECT_EQ(ReadAll(paths.copy), "new") << c.name;
     if (c.trouble != Trouble::kListingGone) {
       EXPECT_EQ(ReadAll(paths.listing), "old") << c.name;
-      EXPECT_NE(result.error, 0) << c.name;
+      EXPECT_NE(Number(result.error), 0) << c.name;
     }
     if (c.trouble == Trouble::kCopyHeldByAnotherOpener) {
       // The backup made for the replacement is undone with it.
@@ -245,13 +245,13 @@ TEST_F(WindowsFileSystemTest, ARefusedStepOfTheReplacementLeavesTheListingAsItWa
 
 TEST_F(WindowsFileSystemTest, AClaimedFileIsStillWrittenAndRenamedByItsHolder) {
   const SysResult<int> claim = files_.ClaimFile(Path("moktap.###"), LockWait::kNoWait);
-  ASSERT_TRUE(claim.ok()) << claim.error;
+  ASSERT_TRUE(claim.ok()) << Number(claim.error);
   // The holder's own channel writes the claimed file, and the replacement renames it.
   const SysResult<int> channel = files_.Open(Path("moktap.###"), Access::kWrite,
                                              Sharing::kCompatibility, Creation::kExistingOnly);
-  ASSERT_TRUE(channel.ok()) << channel.error;
+  ASSERT_TRUE(channel.ok()) << Number(channel.error);
   ASSERT_TRUE(files_.Write(channel.value, "stamped", 7).ok());
-  EXPECT_EQ(files_.Close(channel.value), 0);
+  EXPECT_EQ(Number(files_.Close(channel.value)), 0);
   EXPECT_EQ(files_.ClaimFile(Path("moktap.###"), LockWait::kNoWait).error, dos::kSharingViolation);
   EXPECT_EQ(files_.ReplaceByTemporary(Path("moktap.###"), Path("UPDESC.3")).end,
             TemporaryEnd::kReplaced);
@@ -264,7 +264,7 @@ TEST_F(WindowsFileSystemTest, AClaimedFileIsStillWrittenAndRenamedByItsHolder) {
 
 TEST_F(WindowsFileSystemTest, AWaitingClaimIsGrantedOnlyOnceTheHolderLetsGo) {
   const SysResult<int> first = files_.ClaimFile(Path("moktap.###"), LockWait::kWait);
-  ASSERT_TRUE(first.ok()) << first.error;
+  ASSERT_TRUE(first.ok()) << Number(first.error);
   // Locks of two handles conflict also within one process, as between two nodes.
   std::atomic<bool> granted{false};
   SysResult<int> second;
@@ -280,7 +280,7 @@ TEST_F(WindowsFileSystemTest, AWaitingClaimIsGrantedOnlyOnceTheHolderLetsGo) {
             TemporaryEnd::kReplaced);
   files_.ReleaseClaim(first.value);
   waiter.join();
-  ASSERT_TRUE(second.ok()) << second.error;
+  ASSERT_TRUE(second.ok()) << Number(second.error);
   const SysResult<FileStatus> claimed = files_.StatusOf(second.value);
   const SysResult<FileStatus> named = files_.Status(Path("moktap.###"), LinkHandling::kFollow);
   ASSERT_TRUE(claimed.ok() && named.ok());
@@ -299,7 +299,7 @@ TEST_F(WindowsFileSystemTest, NamesAreTheirCharacters) {
   const auto contents = [&](const std::string& name) {
     const SysResult<int> opened =
         files_.Open(directory + name, Access::kRead, Sharing::kDenyNone, Creation::kExistingOnly);
-    if (!opened.ok()) return std::string("error ") + std::to_string(opened.error);
+    if (!opened.ok()) return std::string("error ") + std::to_string(Number(opened.error));
     char buffer[16];
     const SysResult<size_t> read = files_.Read(opened.value, buffer, sizeof buffer);
     (void)files_.Close(opened.value);

@@ -55,8 +55,7 @@ TEST(WindowsKeySourceTest, ARedirectedStandardInputGivesNoKeys) {
     const StandardInputAs redirected(input);
     FakeClock clock;
     WindowsKeySource keys(clock);
-    EXPECT_NE(keys.WaitForInput(KeyInput::kStandardInput, milliseconds(30)),
-              InputReady::kReadable);
+    EXPECT_NE(keys.WaitForInput(KeyInput::kStandardInput, milliseconds(30)), InputReady::kReadable);
     EXPECT_EQ(keys.ReadStandardInput(8), "");
   }
   char bytes[8] = {};

@@ -8,7 +8,7 @@
 namespace board {
 
 // The system's message for the Win32 error, in the board's code page, without its line end.
-std::string SystemReason(uint16_t dos_error) {
+std::string SystemReason(DosErrorNumber dos_error) {
   const uint32_t win32_error = LastWin32ErrorFor(dos_error);
   if (win32_error == 0) return {};
   wchar_t* message = nullptr;

@@ -33,7 +33,7 @@ class CallHandle {
 };
 
 AttemptResult End(AttemptOutcome outcome, DWORD error = 0) {
-  return {outcome, error == 0 ? uint16_t{0} : DosErrorFromWin32(error)};
+  return {outcome, error == 0 ? dos::kNone : DosErrorFromWin32(error)};
 }
 
 // Whether another opener holds the file: it refuses an open that lets others only delete.

@@ -12,14 +12,14 @@ namespace board {
 
 SysResult<std::vector<std::string>> WindowsFileSystem::ExpandWildcards(const std::string& name) {
   const size_t name_start = FileNameStart(name);
-  if (!HasWildcard(std::string_view(name).substr(name_start))) return {{name}, 0};
+  if (!HasWildcard(std::string_view(name).substr(name_start))) return {{name}, dos::kNone};
   if (name.find('\0') != std::string::npos) return {{}, dos::kInvalidFunction};
   std::vector<std::string> names;
   WIN32_FIND_DATAW found{};
   const HANDLE search = FindFirstFileW(WideFromBytes(name).c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES) return {{}, 0};
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES) return {{}, dos::kNone};
     return {{}, DosErrorFromWin32(error)};
   }
   do {
@@ -30,7 +30,7 @@ SysResult<std::vector<std::string>> WindowsFileSystem::ExpandWildcards(const std
   const DWORD error = GetLastError();
   FindClose(search);
   if (error != ERROR_NO_MORE_FILES) return {{}, DosErrorFromWin32(error)};
-  return {std::move(names), 0};
+  return {std::move(names), dos::kNone};
 }
 
 }  // namespace board

@@ -64,8 +64,8 @@ TEST_F(WindowsWriteBehindTest, WritesLandInTheirOrderWhateverTheirSizes) {
     EXPECT_EQ(files_.Seek(handle, 0, SeekFrom::kCurrent).value,
               static_cast<int64_t>(expected.size()));
     EXPECT_EQ(files_.StatusOf(handle).value.identity.size, static_cast<int64_t>(expected.size()));
-    EXPECT_EQ(files_.Sync(handle), 0);
-    EXPECT_EQ(files_.Close(handle), 0);
+    EXPECT_EQ(Number(files_.Sync(handle)), 0);
+    EXPECT_EQ(Number(files_.Close(handle)), 0);
     EXPECT_EQ(ReadAll(path_), expected) << sizes.size() << " writes";
   }
 }
@@ -85,8 +85,8 @@ TEST_F(WindowsWriteBehindTest, AnotherHandlesReadOfTheFileSeesTheWrite) {
   got.assign(kLarge, '\0');
   ASSERT_EQ(files_.Read(reader, got.data(), got.size()).value, got.size());
   EXPECT_EQ(got, bytes.substr(100, kLarge));
-  EXPECT_EQ(files_.Close(reader), 0);
-  EXPECT_EQ(files_.Close(writer), 0);
+  EXPECT_EQ(Number(files_.Close(reader)), 0);
+  EXPECT_EQ(Number(files_.Close(writer)), 0);
 }
 
 TEST_F(WindowsWriteBehindTest, AFailedWriteIsReportedByTheHandlesNextWriteSyncOrClose) {
@@ -104,8 +104,8 @@ TEST_F(WindowsWriteBehindTest, AFailedWriteIsReportedByTheHandlesNextWriteSyncOr
     ASSERT_TRUE(behind.ok());
     ASSERT_EQ(behind.value, bytes.size());
     // Another handle's calls do not take the error.
-    EXPECT_EQ(files_.Sync(other), 0);
-    uint16_t reported = 0;
+    EXPECT_EQ(Number(files_.Sync(other)), 0);
+    DosErrorNumber reported = dos::kNone;
     switch (next) {
       case Next::kLargeWrite:
         reported = files_.Write(refusing, bytes.data(), bytes.size()).error;
@@ -122,7 +122,7 @@ TEST_F(WindowsWriteBehindTest, AFailedWriteIsReportedByTheHandlesNextWriteSyncOr
     }
     EXPECT_EQ(reported, dos::kAccessDenied) << static_cast<int>(next);
     if (next != Next::kClose) (void)files_.Close(refusing);
-    EXPECT_EQ(files_.Close(other), 0);
+    EXPECT_EQ(Number(files_.Close(other)), 0);
   }
 }
 

@@ -15,6 +15,7 @@
 #include "direct_video.h"
 #include "dos_calls.h"
 #include "far_memory.h"
+#include "files/dos_errors.h"
 #include "program_prefix.h"
 #include "runtime.h"
 
@@ -38,6 +39,9 @@ class Report {
     (void)WriteHandle(handle_, line.data(), static_cast<uint16_t>(line.size()));
   }
   void Number(std::string_view name, int64_t value) { Line(name, Decimal(value)); }
+  void Number(std::string_view name, board::DosErrorNumber error) {
+    Number(name, board::Number(error));
+  }
 
   static std::string Decimal(int64_t value) {
     const bool negative = value < 0;
@@ -128,7 +132,7 @@ void ExerciseFiles(Report& report) {
   char buffer[7];
   for (;;) {
     const DosAnswer read = ReadHandle(input.value, buffer, sizeof buffer);
-    if (read.error != 0 || read.value == 0) break;
+    if (read.error != kNone || read.value == 0) break;
     (void)WriteHandle(copy.value, buffer, read.value);
   }
   report.Number("commit_copy", CommitHandle(copy.value));

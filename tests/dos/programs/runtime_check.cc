@@ -301,20 +301,24 @@ class StoppingCalls final : public ReplacementCalls {
   SysResult<uint16_t> Attributes(const std::string& name) override {
     return real_.Attributes(name);
   }
-  uint16_t SetAttributes(const std::string& name, uint16_t attributes) override {
-    return stopped_ ? 0 : real_.SetAttributes(name, attributes);
+  DosErrorNumber SetAttributes(const std::string& name, uint16_t attributes) override {
+    return stopped_ ? kNone : real_.SetAttributes(name, attributes);
   }
-  uint16_t Delete(const std::string& name) override { return stopped_ ? 0 : real_.Delete(name); }
-  uint16_t Rename(const std::string& from, const std::string& to) override {
+  DosErrorNumber Delete(const std::string& name) override {
+    return stopped_ ? kNone : real_.Delete(name);
+  }
+  DosErrorNumber Rename(const std::string& from, const std::string& to) override {
     if (from == stop_from_) stopped_ = true;
-    return stopped_ ? 0 : real_.Rename(from, to);
+    return stopped_ ? kNone : real_.Rename(from, to);
   }
-  uint16_t OpenExclusively(const std::string& name) override { return real_.OpenExclusively(name); }
+  DosErrorNumber OpenExclusively(const std::string& name) override {
+    return real_.OpenExclusively(name);
+  }
   SysResult<board::FileIdentity> Identity(const std::string& name) override {
     return real_.Identity(name);
   }
-  uint16_t WriteCommitted(const std::string& name, std::string_view bytes) override {
-    return stopped_ ? 0 : real_.WriteCommitted(name, bytes);
+  DosErrorNumber WriteCommitted(const std::string& name, std::string_view bytes) override {
+    return stopped_ ? kNone : real_.WriteCommitted(name, bytes);
   }
   SysResult<std::string> ReadSmall(const std::string& name) override {
     return real_.ReadSmall(name);
@@ -333,7 +337,7 @@ class StoppingCalls final : public ReplacementCalls {
 };
 
 bool WriteWhole(const std::string& name, std::string_view bytes) {
-  return DosReplacementCalls().WriteCommitted(name, bytes) == 0;
+  return DosReplacementCalls().WriteCommitted(name, bytes) == kNone;
 }
 
 std::string ReadWhole(const std::string& name) {

@@ -31,8 +31,12 @@ int main() {
   dump[kPageBytes + 4] = ScreenRowsByte();
   dump[kPageBytes + 5] = static_cast<uint8_t>(segment >> 8);
   const DosAnswer file = CreateHandle("SCREEN.DMP", 0);
-  if (file.error != 0) return 1;
+  constexpr board::DosErrorNumber kNoError{};
+  if (file.error != kNoError) return 1;
   const DosAnswer written = WriteHandle(file.value, dump, sizeof dump);
-  if (CloseHandle(file.value) != 0 || written.error != 0 || written.value != sizeof dump) return 1;
+  if (CloseHandle(file.value) != kNoError || written.error != kNoError ||
+      written.value != sizeof dump) {
+    return 1;
+  }
   return 0;
 }

@@ -21,10 +21,11 @@ int main() {
     ticks /= 10;
   } while (ticks != 0);
   line += "\r\n";
+  constexpr board::DosErrorNumber kNoError{};
   DosAnswer file = OpenHandle(name.c_str(), 1);
-  if (file.error != 0) file = CreateHandle(name.c_str(), 0);
-  if (file.error != 0) return 1;
+  if (file.error != kNoError) file = CreateHandle(name.c_str(), 0);
+  if (file.error != kNoError) return 1;
   (void)SeekHandle(file.value, SeekOrigin::kEnd, 0);
   (void)WriteHandle(file.value, line.data(), static_cast<uint16_t>(line.size()));
-  return CloseHandle(file.value) == 0 ? 0 : 1;
+  return CloseHandle(file.value) == kNoError ? 0 : 1;
 }
