@@ -556,7 +556,8 @@ void ShowOwnFileLeftAlone(Console& console, std::string_view listing, CleanerOut
 }
 
 // The listing one name gives, cleaned with its own pass of the screen and its own log line,
-// retried for `wait_seconds` (RetryWait) while held open; returns the exit code of that listing.
+// retried while held open as long as RetryWait gives for `terminal` and `wait_seconds`;
+// returns the exit code of that listing.
 int CleanNamedListing(const ListingParts& parts, TerminalPresence terminal,
                       const std::string& named, const CountdownPace& pace,
                       std::optional<int> wait_seconds, const ScannedNames* scanned) {

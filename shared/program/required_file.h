@@ -15,7 +15,12 @@ enum class FilePresence {
 };
 
 // Looks for the file `name` a program needs. An empty name, which no look can find, is
-// missing.
-[[nodiscard]] FilePresence RequireFile(FileHelpers& helpers, std::string_view name);
+// missing. Inline, as it was in each program: out of line the DOS cleaner outgrows its segment.
+[[nodiscard]] inline FilePresence RequireFile(FileHelpers& helpers, std::string_view name) {
+  if (helpers.FileExists(name)) return FilePresence::kPresent;
+  // A look that failed for a reason of its own is no missing file.
+  if (!name.empty() && helpers.LookFailed()) return FilePresence::kRefused;
+  return FilePresence::kMissing;
+}
 
 }  // namespace board
