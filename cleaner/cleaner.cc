@@ -86,7 +86,7 @@ void ShowBelowStatusLines(Console& console, const std::string& message) {
 // A failure below the status lines. The cause behind `error`, where one is named, follows
 // the message.
 void ReportFailure(Console& console, std::string_view what, std::string_view path,
-                   FailureCode error = {}) {
+                   FailureCode error = FailureCode::kNone) {
   const std::string_view cause = FailureCause(error);
   std::string ending;
   if (!cause.empty()) {
@@ -119,7 +119,7 @@ struct ScanResult {
   ReadDigest read;       // what the scan read of the listing
   // For kFailed: what failed, and the DOS error number or channel error code behind it.
   CleanerOutcome failure = CleanerOutcome::kUnreadable;
-  FailureCode error;
+  FailureCode error = FailureCode::kNone;
   // The lower screen's top row beside the status lines the scan showed: only their fourth
   // row can stand on it.
   int notice_top = kNoticeTop;
@@ -170,7 +170,7 @@ ScanResult ScanIntoCopy(const ListingParts& parts, const ReplacementPaths& paths
   const FailureCode create_error = channels.ErrCode();
   const int kept_row = ShowStatusLines(console, shown_path, scanned);
   if (scanned != nullptr) result.notice_top = NoticeTopBeside(kept_row);
-  if (create_error) {
+  if (create_error != FailureCode::kNone) {
     parts.helpers.DeleteFile(paths.copy);
     ReportFailure(console, "Unable to Create", ShownName(paths.copy), create_error);
     result.failure = CleanerOutcome::kCopyRefused;
@@ -189,7 +189,7 @@ ScanResult ScanIntoCopy(const ListingParts& parts, const ReplacementPaths& paths
   }
   channels.OpenFile(paths.listing, kListingChannel, kListingRecordLength,
                     mode_word::kInputSharedDenyNone);
-  if (const FailureCode error = channels.ErrCode()) {
+  if (const FailureCode error = channels.ErrCode(); error != FailureCode::kNone) {
     // A listing that cannot be read must not pass for one without stamps.
     channels.CloseAll();
     if (error == dos::kSharingViolation) {
@@ -226,8 +226,8 @@ ScanResult ScanIntoCopy(const ListingParts& parts, const ReplacementPaths& paths
     channels.AbandonFile(kCopyChannel);
   }
   channels.CloseAll();
-  const bool read_failed = static_cast<bool>(channels.ChannelFault(kListingChannel));
-  if (read_failed || channels.ChannelFault(kCopyChannel)) {
+  const bool read_failed = channels.ChannelFault(kListingChannel) != FailureCode::kNone;
+  if (read_failed || channels.ChannelFault(kCopyChannel) != FailureCode::kNone) {
     // An incomplete copy never takes the listing's place.
     parts.helpers.DeleteFile(paths.copy);
     result.error = channels.ChannelFault(read_failed ? kListingChannel : kCopyChannel);
@@ -414,7 +414,7 @@ void CleanListing(const ListingParts& parts, const ReplacementPaths& paths,
       if (growth == Growth::kNotOnlyGrown) break;
       if (growth == Growth::kFailed) {
         parts.helpers.DeleteFile(paths.copy);
-        ReportFailure(parts.console, "Unable to Write", ShownName(paths.copy), FailureCode(error));
+        ReportFailure(parts.console, "Unable to Write", ShownName(paths.copy), FailureOf(error));
         end.outcome = CleanerOutcome::kCopyUnwritten;
         end.reason = FailureReason(error);
         return;
@@ -501,7 +501,7 @@ void CleanClaimedListing(const ListingParts& parts, const ReplacementPaths& path
       return;
     }
     ReportFailure(parts.console, "Unable to Create", ShownName(paths.copy),
-                  FailureCode(claim.Error()));
+                  FailureOf(claim.Error()));
     end.outcome = CleanerOutcome::kCopyRefused;
     end.reason = FailureReason(claim.Error());
     return;
@@ -515,7 +515,7 @@ void CleanClaimedListing(const ListingParts& parts, const ReplacementPaths& path
     // already replaced whole); the copy goes while the claim still holds it.
     parts.channels.CloseAll();
     parts.helpers.DeleteFile(paths.copy);
-    ReportFailure(parts.console, "Unable to Clean", listing, FailureCode(kOutOfMemory));
+    ReportFailure(parts.console, "Unable to Clean", listing, FailureOf(kOutOfMemory));
     end.outcome = CleanerOutcome::kOutOfMemory;
     end.reason = FailureReason(kOutOfMemory);
   }
@@ -594,7 +594,7 @@ int CleanNamedListing(const ListingParts& parts, TerminalPresence terminal,
   if (presence == FilePresence::kRefused) {
     const DosErrorNumber cause = parts.helpers.ErrorNumber();
     (void)ShowStatusLines(console, shown.substr(0, kShownPathLength), scanned);
-    ReportFailure(console, "Unable to Read", shown, FailureCode(cause));
+    ReportFailure(console, "Unable to Read", shown, FailureOf(cause));
     end.outcome = CleanerOutcome::kUnreadable;
     end.reason = FailureReason(cause);
     return EndListing(parts, listing, end);

@@ -45,7 +45,7 @@ enum class StampOutcome {
 // How a stamping ended, and the error code behind a failure (none when there is none).
 struct StampResult {
   StampOutcome outcome = StampOutcome::kStamped;
-  FailureCode error;
+  FailureCode error = FailureCode::kNone;
 };
 
 // A node number holding a path separator would name a file outside this directory, one
@@ -130,13 +130,14 @@ bool FirstLineStamped(ChannelTable& channels) {
 StampResult StampUnderLock(ChannelTable& channels, Clock& clock, std::string_view description,
                            int wait_seconds) {
   channels.OpenFile(description, kDescriptionChannel, kUnusedRecordLength, mode_word::kInput);
-  if (channels.ErrCode()) return {StampOutcome::kDescriptionUnreadable, channels.ErrCode()};
+  if (channels.ErrCode() != FailureCode::kNone)
+    return {StampOutcome::kDescriptionUnreadable, channels.ErrCode()};
   if (FirstLineStamped(channels)) {
     channels.CloseFile(kDescriptionChannel);
     return {StampOutcome::kAlreadyStamped, {}};
   }
   channels.RewriteFile(kTemporaryName, kTemporaryChannel);
-  if (const FailureCode error = channels.ErrCode()) {
+  if (const FailureCode error = channels.ErrCode(); error != FailureCode::kNone) {
     channels.CloseFile(kDescriptionChannel);
     return {StampOutcome::kTemporaryRefused, error};
   }
@@ -148,9 +149,11 @@ StampResult StampUnderLock(ChannelTable& channels, Clock& clock, std::string_vie
   channels.CloseFile(kTemporaryChannel);
 
   StampResult result;
-  if (const FailureCode fault = channels.ChannelFault(kDescriptionChannel)) {
+  if (const FailureCode fault = channels.ChannelFault(kDescriptionChannel);
+      fault != FailureCode::kNone) {
     result = {StampOutcome::kDescriptionUnreadable, fault};
-  } else if (const FailureCode write_fault = channels.ChannelFault(kTemporaryChannel)) {
+  } else if (const FailureCode write_fault = channels.ChannelFault(kTemporaryChannel);
+             write_fault != FailureCode::kNone) {
     result = {StampOutcome::kTemporaryWriteFailed, write_fault};
   } else {
     // The temporary takes the description's mode and owner, then its place.
@@ -184,7 +187,7 @@ StampResult StampDescription(FileSystem& files, Clock& clock, ChannelTable& chan
     if (error == dos::kSharingViolation) return {StampOutcome::kClaimWaitOver, {}};
     const bool lock_refused = error == dos::kLockViolation || error == dos::kInvalidFunction;
     return {lock_refused ? StampOutcome::kLockRefused : StampOutcome::kTemporaryRefused,
-            FailureCode(error)};
+            FailureOf(error)};
   }
   StampResult result;
   try {
@@ -193,7 +196,7 @@ StampResult StampDescription(FileSystem& files, Clock& clock, ChannelTable& chan
     // What was allocated is given back as the stack unwinds; the files are closed and the
     // temporary one removed while the claim still keeps other nodes out.
     channels.CloseAll();
-    result = {StampOutcome::kTemporaryWriteFailed, FailureCode(kOutOfMemory)};
+    result = {StampOutcome::kTemporaryWriteFailed, FailureOf(kOutOfMemory)};
   }
   if (result.outcome != StampOutcome::kStamped) helpers.DeleteFile(kTemporaryName);
   return result;
@@ -254,7 +257,7 @@ std::string LoggedReason(const StampResult& result) {
     case StampOutcome::kAlreadyStamped:
       break;
   }
-  return !result.error ? step : step + ": " + FailureReason(result.error);
+  return result.error == FailureCode::kNone ? step : step + ": " + FailureReason(result.error);
 }
 
 // Ends the program with its log line about the description at `path`. Part of RunStamper: it
@@ -316,7 +319,7 @@ int RunStamper(Layer& layer, const EnvironmentBlock& environment,
   const StampResult result =
       presence == FilePresence::kRefused
           ? StampResult{StampOutcome::kDescriptionUnreadable,
-                        FailureCode(layer.helpers.ErrorNumber())}
+                        FailureOf(layer.helpers.ErrorNumber())}
           : StampDescription(layer.files, layer.clock, layer.channels, layer.helpers, description,
                              command_line.wait_seconds);
   if (result.outcome == StampOutcome::kAlreadyStamped) {

@@ -20,7 +20,7 @@ constexpr int kAppendMode = 8;
 
 // A full disk shows up as a short write under DOS: the code for that, whatever the platform.
 FailureCode WriteFailure(DosErrorNumber error) {
-  return error == dos::kDiskFull ? FailureCode(err::kDiskFull) : FailureCode(error);
+  return error == dos::kDiskFull ? FailureOf(err::kDiskFull) : FailureOf(error);
 }
 
 // The sharing field of an OpenFile mode word: bits 4 to 6 of its high byte.
@@ -501,7 +501,7 @@ void ChannelTable::CloseAll() {
   err_code_ = {};
   for (int channel = kChannels; channel >= 1; --channel) {
     Slot* slot = OpenSlot(channel);
-    if (slot != nullptr && CloseSlot(*slot)) return;
+    if (slot != nullptr && CloseSlot(*slot) != FailureCode::kNone) return;
   }
 }
 
@@ -747,12 +747,12 @@ SysResult<int64_t> ChannelTable::PositionBehindText(int fd) {
 }
 
 void ChannelTable::Fail(FailureCode code) {
-  if (!err_code_) err_code_ = code;
+  if (err_code_ == FailureCode::kNone) err_code_ = code;
 }
 
 void ChannelTable::RecordFault(Slot& slot, FailureCode code) {
   Fail(code);
-  if (!slot.fault) slot.fault = code;
+  if (slot.fault == FailureCode::kNone) slot.fault = code;
 }
 
 ChannelTable::Fill ChannelTable::FillReadBuffer(Slot& slot) {
@@ -903,15 +903,15 @@ FailureCode ChannelTable::CloseSlot(Slot& slot) {
   // reach the disk), so the channel is closed either way and the error is a fault.
   if (const DosErrorNumber error = files_.Close(fd); error != dos::kNone) {
     RecordFault(slot, error);
-    return FailureCode(error);
+    return FailureOf(error);
   }
   // A file shorter than what was written to it lost bytes reported written: a full disk
   // behind a cache (DOS reports one so), which shows only once the file is closed.
-  if (!fault && written_end > 0) {
+  if (fault == FailureCode::kNone && written_end > 0) {
     const SysResult<FileStatus> status = files_.StatusForKind(path, LinkHandling::kNoFollow);
     if (status.ok() && status.value.identity.size < written_end) {
       RecordFault(slot, err::kDiskFull);
-      return FailureCode(err::kDiskFull);
+      return FailureOf(err::kDiskFull);
     }
   }
   return {};

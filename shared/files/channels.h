@@ -332,7 +332,7 @@ class ChannelTable : public ChannelWriter {
     int borrows_from = 0;  // the channel whose read-ahead pending writes refer to, or 0
     DataEnd data_end = DataEnd::kNotSeen;
     LinePiece last_piece = LinePiece::kWhole;
-    FailureCode fault;
+    FailureCode fault = FailureCode::kNone;
     // Where the writes through the slot end in the file. A file shorter than that once closed
     // lost bytes that were reported written: a full disk (err::kDiskFull).
     int64_t written_end = 0;
@@ -386,11 +386,11 @@ class ChannelTable : public ChannelWriter {
   void AppendToChannel(int channel, std::string_view bytes, std::string_view line_end);
   void Fail(FailureCode code);
   // The DOS error number of a call or the table's own code as the operation's failure.
-  void Fail(DosErrorNumber number) { Fail(FailureCode(number)); }
-  void Fail(ChannelError code) { Fail(FailureCode(code)); }
+  void Fail(DosErrorNumber number) { Fail(FailureOf(number)); }
+  void Fail(ChannelError code) { Fail(FailureOf(code)); }
   void RecordFault(Slot& slot, FailureCode code);
-  void RecordFault(Slot& slot, DosErrorNumber number) { RecordFault(slot, FailureCode(number)); }
-  void RecordFault(Slot& slot, ChannelError code) { RecordFault(slot, FailureCode(code)); }
+  void RecordFault(Slot& slot, DosErrorNumber number) { RecordFault(slot, FailureOf(number)); }
+  void RecordFault(Slot& slot, ChannelError code) { RecordFault(slot, FailureOf(code)); }
   Fill FillReadBuffer(Slot& slot);
   bool GiveBackReadAhead(Slot& slot);
   bool WriteOut(Slot& slot, std::string_view bytes);
@@ -411,7 +411,7 @@ class ChannelTable : public ChannelWriter {
   size_t line_piece_;
   std::array<Slot, kChannels + 1> slots_{};
   Mirror mirror_;
-  FailureCode err_code_;
+  FailureCode err_code_ = FailureCode::kNone;
 };
 
 }  // namespace board

@@ -777,7 +777,7 @@ TEST_F(ChannelsTest, ClosingFindsBytesReportedWrittenButLost) {
     channels_.SyncFile(2);
     EXPECT_EQ(Number(channels_.ErrCode()), 0) << c.name;
     channels_.CloseFile(2);
-    const FailureCode expected = c.lost ? FailureCode(err::kDiskFull) : FailureCode();
+    const FailureCode expected = c.lost ? FailureOf(err::kDiskFull) : FailureCode::kNone;
     EXPECT_EQ(channels_.ErrCode(), expected) << c.name;
     EXPECT_EQ(channels_.ChannelFault(2), expected) << c.name;
   }

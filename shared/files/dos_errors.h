@@ -68,50 +68,49 @@ enum class DosTableCode : uint16_t { kNone = 0 };
 [[nodiscard]] constexpr uint16_t Number(DosTableCode code) { return static_cast<uint16_t>(code); }
 
 // A failure as ErrCode reports it: the DOS error number of the call that refused an operation,
-// or a channel error code. The two kinds stay apart where their numbers are the same (1, 6);
-// the default is no failure. One word, as the plain number it stands for was.
-class FailureCode {
- public:
-  constexpr FailureCode() = default;
-  // The failure a DOS call's error number is (none for kNone).
-  constexpr explicit FailureCode(DosErrorNumber number) : bits_(Number(number)) {}
-  // The failure a channel error code is (none for kNone).
-  constexpr explicit FailureCode(ChannelError code)
-      : bits_(code == ChannelError::kNone ? uint16_t{0}
-                                          : static_cast<uint16_t>(Number(code) | kChannelBit)) {}
+// or a channel error code (kNone for none). The two kinds stay apart where their numbers are
+// the same (1, 6). An enumeration of one word, so that it costs what the plain number did.
+// FailureOf makes one, Number gives its number.
+enum class FailureCode : uint16_t { kNone = 0 };
 
-  // True for a failure, false for none.
-  constexpr explicit operator bool() const { return bits_ != 0; }
-  // The DOS error number, or kNone for a channel error code.
-  [[nodiscard]] constexpr DosErrorNumber dos_number() const {
-    return is_channel_error() ? DosErrorNumber::kNone : DosErrorNumber{bits_};
-  }
-  // The channel error code, or kNone for a DOS error number.
-  [[nodiscard]] constexpr ChannelError channel_error() const {
-    return is_channel_error() ? ChannelError{number()} : ChannelError::kNone;
-  }
-  // Whether it is a channel error code.
-  [[nodiscard]] constexpr bool is_channel_error() const { return (bits_ & kChannelBit) != 0; }
-  // The number a message or a log line shows.
-  [[nodiscard]] constexpr uint16_t number() const {
-    return static_cast<uint16_t>(bits_ & ~kChannelBit);
-  }
+namespace failure_code {
+// Set in a FailureCode for a channel error code; DOS error numbers stay below it.
+inline constexpr uint16_t kChannelBit = 0x8000;
+}  // namespace failure_code
 
-  friend constexpr bool operator==(FailureCode, FailureCode) = default;
-  friend constexpr bool operator==(FailureCode code, DosErrorNumber number) {
-    return code == FailureCode(number);
-  }
-  friend constexpr bool operator==(FailureCode code, ChannelError channel_error) {
-    return code == FailureCode(channel_error);
-  }
-
- private:
-  // Set for a channel error code; DOS error numbers stay below it.
-  static constexpr uint16_t kChannelBit = 0x8000;
-  uint16_t bits_ = 0;
-};
-
-[[nodiscard]] constexpr uint16_t Number(FailureCode code) { return code.number(); }
+// The failure a DOS call's error number is (none for kNone).
+[[nodiscard]] constexpr FailureCode FailureOf(DosErrorNumber number) {
+  return FailureCode{Number(number)};
+}
+// The failure a channel error code is (none for kNone).
+[[nodiscard]] constexpr FailureCode FailureOf(ChannelError code) {
+  return code == ChannelError::kNone
+             ? FailureCode::kNone
+             : FailureCode{static_cast<uint16_t>(Number(code) | failure_code::kChannelBit)};
+}
+// Whether a failure is a channel error code.
+[[nodiscard]] constexpr bool IsChannelError(FailureCode code) {
+  return (static_cast<uint16_t>(code) & failure_code::kChannelBit) != 0;
+}
+// The number a message or a log line shows for a failure.
+[[nodiscard]] constexpr uint16_t Number(FailureCode code) {
+  return static_cast<uint16_t>(static_cast<uint16_t>(code) & ~failure_code::kChannelBit);
+}
+// The DOS error number a failure is, or kNone for a channel error code.
+[[nodiscard]] constexpr DosErrorNumber DosErrorOf(FailureCode code) {
+  return IsChannelError(code) ? DosErrorNumber::kNone : DosErrorNumber{Number(code)};
+}
+// The channel error code a failure is, or kNone for a DOS error number.
+[[nodiscard]] constexpr ChannelError ChannelErrorOf(FailureCode code) {
+  return IsChannelError(code) ? ChannelError{Number(code)} : ChannelError::kNone;
+}
+// Whether a failure is the DOS error number or the channel error code.
+[[nodiscard]] constexpr bool operator==(FailureCode code, DosErrorNumber number) {
+  return code == FailureOf(number);
+}
+[[nodiscard]] constexpr bool operator==(FailureCode code, ChannelError channel_error) {
+  return code == FailureOf(channel_error);
+}
 
 // The DosError code of the DOS error table for a DOS error number.
 [[nodiscard]] DosTableCode DosErrorTableEntry(DosErrorNumber dos_error_number);

@@ -34,6 +34,8 @@ static_assert(!std::is_convertible_v<ChannelError, FailureCode>);
 static_assert(!std::is_convertible_v<FailureCode, bool>);
 // ErrCode's failures are as small as the number they stand for.
 static_assert(sizeof(FailureCode) == sizeof(uint16_t));
+static_assert(FailureOf(dos::kInvalidFunction) != FailureOf(err::kBadMode));
+static_assert(Number(FailureOf(dos::kInvalidFunction)) == Number(FailureOf(err::kBadMode)));
 
 TEST(FailureCodeTest, KeepsTheKindOfACodeWhereTheNumbersCollide) {
   const struct {
@@ -42,26 +44,26 @@ TEST(FailureCodeTest, KeepsTheKindOfACodeWhereTheNumbersCollide) {
   } collisions[] = {{dos::kInvalidFunction, err::kBadMode},
                     {dos::kInvalidHandle, err::kBadChannel}};
   for (const auto& c : collisions) {
-    const FailureCode dos_failure(c.dos_number);
-    const FailureCode channel_failure(c.channel_error);
+    const FailureCode dos_failure = FailureOf(c.dos_number);
+    const FailureCode channel_failure = FailureOf(c.channel_error);
     EXPECT_NE(dos_failure, channel_failure) << Number(c.dos_number);
-    EXPECT_EQ(dos_failure.number(), channel_failure.number()) << Number(c.dos_number);
+    EXPECT_EQ(Number(dos_failure), Number(channel_failure)) << Number(c.dos_number);
     EXPECT_EQ(dos_failure, c.dos_number);
     EXPECT_NE(dos_failure, c.channel_error);
     EXPECT_EQ(channel_failure, c.channel_error);
     EXPECT_NE(channel_failure, c.dos_number);
-    EXPECT_EQ(dos_failure.dos_number(), c.dos_number);
-    EXPECT_EQ(dos_failure.channel_error(), err::kNone);
-    EXPECT_EQ(channel_failure.channel_error(), c.channel_error);
-    EXPECT_EQ(channel_failure.dos_number(), dos::kNone);
+    EXPECT_EQ(DosErrorOf(dos_failure), c.dos_number);
+    EXPECT_EQ(ChannelErrorOf(dos_failure), err::kNone);
+    EXPECT_EQ(ChannelErrorOf(channel_failure), c.channel_error);
+    EXPECT_EQ(DosErrorOf(channel_failure), dos::kNone);
   }
-  EXPECT_FALSE(FailureCode());
-  EXPECT_FALSE(FailureCode(dos::kNone));
-  EXPECT_FALSE(FailureCode(err::kNone));
-  EXPECT_EQ(FailureCode(dos::kNone), FailureCode(err::kNone));
-  EXPECT_TRUE(FailureCode(err::kEndOfData));
-  EXPECT_EQ(Number(FailureCode(err::kEndOfData)), 62);
-  EXPECT_EQ(Number(FailureCode(dos::kNotDosName)), 1000);
+  EXPECT_EQ(FailureOf(dos::kNone), FailureCode::kNone);
+  EXPECT_EQ(FailureOf(err::kNone), FailureCode::kNone);
+  EXPECT_NE(FailureOf(err::kEndOfData), FailureCode::kNone);
+  EXPECT_FALSE(IsChannelError(FailureOf(dos::kNotDosName)));
+  EXPECT_TRUE(IsChannelError(FailureOf(err::kEndOfData)));
+  EXPECT_EQ(Number(FailureOf(err::kEndOfData)), 62);
+  EXPECT_EQ(Number(FailureOf(dos::kNotDosName)), 1000);
 }
 
 TEST(DosErrorTableEntryTest, GivesTheTableEntryForEveryNumber) {

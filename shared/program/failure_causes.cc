@@ -7,7 +7,7 @@ namespace board {
 
 std::string_view FailureCause(FailureCode code) {
   if (code == err::kDiskFull) return "Disk Full";
-  switch (code.dos_number()) {
+  switch (DosErrorOf(code)) {
     case dos::kTooManyOpenFiles:
       return "Too Many Open Files";
     case dos::kBadName:  // a name that is not empty is refused for its length
@@ -26,10 +26,10 @@ std::string_view FailureCause(FailureCode code) {
 std::string FailureReason(FailureCode code) {
   // Only a log line words the reason: where none is written, the words are left out.
   if (!PlatformWritesLogLines()) return {};
-  if (code == err::kDiskFull) code = FailureCode(dos::kDiskFull);
+  if (code == err::kDiskFull) code = FailureOf(dos::kDiskFull);
   // The other channel error codes in DOS's words for the DOS error number of their number.
-  if (code.is_channel_error()) return DosErrorText(DosErrorNumber{code.number()});
-  const DosErrorNumber dos_error = code.dos_number();
+  if (IsChannelError(code)) return DosErrorText(DosErrorNumber{Number(code)});
+  const DosErrorNumber dos_error = DosErrorOf(code);
   switch (dos_error) {
     case kOutOfMemory:  // a failed allocation, which no host call reported
       return "Out of memory";

@@ -18,7 +18,7 @@ inline constexpr DosErrorNumber kOutOfMemory = dos::kInsufficientMemory;
 [[nodiscard]] std::string_view FailureCause(FailureCode code);
 // FailureCause of the failure a DOS error number is.
 [[nodiscard]] inline std::string_view FailureCause(DosErrorNumber number) {
-  return FailureCause(FailureCode(number));
+  return FailureCause(FailureOf(number));
 }
 
 // Why a call failed, in the host's words, for a log line: the system's message for the host
@@ -27,7 +27,7 @@ inline constexpr DosErrorNumber kOutOfMemory = dos::kInsufficientMemory;
 [[nodiscard]] std::string FailureReason(FailureCode code);
 // FailureReason of the failure a DOS error number is.
 [[nodiscard]] inline std::string FailureReason(DosErrorNumber dos_error) {
-  return FailureReason(FailureCode(dos_error));
+  return FailureReason(FailureOf(dos_error));
 }
 
 // The host's message for the last host error that answered DOS error number `dos_error`, or

@@ -55,7 +55,7 @@ TEST(FailureReasonTest, NamesTheSystemsReasonForTheLastFailureOfEachNumber) {
   ::close(full);
   ASSERT_EQ(written.error, dos::kDiskFull);
   // A channel's own code for a full disk, too.
-  EXPECT_EQ(FailureReason(FailureCode(err::kDiskFull)), "No space left on device");
+  EXPECT_EQ(FailureReason(FailureOf(err::kDiskFull)), "No space left on device");
   EXPECT_EQ(FailureReason(dos::kDiskFull), "No space left on device");
 
   // The layer's own causes, which no system call reported.
