@@ -9,7 +9,7 @@ set -euo pipefail
 # cpack's Debian package needs dpkg-dev.
 build_packages=(cmake make g++ g++-multilib dpkg-dev gzip)
 test_packages=("${build_packages[@]}" pkg-config libgtest-dev libgmock-dev libvterm-dev util-linux
-               strace dosbox clang lintian mandoc groff-base
+               strace dosbox clang clang-tidy lintian mandoc groff-base
                g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 wine32:i386 googletest locales)
 case "${1:-test}" in
   build) packages=("${build_packages[@]}") ;;

@@ -53,7 +53,8 @@ class CleanerTerminalTest : public ::testing::Test {
 
 TEST_F(CleanerTerminalTest, ShowsTheBannerStatusLinesAndFinalCounts) {
   std::string listing = "\r\n   Demo Board\r\n";
-  for (int i = 0; i < 3000; ++i) listing += kStamped + "\r\n" + kContinuation + "\r\n";
+  const std::string entry = kStamped + "\r\n" + kContinuation + "\r\n";
+  for (int i = 0; i < 3000; ++i) listing += entry;
   listing += "end\r\n";
   std::ofstream(directory_ / "gen" / "dir15", std::ios::binary) << listing;
   const std::string path = (directory_ / "gen" / "dir15").string();

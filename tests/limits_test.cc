@@ -26,7 +26,8 @@ using board_files::kStamped;
 
 std::string StampedListing(int entries) {
   std::string text = "header\r\n";
-  for (int i = 0; i < entries; ++i) text += kStamped + "\r\n" + kContinuation + "\r\n";
+  const std::string entry = kStamped + "\r\n" + kContinuation + "\r\n";
+  for (int i = 0; i < entries; ++i) text += entry;
   return text;
 }
 

@@ -29,9 +29,9 @@ using board_files::kStamped;
 
 std::string Listing(bool stamped) {
   std::string text = "header\r\n";
-  for (int i = 0; i < 2000; ++i) {
-    text += stamped ? kStamped + "\r\n" + kContinuation + "\r\n" : kOriginal + "\r\n";
-  }
+  const std::string entry =
+      stamped ? kStamped + "\r\n" + kContinuation + "\r\n" : kOriginal + "\r\n";
+  for (int i = 0; i < 2000; ++i) text += entry;
   return text;
 }
 
@@ -87,7 +87,7 @@ TEST_F(ReplacementFaultTest, AKillAtAnyStepLeavesAWholeListing) {
                      ZENDUP_PATH,
                      listing_.string()};
       static_cast<void>(RunProgram(launch));
-      const std::string what = injection;
+      const std::string& what = injection;
       ASSERT_TRUE(fs::exists(listing_)) << what;
       const std::string after = ReadAll(listing_);
       EXPECT_TRUE(after == stamped || after == clean) << what;

@@ -67,6 +67,7 @@ TEST(UnlistableDirectoryTest, NodesNeverShareTheTemporaryFileUnlocked) {
       runs.push_back(StartProgram(launch));
     }
     std::vector<int> codes;
+    codes.reserve(runs.size());
     for (RunningProgram run : runs) codes.push_back(WaitForProgram(run));
     ASSERT_EQ(chmod(board.c_str(), 0755), 0);
     for (int node = 1; node <= kNodes; ++node) {

@@ -70,8 +70,9 @@ TEST(DosErrorTableEntryTest, GivesTheTableEntryForEveryNumber) {
   const uint16_t expected[] = {0,   127, 53,  76, 78, 75, 52, 127, 127, 127, 127, 127,
                                127, 127, 127, 77, 75, 74, 53, 64,  58,  61,  67,  62,
                                80,  81,  82,  83, 84, 73, 85, 86,  87,  127};
-  for (uint16_t number = 0; number < std::size(expected); ++number) {
-    EXPECT_EQ(Number(DosErrorTableEntry(DosErrorNumber{number})), expected[number])
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    const auto number = static_cast<uint16_t>(i);
+    EXPECT_EQ(Number(DosErrorTableEntry(DosErrorNumber{number})), expected[i])
         << "DOS error " << number;
   }
   for (uint16_t number : {uint16_t{34}, uint16_t{86}, uint16_t{0xFFFF}}) {

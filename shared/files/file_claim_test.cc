@@ -77,6 +77,7 @@ TEST_F(FileClaimTest, IsReleasedWhenItGoesOrMoves) {
   FileClaim first = FileClaim::Take(RealFileSystem(), name_, LockWait::kNoWait);
   ASSERT_TRUE(first.Held());
   FileClaim moved = std::move(first);
+  // NOLINTNEXTLINE(bugprone-use-after-move,clang-analyzer-cplusplus.Move): the test's point
   EXPECT_FALSE(first.Held());
   EXPECT_TRUE(moved.Held());
   moved = FileClaim::Take(RealFileSystem(), directory_ + "/other.###", LockWait::kNoWait);

@@ -291,7 +291,7 @@ std::string KeyText(const Sequence& sequence, bool alt) {
 }
 
 DecodedKey DecodeEscape(std::string_view input, InputWait wait) {
-  const DecodedKey escape_key{1, std::string(1, kEscape)};
+  DecodedKey escape_key{1, std::string(1, kEscape)};
   if (input.size() == 1) return wait == InputWait::kWaitPassed ? escape_key : DecodedKey{};
   // ESC before a whole key sequence is Alt with that key (rxvt's Alt+arrows).
   if (input[1] == kEscape) {
@@ -322,7 +322,7 @@ DecodedKey DecodeEscape(std::string_view input, InputWait wait) {
 // Code page 437 for the UTF-8 character at the start of `input`.
 DecodedKey DecodeUtf8(std::string_view input, InputWait wait) {
   const auto lead = static_cast<uint8_t>(input[0]);
-  const DecodedKey as_is{1, std::string(1, input[0])};
+  DecodedKey as_is{1, std::string(1, input[0])};
   size_t length = 0;
   char32_t code_point = 0;
   if (lead >= 0xC2 && lead <= 0xDF) {

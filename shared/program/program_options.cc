@@ -127,8 +127,9 @@ std::optional<int> WaitSeconds(OptionReading& options) {
     wait = SecondsIn(value);
     if (!wait && options.request == ProgramRequest::kRun) {
       options.request = ProgramRequest::kUsageError;
-      options.problem = "--" + name + "=" + value + ": not a number of seconds from 0 to " +
-                        std::to_string(kLongestWait);
+      options.problem.assign("--").append(name).append("=").append(value);
+      options.problem.append(": not a number of seconds from 0 to ")
+          .append(std::to_string(kLongestWait));
     }
   }
   return wait;

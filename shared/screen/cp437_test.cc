@@ -85,6 +85,7 @@ TEST(Cp437Test, EveryEntryIsOneValidUtf8CodePointAndRoundTrips) {
 // The printable ASCII and the upper half agree with the C library's own code page 437.
 TEST(Cp437Test, AgreesWithTheSystemConverterOutsideTheGraphicSet) {
   iconv_t converter = iconv_open("UTF-8", "IBM437");
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv_open's failure value is (iconv_t)-1
   if (converter == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "no IBM437 converter";
   for (int b = 0x20; b < 0x100; ++b) {
     if (b == 0x7F) continue;

@@ -562,7 +562,7 @@ TEST(DosProgramsDosboxTest, HelpAndVersionEndTheirLinesInCrLf) {
   for (const char* file : {"ZVER.TXT", "MVER.TXT"}) {
     const std::string version = session.ReadFile(file).value_or("");
     EXPECT_TRUE(version.ends_with("\r\n")) << file;
-    EXPECT_EQ(version.find("\n"), version.find("\r\n") + 1) << file;
+    EXPECT_EQ(version.find('\n'), version.find("\r\n") + 1) << file;
     size_t bare = 0;
     for (size_t at = 0; at < version.size(); ++at) {
       if (version[at] == '\n' && (at == 0 || version[at - 1] != '\r')) ++bare;

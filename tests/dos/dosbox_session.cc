@@ -119,6 +119,7 @@ DosboxEnd DosboxSession::RunBatch(const std::vector<std::string>& lines,
     }
   }
   std::vector<char*> envp;
+  envp.reserve(environment.size() + 1);
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
 
@@ -132,6 +133,7 @@ DosboxEnd DosboxSession::RunBatch(const std::vector<std::string>& lines,
                                         configuration.string(),
                                         "-noconsole"};
   std::vector<char*> argv;
+  argv.reserve(arguments.size() + 1);
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
 

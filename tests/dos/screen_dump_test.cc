@@ -13,7 +13,7 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 // A dump of a blank light-grey screen with the trailer given.
-std::string BlankDump(std::string trailer) {
+std::string BlankDump(const std::string& trailer) {
   std::string bytes;
   for (int cell = 0; cell < ScreenDump::kRows * ScreenDump::kColumns; ++cell) bytes += " \x07";
   // Appended in place: GCC 12 at -O3 sees a false overlap in `bytes + trailer`.
@@ -40,7 +40,7 @@ TEST(ScreenDumpTest, ReadsCellsCursorAndTheVideoBytes) {
 
 TEST(ScreenDumpTest, RefusesBytesOfTheWrongSize) {
   EXPECT_FALSE(ScreenDump::Parse("").has_value());
-  EXPECT_FALSE(ScreenDump::Parse(BlankDump("\x00\x00\x03\x50\x18")).has_value());
+  EXPECT_FALSE(ScreenDump::Parse(BlankDump(std::string("\x00\x00\x03\x50\x18", 5))).has_value());
   EXPECT_FALSE(ScreenDump::Parse(BlankDump(std::string(7, '\0'))).has_value());
 }
 

@@ -140,7 +140,8 @@ std::unique_ptr<PosixTerminal> PosixTerminal::Open() {
 PosixTerminal::PosixTerminal(std::unique_ptr<RestoreState> state) : state_(std::move(state)) {}
 
 PosixTerminal::~PosixTerminal() {
-  Restore();
+  // The restore itself, not the virtual Restore, which from a destructor reaches no override.
+  state_->RestoreNow();
   RestoreState* expected = state_.get();
   if (active_state.compare_exchange_strong(expected, nullptr)) RemoveHandlers();
   ::close(state_->fd);

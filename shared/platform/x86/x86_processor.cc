@@ -5,7 +5,7 @@
 // its answers: that costs no question more. Elsewhere the processor is asked.
 #if __has_include(<sys/platform/x86.h>)
 // The header names its answers' type as C does, which only GCC knows in C++ too.
-#define _Bool bool
+#define _Bool bool  // NOLINT(bugprone-reserved-identifier): C's own name, for C's header
 #include <sys/platform/x86.h>
 #undef _Bool
 #define BOARD_LIBRARY_KNOWS_PROCESSOR 1

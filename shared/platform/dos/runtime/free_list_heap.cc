@@ -23,7 +23,7 @@ void FreeListHeap::Reset(void* begin, size_t size) {
   if (size < aligned - start) return;
   const size_t usable = (size - (aligned - start)) / kGranule * kGranule;
   if (usable < 2 * kGranule) return;
-  first_free_ = new (reinterpret_cast<void*>(aligned)) FreeBlock{usable, nullptr};
+  first_free_ = new (static_cast<char*>(begin) + (aligned - start)) FreeBlock{usable, nullptr};
 }
 
 void* FreeListHeap::Allocate(size_t size) {

@@ -17,7 +17,7 @@ class FreeListHeap {
   // A block of at least `size` bytes, aligned to kGranule; nullptr when none is free.
   [[nodiscard]] void* Allocate(size_t size);
   // Gives a block from Allocate back; nullptr is ignored.
-  void Free(void* block);
+  void Free(void* pointer);
   // The free bytes, headers included.
   [[nodiscard]] size_t FreeBytes() const;
   // The largest size that Allocate can give now.
