@@ -492,7 +492,7 @@ void CleanClaimedListing(const ListingParts& parts, const ReplacementPaths& path
                          const std::string& listing, const CountdownPace& pace,
                          std::optional<int> wait_seconds, const ScannedNames* scanned,
                          CleanerEnd& end) {
-  FileClaim claim = FileClaim::Take(parts.files, paths.copy, LockWait::kNoWait);
+  FileClaim claim = FileClaim::Take(parts.replacer, paths.copy, LockWait::kNoWait);
   if (!claim.Held()) {
     (void)ShowStatusLines(parts.console, listing, scanned);
     if (claim.Error() == dos::kSharingViolation) {
@@ -699,7 +699,7 @@ int RunCleaner(Layer& layer, const std::vector<std::string>& arguments, const Co
     }
   }
   const ScannedNames* passed = command_line.scanned_list ? &scanned : nullptr;
-  const ListingParts parts{layer.files,   layer.channels, layer.helpers,
+  const ListingParts parts{layer.files,   layer.replacer, layer.channels, layer.helpers,
                            layer.console, layer.keyboard, layer.clock};
   int exit_code = 0;
   for (const std::string& listing : ExpandedNames(layer.files, names)) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "files/file_system.h"
+#include "files/replacer.h"
 
 namespace board {
 

@@ -46,10 +46,10 @@ class CleanerTest : public ::testing::Test {
                                               << kContinuation << "\r\nend\r\n";
   }
 
-  int Run(FileSystem& files, const std::vector<std::string>& arguments) {
+  int Run(FileSystem& files, Replacer& replacer, const std::vector<std::string>& arguments) {
     ModelDisplay display;
     FakeClock clock;
-    Layer layer(files, display, clock);
+    Layer layer(files, replacer, display, clock);
     const int code = RunCleaner(layer, arguments);
     log_line_ = display.log_line;
     log_lines_ = display.log_lines;
@@ -66,7 +66,12 @@ class CleanerTest : public ::testing::Test {
     cursor_ = layer.screen.Cursor();
     return code;
   }
-  int Run(const std::vector<std::string>& arguments) { return Run(RealFileSystem(), arguments); }
+  int Run(FaultInjectingFileSystem& files, const std::vector<std::string>& arguments) {
+    return Run(files, files, arguments);
+  }
+  int Run(const std::vector<std::string>& arguments) {
+    return Run(RealFileSystem(), RealReplacer(), arguments);
+  }
   // Cleans the listing with a scanned list (--scanned) of the bytes `list`.
   int RunWithList(const std::string& list) {
     WriteAll(list_, list);
@@ -615,9 +620,9 @@ TEST_F(CleanerTest, ScannedAListThatCannotBeReadChangesNothing) {
     std::string reason;  // the system's words where empty
     std::string shown;
   } cases[] = {
-      {"missing", directory_ / "absent.lst", FaultInjectingFileSystem::Operation::kReleaseLock,
+      {"missing", directory_ / "absent.lst", FaultInjectingFileSystem::Operation::kReleaseClaim,
        dos::kNone, "", "Not Found - Nothing Changed"},
-      {"a directory", directory_ / "lists", FaultInjectingFileSystem::Operation::kReleaseLock,
+      {"a directory", directory_ / "lists", FaultInjectingFileSystem::Operation::kReleaseClaim,
        dos::kNone, "", "Nothing Changed"},
       {"unreadable", list_, FaultInjectingFileSystem::Operation::kRead, dos::kDataError,
        "Data error", "Nothing Changed"},

@@ -173,7 +173,7 @@ Replacement ReplaceListing(const ListingParts& parts, const ReplacementPaths& pa
   while (true) {
     // No descriptor of ours may stay open on the listing: it would count as a holder.
     parts.channels.CloseAll();
-    const AttemptResult result = parts.files.AttemptReplacement(paths, scanned);
+    const AttemptResult result = parts.replacer.AttemptReplacement(paths, scanned);
     switch (result.outcome) {
       case AttemptOutcome::kReplaced:
         parts.console.Locate(notice_top + kReplacedRest, 1);

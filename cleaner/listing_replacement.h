@@ -11,6 +11,7 @@
 #include "files/file_helpers.h"
 #include "files/file_system.h"
 #include "files/replacement_paths.h"
+#include "files/replacer.h"
 #include "keys/clock.h"
 #include "keys/keyboard.h"
 #include "program/platform.h"
@@ -20,10 +21,12 @@
 namespace board {
 
 // The parts of the layer the cleaner's pass over a listing works with: the file system and
-// the channels that read and replace it, the helpers that remove its copy, the screen its
-// lines and notices go on, and the keyboard and clock of the retry countdown.
+// the channels that read it, the replacer that claims its copy and puts it in its place, the
+// helpers that remove the copy, the screen its lines and notices go on, and the keyboard and
+// clock of the retry countdown.
 struct ListingParts {
   FileSystem& files;
+  Replacer& replacer;
   ChannelTable& channels;
   FileHelpers& helpers;
   Console& console;

@@ -47,7 +47,7 @@ class ReplacementTest : public ::testing::Test {
 
   int Run(const std::vector<std::string>& options = {}) {
     ModelDisplay display;
-    Layer layer(files_, display, clock_, keys_);
+    Layer layer(files_, files_, display, clock_, keys_);
     layer.terminal = terminal_;
     std::vector<std::string> arguments = options;
     arguments.push_back(listing_.string());

@@ -41,7 +41,7 @@ class ScanTest : public ::testing::Test {
     WriteAll(directory_ / "DIR1.###", "");
     ModelDisplay display;
     FakeClock clock;
-    Layer layer(RealFileSystem(), display, clock);
+    Layer layer(RealFileSystem(), RealReplacer(), display, clock);
     layer.channels.RewriteFile((directory_ / "DIR1.###").string(), kCopyChannel);
     layer.channels.OpenFile((directory_ / "DIR1").string(), kListingChannel, 5120,
                             mode_word::kInputSharedDenyNone);
@@ -232,8 +232,8 @@ TEST_F(ScanTest, TheCountersShowTrueCountsAtEveryChange) {
   WriteAll(directory_ / "DIR1", Lines(listing));
   CounterRecordingDisplay display;
   FakeClock clock;
-  Layer layer(RealFileSystem(), display, clock);
-  ChannelTable channels(layer.files, layer.console, 4096);
+  Layer layer(RealFileSystem(), RealReplacer(), display, clock);
+  ChannelTable channels(layer.files, layer.replacer, layer.console, 4096);
   layer.console.AttachChannels(&channels);
   WriteAll(directory_ / "DIR1.###", "");
   channels.RewriteFile((directory_ / "DIR1.###").string(), kCopyChannel);
@@ -310,7 +310,7 @@ TEST_F(FiledUploadTest, StampingThenCleaningGivesBackTheListing) {
     WriteAll("UPDESC.1", Lines(description));
     ModelDisplay display;
     FakeClock clock;
-    Layer layer(RealFileSystem(), display, clock);
+    Layer layer(RealFileSystem(), RealReplacer(), display, clock);
     ASSERT_EQ(RunStamper(layer, {"PCBNODE=1"}), 0);
     const std::string stamped = ReadAll("UPDESC.1");
     fs::current_path(previous);

@@ -40,7 +40,7 @@ TEST(TwoCleanersTest, ASecondRunStartingDuringTheScanNeverEmptiesTheListing) {
   // The second run, held after its first steps.
   ModelDisplay second_display;
   FakeClock second_clock;
-  Layer second(RealFileSystem(), second_display, second_clock);
+  Layer second(RealFileSystem(), RealReplacer(), second_display, second_clock);
   const std::string copy = listing.string() + ".###";
 
   FaultInjectingFileSystem files(RealFileSystem());
@@ -54,7 +54,7 @@ TEST(TwoCleanersTest, ASecondRunStartingDuringTheScanNeverEmptiesTheListing) {
   });
   ModelDisplay display;
   FakeClock clock;
-  Layer first(files, display, clock);
+  Layer first(files, files, display, clock);
   const int first_code = RunCleaner(first, {listing.string()});
   ASSERT_TRUE(second_started);
   second.channels.CloseAll();
@@ -81,7 +81,7 @@ TEST(TwoCleanersTest, ASecondCleanerLeavesEverythingToTheFirst) {
 
   ModelDisplay second_display;
   FakeClock second_clock;
-  Layer second(RealFileSystem(), second_display, second_clock);
+  Layer second(RealFileSystem(), RealReplacer(), second_display, second_clock);
   int second_code = -1;
   std::string copy_before;
   std::string copy_after;
@@ -95,7 +95,7 @@ TEST(TwoCleanersTest, ASecondCleanerLeavesEverythingToTheFirst) {
   });
   ModelDisplay display;
   FakeClock clock;
-  Layer first(files, display, clock);
+  Layer first(files, files, display, clock);
   EXPECT_EQ(RunCleaner(first, {listing.string()}), 0);
 
   EXPECT_EQ(second_code, 75);

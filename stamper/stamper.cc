@@ -173,14 +173,14 @@ StampResult StampUnderLock(ChannelTable& channels, Clock& clock, std::string_vie
 
 // Stamps under the claim on the temporary file. On any failure, a failed allocation too, the
 // description is left as it was and no temporary file stays behind.
-StampResult StampDescription(FileSystem& files, Clock& clock, ChannelTable& channels,
+StampResult StampDescription(Replacer& replacer, Clock& clock, ChannelTable& channels,
                              FileHelpers& helpers, std::string_view description, int wait_seconds) {
   // Nodes sharing this directory share the temporary name: one run at a time. The claim is
   // on the temporary file itself, which works wherever the file can be made, a directory
   // the node may write but not list too. Without it no run goes on; a node that keeps it
   // too long keeps no one else waiting for ever.
   const FileClaim claim =
-      FileClaim::TakeWithin(files, clock, kTemporaryName, std::chrono::seconds(wait_seconds));
+      FileClaim::TakeWithin(replacer, clock, kTemporaryName, std::chrono::seconds(wait_seconds));
   if (!claim.Held()) {
     // A file that cannot be made is told apart from a lock that cannot be had.
     const DosErrorNumber error = claim.Error();
@@ -320,8 +320,8 @@ int RunStamper(Layer& layer, const EnvironmentBlock& environment,
       presence == FilePresence::kRefused
           ? StampResult{StampOutcome::kDescriptionUnreadable,
                         FailureOf(layer.helpers.ErrorNumber())}
-          : StampDescription(layer.files, layer.clock, layer.channels, layer.helpers, description,
-                             command_line.wait_seconds);
+          : StampDescription(layer.replacer, layer.clock, layer.channels, layer.helpers,
+                             description, command_line.wait_seconds);
   if (result.outcome == StampOutcome::kAlreadyStamped) {
     console.SetColor(colour::kYellow, colour::kBlack);
     console.CenterLine(FittingText(description + " Already Stamped - Left As It Was",

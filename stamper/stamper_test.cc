@@ -38,10 +38,10 @@ class StamperTest : public ::testing::Test {
   }
   void TearDown() override { fs::current_path(previous_); }
 
-  int Run(FileSystem& files, const EnvironmentBlock& environment = {"PCBNODE=3"}) {
+  int Run(FileSystem& files, Replacer& replacer, const EnvironmentBlock& environment) {
     ModelDisplay display;
     FakeClock clock;
-    Layer layer(files, display, clock);
+    Layer layer(files, replacer, display, clock);
     const int code = RunStamper(layer, environment);
     log_line_ = display.log_line;
     for (int row = 0; row < TextScreen::kRows; ++row) {
@@ -52,8 +52,11 @@ class StamperTest : public ::testing::Test {
     cursor_ = layer.screen.Cursor();
     return code;
   }
+  int Run(FaultInjectingFileSystem& files, const EnvironmentBlock& environment = {"PCBNODE=3"}) {
+    return Run(files, files, environment);
+  }
   int Run(const EnvironmentBlock& environment = {"PCBNODE=3"}) {
-    return Run(RealFileSystem(), environment);
+    return Run(RealFileSystem(), RealReplacer(), environment);
   }
   bool Leftovers() const {
     for (const auto& entry : fs::directory_iterator(directory_)) {
@@ -321,7 +324,7 @@ TEST_F(StamperTest, AReplacementRefusedByAReaderIsTriedAgainForAFewSeconds) {
     files.FailCall(Operation::kReplaceByTemporary, 1, dos::kSharingViolation);
     ModelDisplay display;
     FakeClock clock;
-    Layer layer(files, display, clock);
+    Layer layer(files, files, display, clock);
     EXPECT_EQ(RunStamper(layer, {"PCBNODE=3"}, {"--wait=0"}), 1);
     EXPECT_EQ(files.Calls(Operation::kReplaceByTemporary), 1);
     EXPECT_EQ(ReadAll("UPDESC.3"), original);

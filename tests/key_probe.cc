@@ -29,7 +29,8 @@ std::string Hex(std::string_view bytes) {
 int main(int argc, char** argv) {
   const bool linger = argc > 1 && std::string_view(argv[1]) == "linger";
   board::Platform platform = board::MakeRealPlatform(argc, argv);
-  board::Layer layer(platform.files, *platform.display, platform.clock, *platform.keys);
+  board::Layer layer(platform.files, platform.replacer, *platform.display, platform.clock,
+                     *platform.keys);
   layer.console.PrintLine("Pausing for a key");
   const std::chrono::nanoseconds start = platform.clock.Now();
   layer.keyboard.Pause(1);

@@ -133,8 +133,10 @@ void ChannelTable::PendingWrites::EndCopiedRun() {
   copied_start_ = size_;
 }
 
-ChannelTable::ChannelTable(FileSystem& files, Console& console, size_t buffer_size)
+ChannelTable::ChannelTable(FileSystem& files, Replacer& replacer, Console& console,
+                           size_t buffer_size)
     : files_(files),
+      replacer_(replacer),
       console_(console),
       buffer_size_(std::max(buffer_size, kMinimumBufferSize)),
       line_piece_(std::min(buffer_size_, std::max(kLinePiece, kMinimumBufferSize))) {}
@@ -678,7 +680,7 @@ TemporaryEnd ChannelTable::ReplaceFile(std::string_view from, std::string_view t
     Fail(dos::kPathNotFound);
     return TemporaryEnd::kRenameRefused;
   }
-  const TemporaryResult result = files_.ReplaceByTemporary(source.path, target.path);
+  const TemporaryResult result = replacer_.ReplaceByTemporary(source.path, target.path);
   Fail(result.error);
   return result.end;
 }

@@ -15,6 +15,7 @@
 #include "files/file_system.h"
 #include "files/platform_sizes.h"
 #include "files/read_digest.h"
+#include "files/replacer.h"
 #include "screen/console.h"
 
 namespace board {
@@ -68,8 +69,10 @@ class ChannelTable : public ChannelWriter {
   static constexpr size_t kMinimumBufferSize = 128;
 
   // `buffer_size` bytes for each channel's buffer (kMinimumBufferSize at least), lines in
-  // pieces of kLinePiece bytes or of the buffer, whichever is less.
-  ChannelTable(FileSystem& files, Console& console, size_t buffer_size = kBufferSize);
+  // pieces of kLinePiece bytes or of the buffer, whichever is less; ReplaceFile through
+  // `replacer`.
+  ChannelTable(FileSystem& files, Replacer& replacer, Console& console,
+               size_t buffer_size = kBufferSize);
   ~ChannelTable() override;  // flushes and closes what is still open
   ChannelTable(const ChannelTable&) = delete;
   ChannelTable& operator=(const ChannelTable&) = delete;
@@ -217,7 +220,7 @@ class ChannelTable : public ChannelWriter {
   [[nodiscard]] FailureCode ErrCode() const { return err_code_; }
 
   // Opens an existing file on a channel to write it anew, emptied: a working file this
-  // process holds the claim on (FileSystem::ClaimFile). Never through a symbolic link.
+  // process holds the claim on (Replacer::ClaimFile). Never through a symbolic link.
   void RewriteFile(std::string_view name, int channel);
   // Writes out what is buffered and flushes the file to the disk.
   void SyncFile(int channel);
@@ -406,6 +409,7 @@ class ChannelTable : public ChannelWriter {
   FailureCode CloseSlot(Slot& slot);
 
   FileSystem& files_;
+  Replacer& replacer_;
   Console& console_;
   size_t buffer_size_;
   size_t line_piece_;

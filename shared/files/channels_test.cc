@@ -70,7 +70,7 @@ class ChannelsTest : public ::testing::Test {
   TextScreen screen_;
   ModelDisplay display_;
   Console console_{screen_, display_};
-  ChannelTable channels_{files_, console_};
+  ChannelTable channels_{files_, files_, console_};
 };
 
 // One step of a reading case: a ReadLine with the line (or piece) and ErrCode it gives, or an
@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(BufferSizes, ReadingRulesTest,
 
 TEST_P(ReadingRulesTest, ReadsLinesAsIfByteByByte) {
   const size_t buffer = GetParam();
-  ChannelTable channels(files_, console_, buffer);
+  ChannelTable channels(files_, files_, console_, buffer);
   ASSERT_EQ(channels.BufferSize(), buffer);
   const std::string as(buffer - 1, 'a');
   const struct {
@@ -842,7 +842,7 @@ TEST_F(ChannelsTest, TheTableWritesOutWhatIsStillOpenWhenItGoes) {
     TextScreen screen;
     ModelDisplay display;
     Console console(screen, display);
-    ChannelTable channels(RealFileSystem(), console);
+    ChannelTable channels(RealFileSystem(), RealReplacer(), console);
     console.AttachChannels(&channels);
     channels.OpenFile("out.txt", 2, kNoRecordLength, mode_word::kAppend);
     channels.WriteLine(2, "pending");

@@ -6,22 +6,22 @@
 
 #include "keys/clock.h"
 
-#include "files/file_system.h"
+#include "files/replacer.h"
 
 namespace board {
 
 // A claim on a working file under its name exactly as the programs make it
-// (FileSystem::ClaimFile), held from Take until the object goes away. Processes that share a
+// (Replacer::ClaimFile), held from Take until the object goes away. Processes that share a
 // working file's name this way use it one at a time, and only the holder empties, renames or
 // removes the file.
 class FileClaim {
  public:
   // Claims the file, waiting while another process holds it or (kNoWait) giving up at once.
   // Held() tells whether it worked, Error() why not.
-  [[nodiscard]] static FileClaim Take(FileSystem& files, std::string_view name, LockWait wait);
+  [[nodiscard]] static FileClaim Take(Replacer& replacer, std::string_view name, LockWait wait);
   // Claims the file, trying again while another process holds it until `wait` has passed;
   // then Error() is kSharingViolation. Never blocks in the system for longer than a try.
-  [[nodiscard]] static FileClaim TakeWithin(FileSystem& files, Clock& clock, std::string_view name,
+  [[nodiscard]] static FileClaim TakeWithin(Replacer& replacer, Clock& clock, std::string_view name,
                                             std::chrono::seconds wait);
 
   FileClaim(FileClaim&& other) noexcept;
@@ -41,10 +41,10 @@ class FileClaim {
   void Release();
 
  private:
-  FileClaim(FileSystem* files, int lock, DosErrorNumber error)
-      : files_(files), lock_(lock), error_(error) {}
+  FileClaim(Replacer* replacer, int lock, DosErrorNumber error)
+      : replacer_(replacer), lock_(lock), error_(error) {}
 
-  FileSystem* files_ = nullptr;
+  Replacer* replacer_ = nullptr;
   int lock_ = -1;
   DosErrorNumber error_ = DosErrorNumber::kNone;
 };

@@ -47,14 +47,13 @@ TEST_F(FileClaimTest, ASecondProcessWaitsUntilTheLockIsReleased) {
     char go = 0;
     if (read(to_child[0], &go, 1) != 1) _exit(2);
     (void)!write(from_child[1], "w", 1);
-    const FileClaim second = FileClaim::Take(RealFileSystem(), name_, LockWait::kWait);
+    const FileClaim second = FileClaim::Take(RealReplacer(), name_, LockWait::kWait);
     (void)!write(from_child[1], second.Held() ? "c" : "f", 1);
     _exit(0);
   }
   close(to_child[0]);
   close(from_child[1]);
-  auto lock =
-      std::make_unique<FileClaim>(FileClaim::Take(RealFileSystem(), name_, LockWait::kWait));
+  auto lock = std::make_unique<FileClaim>(FileClaim::Take(RealReplacer(), name_, LockWait::kWait));
   EXPECT_TRUE(lock->Held());
   ASSERT_EQ(write(to_child[1], "g", 1), 1);
   char byte = 0;
@@ -74,30 +73,30 @@ TEST_F(FileClaimTest, ASecondProcessWaitsUntilTheLockIsReleased) {
 }
 
 TEST_F(FileClaimTest, IsReleasedWhenItGoesOrMoves) {
-  FileClaim first = FileClaim::Take(RealFileSystem(), name_, LockWait::kNoWait);
+  FileClaim first = FileClaim::Take(RealReplacer(), name_, LockWait::kNoWait);
   ASSERT_TRUE(first.Held());
   FileClaim moved = std::move(first);
   // NOLINTNEXTLINE(bugprone-use-after-move,clang-analyzer-cplusplus.Move): the test's point
   EXPECT_FALSE(first.Held());
   EXPECT_TRUE(moved.Held());
-  moved = FileClaim::Take(RealFileSystem(), directory_ + "/other.###", LockWait::kNoWait);
+  moved = FileClaim::Take(RealReplacer(), directory_ + "/other.###", LockWait::kNoWait);
   EXPECT_TRUE(moved.Held());
   // The first file's claim went with the assignment, so it can be taken again at once.
-  const FileClaim again = FileClaim::Take(RealFileSystem(), name_, LockWait::kNoWait);
+  const FileClaim again = FileClaim::Take(RealReplacer(), name_, LockWait::kNoWait);
   EXPECT_TRUE(again.Held());
 }
 
 TEST_F(FileClaimTest, AClaimWithoutWaitingIsRefusedWhileAnotherHoldsTheFile) {
-  const FileClaim first = FileClaim::Take(RealFileSystem(), name_, LockWait::kNoWait);
+  const FileClaim first = FileClaim::Take(RealReplacer(), name_, LockWait::kNoWait);
   ASSERT_TRUE(first.Held());
-  const FileClaim second = FileClaim::Take(RealFileSystem(), name_, LockWait::kNoWait);
+  const FileClaim second = FileClaim::Take(RealReplacer(), name_, LockWait::kNoWait);
   EXPECT_FALSE(second.Held());
   EXPECT_EQ(second.Error(), dos::kSharingViolation);
 }
 
 TEST_F(FileClaimTest, IsNotHeldWhenTheFileCannotBeClaimed) {
   const FileClaim missing =
-      FileClaim::Take(RealFileSystem(), directory_ + "/missing/moktap.###", LockWait::kWait);
+      FileClaim::Take(RealReplacer(), directory_ + "/missing/moktap.###", LockWait::kWait);
   EXPECT_FALSE(missing.Held());
   EXPECT_EQ(missing.Error(), dos::kPathNotFound);
 
@@ -106,24 +105,24 @@ TEST_F(FileClaimTest, IsNotHeldWhenTheFileCannotBeClaimed) {
   const FileClaim refused = FileClaim::Take(files, name_, LockWait::kWait);
   EXPECT_FALSE(refused.Held());
   EXPECT_EQ(refused.Error(), dos::kLockViolation);
-  EXPECT_EQ(files.Calls(Operation::kReleaseLock), 0);
+  EXPECT_EQ(files.Calls(Operation::kReleaseClaim), 0);
 }
 
 // A claim another holder keeps is tried again until the wait is over, then given up with the
 // holder's sharing violation; one let go meanwhile is taken at the next try.
 TEST_F(FileClaimTest, AClaimWithinAWaitGivesUpWhenTheWaitIsOver) {
-  FileSystem& files = RealFileSystem();
+  Replacer& replacer = RealReplacer();
   FakeClock clock;
-  FileClaim holder = FileClaim::Take(files, name_, LockWait::kNoWait);
+  FileClaim holder = FileClaim::Take(replacer, name_, LockWait::kNoWait);
   ASSERT_TRUE(holder.Held());
-  const FileClaim refused = FileClaim::TakeWithin(files, clock, name_, std::chrono::seconds(2));
+  const FileClaim refused = FileClaim::TakeWithin(replacer, clock, name_, std::chrono::seconds(2));
   EXPECT_FALSE(refused.Held());
   EXPECT_EQ(refused.Error(), dos::kSharingViolation);
   EXPECT_GE(clock.Now(), std::chrono::seconds(2));
   EXPECT_LT(clock.Now(), std::chrono::seconds(3));
   holder.Release();
   const std::chrono::nanoseconds before = clock.Now();
-  const FileClaim taken = FileClaim::TakeWithin(files, clock, name_, std::chrono::seconds(2));
+  const FileClaim taken = FileClaim::TakeWithin(replacer, clock, name_, std::chrono::seconds(2));
   EXPECT_TRUE(taken.Held());
   EXPECT_EQ(clock.Now(), before);
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The contracts of FileSystem::AttemptReplacement and FileSystem::ClaimFile, each one table of
+// The contracts of Replacer::AttemptReplacement and Replacer::ClaimFile, each one table of
 // cases run against every backend that can run here.
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include "file_holder.h"
 #include "files/dos_errors.h"
 #include "files/file_system.h"
+#include "files/replacer.h"
 #include "scratch_directory.h"
 
 namespace board {
@@ -28,11 +29,13 @@ const std::string kNew = "HEADER\r\nFILE.ZIP  1234  12-01-26  Upload\r\n";
 const std::string kOlderBackup = "an older backup\r\n";
 const std::string kAppended = "NEW.ZIP  99  12-23-26  Filed meanwhile\r\n";
 
-// A backend under test: its file system, and how another opener comes to hold the listing.
+// A backend under test: its file system and replacer, and how another opener comes to hold the
+// listing.
 class Backend {
  public:
   virtual ~Backend() = default;
   virtual FileSystem& Files() = 0;
+  virtual Replacer& Replacements() = 0;
   // Holds the listing for the next attempt; the hold ends when the returned object goes.
   virtual std::shared_ptr<void> HoldListing(const std::string& listing) = 0;
 };
@@ -41,6 +44,7 @@ class Backend {
 class PlatformBackend : public Backend {
  public:
   FileSystem& Files() override { return RealFileSystem(); }
+  Replacer& Replacements() override { return RealReplacer(); }
   std::shared_ptr<void> HoldListing(const std::string& listing) override {
     auto holder = std::make_shared<FileHolder>(listing, Hold::kRead);
     EXPECT_TRUE(holder->Held());
@@ -52,6 +56,7 @@ class PlatformBackend : public Backend {
 class DoubleBackend : public Backend {
  public:
   FileSystem& Files() override { return files_; }
+  Replacer& Replacements() override { return files_; }
   std::shared_ptr<void> HoldListing(const std::string& /*listing*/) override {
     files_.AnswerAttempt(1, AttemptOutcome::kHeldOpen);
     return nullptr;
@@ -119,6 +124,7 @@ TEST_P(ReplaceContractTest, AnswersAndLeavesTheFilesAsPromised) {
        AttemptOutcome::kReplaceFailed, true, kOld, kOlderBackup, true},
   };
   FileSystem& files = backend_->Files();
+  Replacer& replacer = backend_->Replacements();
   for (const auto& c : cases) {
     WriteAll(paths_.listing, kOld);
     WriteAll(paths_.backup, kOlderBackup);
@@ -144,7 +150,7 @@ TEST_P(ReplaceContractTest, AnswersAndLeavesTheFilesAsPromised) {
         break;
       case Before::kClaimCopy:
       case Before::kReplaceClaimedCopy: {
-        const SysResult<int> claim = files.ClaimFile(paths_.copy, LockWait::kNoWait);
+        const SysResult<int> claim = replacer.ClaimFile(paths_.copy, LockWait::kNoWait);
         ASSERT_TRUE(claim.ok()) << c.name;
         paths.copy_claim = claim.value;
         if (c.before == Before::kReplaceClaimedCopy) {
@@ -154,7 +160,7 @@ TEST_P(ReplaceContractTest, AnswersAndLeavesTheFilesAsPromised) {
           if (refused) {
             // The system keeps the name of a file that is open (Windows): no run can put its
             // own copy there while the claim lasts.
-            files.ReleaseClaim(paths.copy_claim);
+            replacer.ReleaseClaim(paths.copy_claim);
             fs::remove(paths_.copy + ".new");
             continue;
           }
@@ -162,9 +168,9 @@ TEST_P(ReplaceContractTest, AnswersAndLeavesTheFilesAsPromised) {
         break;
       }
     }
-    const AttemptResult result = files.AttemptReplacement(paths, IdentityOf(status.value));
+    const AttemptResult result = replacer.AttemptReplacement(paths, IdentityOf(status.value));
     hold.reset();
-    if (paths.copy_claim >= 0) files.ReleaseClaim(paths.copy_claim);
+    if (paths.copy_claim >= 0) replacer.ReleaseClaim(paths.copy_claim);
     EXPECT_EQ(result.outcome, c.outcome) << c.name;
     if (c.error) {
       EXPECT_NE(result.error, dos::kNone) << c.name;
@@ -201,7 +207,7 @@ TEST_P(ReplaceContractTest, ClaimFileLocksAWorkingFileWithoutReachingAnotherFile
       {"a second name of another file", Found::kSecondName, Claimed::kHeld, ""},
       {"a directory", Found::kDirectory, Claimed::kRefused, nullptr},
   };
-  FileSystem& files = backend_->Files();
+  Replacer& replacer = backend_->Replacements();
   for (const auto& c : cases) {
     if (c.found == Found::kLink && !kScratchHasSymbolicLinks) continue;
     fs::remove_all(name);
@@ -215,7 +221,7 @@ TEST_P(ReplaceContractTest, ClaimFileLocksAWorkingFileWithoutReachingAnotherFile
         break;
       case Found::kClaimed: {
         WriteAll(name, "leftover");
-        const SysResult<int> claim = files.ClaimFile(name, LockWait::kNoWait);
+        const SysResult<int> claim = replacer.ClaimFile(name, LockWait::kNoWait);
         ASSERT_TRUE(claim.ok()) << c.name;
         first = claim.value;
         break;
@@ -230,7 +236,7 @@ TEST_P(ReplaceContractTest, ClaimFileLocksAWorkingFileWithoutReachingAnotherFile
         fs::create_directory(name);
         break;
     }
-    const SysResult<int> claim = files.ClaimFile(name, LockWait::kNoWait);
+    const SysResult<int> claim = replacer.ClaimFile(name, LockWait::kNoWait);
     switch (c.claimed) {
       case Claimed::kHeld:
         EXPECT_TRUE(claim.ok()) << c.name << ": error " << Number(claim.error);
@@ -243,8 +249,8 @@ TEST_P(ReplaceContractTest, ClaimFileLocksAWorkingFileWithoutReachingAnotherFile
         EXPECT_NE(claim.error, dos::kSharingViolation) << c.name;
         break;
     }
-    if (claim.ok()) files.ReleaseClaim(claim.value);
-    if (first >= 0) files.ReleaseClaim(first);
+    if (claim.ok()) replacer.ReleaseClaim(claim.value);
+    if (first >= 0) replacer.ReleaseClaim(first);
     EXPECT_EQ(ReadAll(other), "another file") << c.name;
     if (c.text != nullptr) {
       EXPECT_FALSE(fs::is_symlink(name)) << c.name;

@@ -4,6 +4,7 @@
 #include "files/channels.h"
 #include "files/file_helpers.h"
 #include "files/file_system.h"
+#include "files/replacer.h"
 #include "keys/clock.h"
 #include "keys/key_source.h"
 #include "keys/keyboard.h"
@@ -21,9 +22,9 @@ namespace board {
 class Layer {
  public:
   // A run without a keyboard: pauses last their time, ReadKey finds no key.
-  Layer(FileSystem& files, Display& display, Clock& clock);
+  Layer(FileSystem& files, Replacer& replacer, Display& display, Clock& clock);
   // A run whose keys come from `keys`.
-  Layer(FileSystem& files, Display& display, Clock& clock, KeySource& keys);
+  Layer(FileSystem& files, Replacer& replacer, Display& display, Clock& clock, KeySource& keys);
   // A run on a platform's pieces, starting from the screen it found.
   explicit Layer(Platform& platform);
 
@@ -32,6 +33,8 @@ class Layer {
   [[nodiscard]] int EndProgram(int exit_code);
 
   FileSystem& files;
+  // The claims and replacements beside `files`.
+  Replacer& replacer;
   Clock& clock;
   // Whether a terminal shows the run; tests set it for a run without one.
   TerminalPresence terminal = TerminalPresence::kTerminal;

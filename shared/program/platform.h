@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "files/file_system.h"
+#include "files/replacer.h"
 #include "keys/clock.h"
 #include "keys/key_source.h"
 #include "screen/display.h"
@@ -28,6 +29,8 @@ enum class TerminalPresence {
 // What a program runs on: the real machine's pieces, chosen in one place.
 struct Platform {
   FileSystem& files;
+  // The claims and replacements beside `files`.
+  Replacer& replacer;
   Clock& clock;
   // The terminal the program runs in, or a log of the last screen on standard error when it
   // has none.

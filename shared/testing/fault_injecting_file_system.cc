@@ -9,7 +9,8 @@
 
 namespace board {
 
-FaultInjectingFileSystem::FaultInjectingFileSystem(FileSystem& inner) : inner_(inner) {}
+FaultInjectingFileSystem::FaultInjectingFileSystem(FileSystem& inner, Replacer& inner_replacer)
+    : inner_(inner), inner_replacer_(inner_replacer) {}
 
 void FaultInjectingFileSystem::FailCall(Operation operation, int nth, DosErrorNumber error) {
   faults_.push_back({operation, Calls(operation) + nth, error});
@@ -150,7 +151,7 @@ TemporaryResult FaultInjectingFileSystem::ReplaceByTemporary(const std::string& 
   if (const DosErrorNumber error = Count(Operation::kReplaceByTemporary); error != dos::kNone) {
     return {TemporaryEnd::kRenameRefused, error};
   }
-  return inner_.ReplaceByTemporary(temporary, target);
+  return inner_replacer_.ReplaceByTemporary(temporary, target);
 }
 
 AttemptResult FaultInjectingFileSystem::AttemptReplacement(const ReplacementPaths& paths,
@@ -162,7 +163,7 @@ AttemptResult FaultInjectingFileSystem::AttemptReplacement(const ReplacementPath
   const auto answer = std::find_if(answers_.begin(), answers_.end(),
                                    [&](const Answer& a) { return a.call == call; });
   if (answer != answers_.end()) return {answer->outcome, dos::kNone};
-  AttemptResult result = inner_.AttemptReplacement(paths, scanned);
+  AttemptResult result = inner_replacer_.AttemptReplacement(paths, scanned);
   if (holders_ == HoldersSeen::kNotAll) result.holders = HoldersSeen::kNotAll;
   return result;
 }
@@ -170,12 +171,12 @@ AttemptResult FaultInjectingFileSystem::AttemptReplacement(const ReplacementPath
 SysResult<int> FaultInjectingFileSystem::ClaimFile(const std::string& path, LockWait wait) {
   if (const DosErrorNumber error = Count(Operation::kClaimFile); error != dos::kNone)
     return {-1, error};
-  return inner_.ClaimFile(path, wait);
+  return inner_replacer_.ClaimFile(path, wait);
 }
 
 void FaultInjectingFileSystem::ReleaseClaim(int lock) {
-  (void)Count(Operation::kReleaseLock);
-  inner_.ReleaseClaim(lock);
+  (void)Count(Operation::kReleaseClaim);
+  inner_replacer_.ReleaseClaim(lock);
 }
 
 void FaultInjectingFileSystem::EnterHelperCall() {

@@ -9,14 +9,15 @@
 #include <vector>
 
 #include "files/file_system.h"
+#include "files/replacer.h"
 
 namespace board {
 
-// A file system that passes every call on to another one, except the calls a test chose to
-// fail, to cut short or to answer itself. Calls are counted per operation.
-class FaultInjectingFileSystem : public FileSystem {
+// A file system and its replacer that pass every call on to other ones, except the calls a
+// test chose to fail, to cut short or to answer itself. Calls are counted per operation.
+class FaultInjectingFileSystem : public FileSystem, public Replacer {
  public:
-  // The operations of the FileSystem seam, one per member function.
+  // The operations of the FileSystem and Replacer seams, one per member function.
   enum class Operation {
     kOpen,
     kRead,
@@ -34,11 +35,12 @@ class FaultInjectingFileSystem : public FileSystem {
     kReplaceByTemporary,
     kAttemptReplacement,
     kClaimFile,
-    kReleaseLock,
+    kReleaseClaim,
   };
-  static constexpr size_t kOperations = static_cast<size_t>(Operation::kReleaseLock) + 1;
+  static constexpr size_t kOperations = static_cast<size_t>(Operation::kReleaseClaim) + 1;
 
-  explicit FaultInjectingFileSystem(FileSystem& inner = RealFileSystem());
+  explicit FaultInjectingFileSystem(FileSystem& inner = RealFileSystem(),
+                                    Replacer& inner_replacer = RealReplacer());
 
   // Makes the `nth` call of `operation` from now on (1 for the next one) fail with the DOS
   // error number `error` without reaching the inner file system. A failed Close still
@@ -82,15 +84,16 @@ class FaultInjectingFileSystem : public FileSystem {
   SysResult<std::vector<std::string>> ListDirectory(const std::string& path) override;
   SysResult<std::string> RealPath(const std::string& path) override;
   SysResult<std::vector<std::string>> ExpandWildcards(const std::string& name) override;
+  void EnterHelperCall() override;
+  void LeaveHelperCall() override;
+  [[nodiscard]] std::string_view TextLineEnd() const override { return inner_.TextLineEnd(); }
+
   TemporaryResult ReplaceByTemporary(const std::string& temporary,
                                      const std::string& target) override;
   AttemptResult AttemptReplacement(const ReplacementPaths& paths,
                                    const FileIdentity& scanned) override;
   SysResult<int> ClaimFile(const std::string& path, LockWait wait) override;
   void ReleaseClaim(int lock) override;
-  void EnterHelperCall() override;
-  void LeaveHelperCall() override;
-  [[nodiscard]] std::string_view TextLineEnd() const override { return inner_.TextLineEnd(); }
   // Whether a whole-file helper call is in progress (between Enter and Leave).
   [[nodiscard]] bool InHelperCall() const { return in_helper_call_; }
 
@@ -113,6 +116,7 @@ class FaultInjectingFileSystem : public FileSystem {
   DosErrorNumber Count(Operation operation);
 
   FileSystem& inner_;
+  Replacer& inner_replacer_;
   std::array<int, kOperations> calls_{};
   std::vector<Fault> faults_;
   std::vector<Cut> cuts_;

@@ -162,7 +162,7 @@ TextScreen LinuxScreen(const std::vector<FileCase>& files, Program program) {
   fs::current_path(scratch.Path());
   ModelDisplay display;
   FakeClock clock;
-  Layer layer(RealFileSystem(), display, clock);
+  Layer layer(RealFileSystem(), RealReplacer(), display, clock);
   program(layer);
   fs::current_path(previous);
   return layer.screen;

@@ -19,6 +19,7 @@
 #include "file_contents.h"
 #include "file_holder.h"
 #include "files/file_system.h"
+#include "files/replacer.h"
 #include "harness_run.h"
 #include "scratch_directory.h"
 #include "screen/cp437.h"
@@ -782,7 +783,7 @@ TEST_F(ProgramsOnConsoleTest, AConsoleWithStandardErrorInAFileIsAnUnattendedRun)
 TEST_F(HeldListingTest, ASecondCleanerLeavesTheFirstOnesWorkAlone) {
   // This process is the first cleaner: it holds the claim on the copy and has written it.
   const std::string copy = listing_.string() + ".###";
-  const SysResult<int> claim = RealFileSystem().ClaimFile(copy, LockWait::kNoWait);
+  const SysResult<int> claim = RealReplacer().ClaimFile(copy, LockWait::kNoWait);
   ASSERT_TRUE(claim.ok()) << Number(claim.error);
   WriteAll(copy, kCleanListing);
   std::string logged;
@@ -793,7 +794,7 @@ TEST_F(HeldListingTest, ASecondCleanerLeavesTheFirstOnesWorkAlone) {
   EXPECT_EQ(ReadAll(listing_), kStampedListing);
   EXPECT_EQ(ReadAll(copy), kCleanListing);
   EXPECT_FALSE(fs::exists(listing_.string() + ".BAK"));
-  RealFileSystem().ReleaseClaim(claim.value);
+  RealReplacer().ReleaseClaim(claim.value);
 }
 
 // A node renames the copy away while its blocks are still being written behind and puts a

@@ -242,25 +242,25 @@ SysResult<std::string> DosFileSystem::RealPath(const std::string& path) {
   return {std::string(full), kNone};
 }
 
-TemporaryResult DosFileSystem::ReplaceByTemporary(const std::string& temporary,
-                                                  const std::string& target) {
+TemporaryResult DosReplacer::ReplaceByTemporary(const std::string& temporary,
+                                                const std::string& target) {
   CloseClaimOn(temporary);
   return ReplaceFileByTemporary(DosReplacementCalls(), temporary, target);
 }
 
-AttemptResult DosFileSystem::AttemptReplacement(const ReplacementPaths& paths,
-                                                const FileIdentity& scanned) {
+AttemptResult DosReplacer::AttemptReplacement(const ReplacementPaths& paths,
+                                              const FileIdentity& scanned) {
   CloseClaimOn(paths.copy);
   return dos::AttemptReplacement(DosReplacementCalls(), paths, scanned);
 }
 
-SysResult<int> DosFileSystem::ClaimFile(const std::string& path, LockWait wait) {
+SysResult<int> DosReplacer::ClaimFile(const std::string& path, LockWait wait) {
   if (CutByDos(path)) return {-1, kNotDosName};
   while (true) {
     const DosAnswer opened = OpenHandle(path.c_str(), kReadAccess);
     if (opened.error == kFileNotFound) {
       const SysResult<int> created =
-          Open(path, Access::kWrite, Sharing::kCompatibility, Creation::kCreateNew);
+          files_.Open(path, Access::kWrite, Sharing::kCompatibility, Creation::kCreateNew);
       if (!created.ok() && created.error != kFileExists) return {-1, created.error};
       if (created.ok()) (void)CloseHandle(static_cast<uint16_t>(created.value));
       continue;
@@ -279,7 +279,7 @@ SysResult<int> DosFileSystem::ClaimFile(const std::string& path, LockWait wait) 
   }
 }
 
-void DosFileSystem::ReleaseClaim(int lock) {
+void DosReplacer::ReleaseClaim(int lock) {
   for (auto claim = claims_.begin(); claim != claims_.end(); ++claim) {
     if (claim->handle != lock) continue;
     (void)CloseHandle(static_cast<uint16_t>(lock));
@@ -288,7 +288,7 @@ void DosFileSystem::ReleaseClaim(int lock) {
   }
 }
 
-void DosFileSystem::CloseClaimOn(const std::string& path) {
+void DosReplacer::CloseClaimOn(const std::string& path) {
   const std::string full_name = FullNameOf(path);
   for (auto claim = claims_.begin(); claim != claims_.end(); ++claim) {
     if (claim->full_name != full_name) continue;
@@ -321,9 +321,21 @@ DosErrorNumber DosFileSystem::Checked(DosErrorNumber error) {
 
 namespace board {
 
-FileSystem& RealFileSystem() {
+namespace {
+
+dos::DosFileSystem& RealDosFileSystem() {
   static dos::DosFileSystem files;
   return files;
+}
+
+}  // namespace
+
+FileSystem& RealFileSystem() { return RealDosFileSystem(); }
+
+Replacer& RealReplacer() {
+  // Made once and kept to the end: DOS closes the claims' handles as the program ends.
+  static dos::DosReplacer& replacer = *new dos::DosReplacer(RealDosFileSystem());
+  return replacer;
 }
 
 // The longest name DOS takes: a drive, a path of 64 bytes from the root.

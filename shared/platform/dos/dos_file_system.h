@@ -12,6 +12,7 @@
 #include "critical_error.h"
 #include "dos_calls.h"
 #include "files/file_system.h"
+#include "files/replacer.h"
 
 namespace board::dos {
 
@@ -40,16 +41,6 @@ class DosFileSystem final : public FileSystem {
   SysResult<std::vector<std::string>> ExpandWildcards(const std::string& name) override;
   // The name DOS makes of it (60h).
   SysResult<std::string> RealPath(const std::string& path) override;
-  TemporaryResult ReplaceByTemporary(const std::string& temporary,
-                                     const std::string& target) override;
-  AttemptResult AttemptReplacement(const ReplacementPaths& paths,
-                                   const FileIdentity& scanned) override;
-  // The file opened (made when missing, never emptied) with its first byte locked (5Ch):
-  // SHARE refuses the lock while another process holds it; without SHARE (error 1) DOS runs
-  // one program at a time and there is nobody to wait for.
-  SysResult<int> ClaimFile(const std::string& path, LockWait wait) override;
-  // Closes the claim's handle, unless a replacement closed it already.
-  void ReleaseClaim(int lock) override;
   void EnterHelperCall() override;
   void LeaveHelperCall() override;
   [[nodiscard]] std::string_view TextLineEnd() const override { return "\r\n"; }
@@ -64,11 +55,35 @@ class DosFileSystem final : public FileSystem {
   FindBuffer find_{};
   // The critical-error handler, in force only during a whole-file helper call.
   std::optional<CriticalErrorFrame> helper_frame_;
+};
+
+// Replacer over INT 21h: the claims, and the two replacements in an order that survives a stop
+// at any point (dos_replacement.h), each closing the claim on its working file first.
+class DosReplacer final : public Replacer {
+ public:
+  // Creates a missing file through `files`.
+  explicit DosReplacer(DosFileSystem& files) : files_(files) {}
+  DosReplacer(const DosReplacer&) = delete;
+  DosReplacer& operator=(const DosReplacer&) = delete;
+
+  TemporaryResult ReplaceByTemporary(const std::string& temporary,
+                                     const std::string& target) override;
+  AttemptResult AttemptReplacement(const ReplacementPaths& paths,
+                                   const FileIdentity& scanned) override;
+  // The file opened (made when missing, never emptied) with its first byte locked (5Ch):
+  // SHARE refuses the lock while another process holds it; without SHARE (error 1) DOS runs
+  // one program at a time and there is nobody to wait for.
+  SysResult<int> ClaimFile(const std::string& path, LockWait wait) override;
+  // Closes the claim's handle, unless a replacement closed it already.
+  void ReleaseClaim(int lock) override;
+
+ private:
   // Closes the claim on the file `path` names, if this run holds one: SHARE refuses to rename
   // a file while any handle is open on it, the holder's own included.
   void CloseClaimOn(const std::string& path);
 
-  // The claims held: their handles and full names; a handle closed early is -1.
+  DosFileSystem& files_;
+  // The claims held: their handles and full names.
   struct Claim {
     int handle;
     std::string full_name;

@@ -81,6 +81,7 @@ Platform MakeRealPlatform(int /*argc*/, char** /*argv*/) {
   static dos::BiosClock clock;
   std::unique_ptr<ScreenContents> screen = ReadScreen();
   return Platform{RealFileSystem(),
+                  RealReplacer(),
                   clock,
                   std::make_unique<dos::DosDisplay>(),
                   std::make_unique<dos::DosKeySource>(clock),

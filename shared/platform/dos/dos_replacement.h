@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "files/file_system.h"
+#include "files/replacer.h"
 
 namespace board::dos {
 

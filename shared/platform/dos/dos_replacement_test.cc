@@ -284,32 +284,10 @@ TEST_F(DosReplacementTest, AMachineStoppedAtAnyStepLeavesAStateTheNextRunFinishe
 // The cleaner's retry through the portable layer, with the DOS replacement answering DOS's
 // refusals: while the listing is held it shows the notice and tries again, then replaces it.
 TEST_F(DosReplacementTest, TheCleanerRetriesWhileDosRefusesAndThenReplaces) {
-  // The DOS replacement behind the layer's file system; everything else is the real one.
-  class DosReplacementFileSystem final : public FileSystem {
+  // The DOS replacements beside the real file system; claims are the real ones.
+  class DosReplacer final : public Replacer {
    public:
-    explicit DosReplacementFileSystem(ReplacementCalls& calls) : calls_(calls) {}
-    SysResult<int> Open(const std::string& p, Access a, Sharing s, Creation c) override {
-      return real_.Open(p, a, s, c);
-    }
-    SysResult<size_t> Read(int h, void* b, size_t n) override { return real_.Read(h, b, n); }
-    SysResult<size_t> Write(int h, const void* b, size_t n) override {
-      return real_.Write(h, b, n);
-    }
-    SysResult<int64_t> Seek(int h, int64_t o, SeekFrom f) override { return real_.Seek(h, o, f); }
-    DosErrorNumber Close(int h) override { return real_.Close(h); }
-    DosErrorNumber Sync(int h) override { return real_.Sync(h); }
-    SysResult<FileStatus> StatusOf(int h) override { return real_.StatusOf(h); }
-    SysResult<FileStatus> Status(const std::string& p, LinkHandling l) override {
-      return real_.Status(p, l);
-    }
-    DosErrorNumber Unlink(const std::string& p) override { return real_.Unlink(p); }
-    DosErrorNumber Rename(const std::string& f, const std::string& t, RenameMode m) override {
-      return real_.Rename(f, t, m);
-    }
-    SysResult<std::vector<std::string>> ListDirectory(const std::string& p) override {
-      return real_.ListDirectory(p);
-    }
-    SysResult<std::string> RealPath(const std::string& p) override { return real_.RealPath(p); }
+    explicit DosReplacer(ReplacementCalls& calls) : calls_(calls) {}
     TemporaryResult ReplaceByTemporary(const std::string& t, const std::string& g) override {
       return ReplaceFileByTemporary(calls_, t, g);
     }
@@ -324,7 +302,7 @@ TEST_F(DosReplacementTest, TheCleanerRetriesWhileDosRefusesAndThenReplaces) {
 
    private:
     ReplacementCalls& calls_;
-    FileSystem& real_ = RealFileSystem();
+    Replacer& real_ = RealReplacer();
   };
   const std::string stamp = " \xF0 WARNING: NEW UPLOAD HAS NOT BEEN SCANNED \xF0";
   const std::string entry = "FILENAME.ZIP     1234  12-01-26  Description";
@@ -346,10 +324,10 @@ TEST_F(DosReplacementTest, TheCleanerRetriesWhileDosRefusesAndThenReplaces) {
     // Refused on the first two attempts, as while a node reads the listing.
     calls.Refuse(c.call, 1, c.error);
     calls.Refuse(c.call, 2, c.error);
-    DosReplacementFileSystem files(calls);
+    DosReplacer replacer(calls);
     ModelDisplay display;
     FakeClock clock;
-    Layer layer(files, display, clock);
+    Layer layer(RealFileSystem(), replacer, display, clock);
     EXPECT_EQ(RunCleaner(layer, {paths_.listing}, CountdownPace{2, 1}), 0);
     // Two countdowns of two pauses of 18 ticks each ran before the third attempt.
     EXPECT_GE(clock.Now(), std::chrono::seconds(3));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "files/file_system.h"
+#include "files/replacer.h"
 
 namespace board {
 

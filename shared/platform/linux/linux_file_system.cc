@@ -186,10 +186,18 @@ void LinuxFileSystem::ReleaseClaim(int lock) {
   (void)calls_.Close(lock);
 }
 
-FileSystem& RealFileSystem() {
+namespace {
+
+LinuxFileSystem& RealLinuxFileSystem() {
   static ReadAheadCalls calls(RealLinuxCalls());
   static LinuxFileSystem files(calls);
   return files;
 }
+
+}  // namespace
+
+FileSystem& RealFileSystem() { return RealLinuxFileSystem(); }
+
+Replacer& RealReplacer() { return RealLinuxFileSystem(); }
 
 }  // namespace board

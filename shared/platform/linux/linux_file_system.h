@@ -5,13 +5,15 @@
 #include <vector>
 
 #include "files/file_system.h"
+#include "files/replacer.h"
 #include "linux_calls.h"
 
 namespace board {
 
-// The layer's file system on Linux: the seam's operations over Linux calls, each errno value
-// mapped to its DOS error number once, here.
-class LinuxFileSystem : public FileSystem {
+// The layer's file system on Linux and the replacements beside it: the seams' operations over
+// Linux calls, each errno value mapped to its DOS error number once, here. One object for
+// both, as the file system's opens of a claimed name go through the claim's descriptor.
+class LinuxFileSystem : public FileSystem, public Replacer {
  public:
   explicit LinuxFileSystem(LinuxCalls& calls) : calls_(calls) {}
 
@@ -30,6 +32,7 @@ class LinuxFileSystem : public FileSystem {
   DosErrorNumber Rename(const std::string& from, const std::string& to, RenameMode mode) override;
   SysResult<std::vector<std::string>> ListDirectory(const std::string& path) override;
   SysResult<std::string> RealPath(const std::string& path) override;
+
   TemporaryResult ReplaceByTemporary(const std::string& temporary,
                                      const std::string& target) override;
   AttemptResult AttemptReplacement(const ReplacementPaths& paths,

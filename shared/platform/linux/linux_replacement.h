@@ -4,6 +4,7 @@
 #include <string>
 
 #include "files/file_system.h"
+#include "files/replacer.h"
 #include "linux_calls.h"
 
 namespace board {

@@ -92,6 +92,7 @@ Platform MakeRealPlatform(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
   // A terminal's screen cannot be read back: the run starts from a blank model.
   return Platform{RealFileSystem(),
+                  RealReplacer(),
                   clock,
                   std::move(display),
                   std::make_unique<PosixKeySource>(terminal, clock),

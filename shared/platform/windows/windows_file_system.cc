@@ -456,10 +456,18 @@ void WindowsFileSystem::ReleaseClaim(int lock) {
   CloseHandle(HandleOf(lock));
 }
 
-FileSystem& RealFileSystem() {
+namespace {
+
+WindowsFileSystem& RealWindowsFileSystem() {
   static WindowsFileSystem files;
   return files;
 }
+
+}  // namespace
+
+FileSystem& RealFileSystem() { return RealWindowsFileSystem(); }
+
+Replacer& RealReplacer() { return RealWindowsFileSystem(); }
 
 size_t MaxPathLength() { return MAX_PATH - 1; }
 

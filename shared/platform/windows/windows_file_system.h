@@ -4,15 +4,18 @@
 #include <memory>
 
 #include "files/file_system.h"
+#include "files/replacer.h"
 
 namespace board {
 
 class WindowsReadAhead;
 class WindowsWriteBehind;
 
-// The layer's file system on Windows: channels on Win32 handles whose share modes come from
-// the DOS mode byte's sharing field, each Win32 error mapped to its DOS number once, here.
-class WindowsFileSystem : public FileSystem {
+// The layer's file system on Windows and the replacements beside it: channels on Win32 handles
+// whose share modes come from the DOS mode byte's sharing field, each Win32 error mapped to its
+// DOS number once, here. One object for both, as a claim's handle is one of the file system's
+// and every replacement first awaits the writes made behind.
+class WindowsFileSystem : public FileSystem, public Replacer {
  public:
   WindowsFileSystem();
   ~WindowsFileSystem() override;
@@ -36,6 +39,7 @@ class WindowsFileSystem : public FileSystem {
   SysResult<std::string> RealPath(const std::string& path) override;
   // FindFirstFileW and FindNextFileW over the name, as Windows matches it (windows_wildcards.cc).
   SysResult<std::vector<std::string>> ExpandWildcards(const std::string& name) override;
+
   TemporaryResult ReplaceByTemporary(const std::string& temporary,
                                      const std::string& target) override;
   AttemptResult AttemptReplacement(const ReplacementPaths& paths,

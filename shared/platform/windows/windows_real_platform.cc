@@ -69,10 +69,15 @@ Platform MakeRealPlatform(int /*argc*/, char** /*argv*/) {
   } else {
     display = std::make_unique<StandardErrorLog>();
   }
-  return Platform{RealFileSystem(),           clock,
-                  std::move(display),         std::make_unique<WindowsKeySource>(clock),
-                  EnvironmentAtStart(),       ArgumentsOf(GetCommandLineW()),
-                  std::move(screen_at_start), terminal};
+  return Platform{RealFileSystem(),
+                  RealReplacer(),
+                  clock,
+                  std::move(display),
+                  std::make_unique<WindowsKeySource>(clock),
+                  EnvironmentAtStart(),
+                  ArgumentsOf(GetCommandLineW()),
+                  std::move(screen_at_start),
+                  terminal};
 }
 
 }  // namespace board

@@ -78,6 +78,13 @@ bool SameFile(const FileIdentity& a, const FileIdentity& b) {
   return a.volume == b.volume && a.file_index == b.file_index;
 }
 
+// Whether the name `path` holds the file of `identity`. After a rename by name it may not: a
+// node that may write the directory can put another file under the old name just before.
+bool NameHolds(WindowsCalls& calls, const std::wstring& path, const FileIdentity& identity) {
+  const WindowsResult<WindowsStatus> now = StatusAt(calls, path);
+  return now.ok() && SameFile(now.value.identity, identity);
+}
+
 // Whether the old listing, now under the backup's name, was written after its hold ended:
 // by a node that opened it by name before the copy took the name.
 bool WrittenSinceHeld(WindowsCalls& calls, const std::wstring& backup, const FileIdentity& held) {
@@ -211,6 +218,12 @@ AttemptResult AttemptReplacement(WindowsCalls& calls, const ReplacementPaths& pa
       keep_attributes(listing);
       return Refused(calls, AttemptOutcome::kReplaceFailed, error, listing, right);
     }
+    if (!NameHolds(calls, listing, at_name.value.identity)) {
+      // Another file came under the copy's name: the old listing goes back over it.
+      (void)calls.Move(backup, listing, RenameMode::kReplace);
+      keep_attributes(listing);
+      return End(AttemptOutcome::kReplaceFailed, ERROR_SHARING_VIOLATION);
+    }
   } else if (LinksRefused(linked)) {
     // No second names on this volume: the listing takes the backup's name until the copy
     // takes its own, through the hold where it can.
@@ -219,7 +232,13 @@ AttemptResult AttemptReplacement(WindowsCalls& calls, const ReplacementPaths& pa
         (void)calls.SetAttributes(backup, kept & ~FILE_ATTRIBUTE_READONLY);
       }
       copy_file.Close();
-      if (const DWORD error = calls.Move(copy, listing, RenameMode::kNoReplace)) {
+      DWORD error = calls.Move(copy, listing, RenameMode::kNoReplace);
+      if (error == 0 && !NameHolds(calls, listing, at_name.value.identity)) {
+        // Another file came under the copy's name: only its new name goes.
+        (void)calls.Delete(listing);
+        error = ERROR_SHARING_VIOLATION;
+      }
+      if (error != 0) {
         (void)calls.RenameOpenFile(hold.Get(), listing, HandleRename::kNoReplace);
         keep_attributes(listing);
         return End(AttemptOutcome::kReplaceFailed, error);
@@ -240,6 +259,12 @@ AttemptResult AttemptReplacement(WindowsCalls& calls, const ReplacementPaths& pa
       (void)calls.Move(backup, listing, RenameMode::kNoReplace);
       keep_attributes(listing);
       return Refused(calls, AttemptOutcome::kReplaceFailed, error, listing, right);
+    }
+    if (!NameHolds(calls, listing, at_name.value.identity)) {
+      // Another file came under the copy's name: the old listing goes back over it.
+      (void)calls.Move(backup, listing, RenameMode::kReplace);
+      keep_attributes(listing);
+      return End(AttemptOutcome::kReplaceFailed, ERROR_SHARING_VIOLATION);
     }
   } else {
     return End(AttemptOutcome::kBackupRefused, linked);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "files/file_system.h"
+#include "files/replacer.h"
 #include "windows_calls.h"
 
 namespace board {

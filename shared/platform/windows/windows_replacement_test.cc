@@ -9,6 +9,7 @@
 
 #include "fault_injecting_windows_calls.h"
 #include "file_contents.h"
+#include "files/dos_errors.h"
 #include "scratch_directory.h"
 
 namespace board {
@@ -273,6 +274,43 @@ TEST_F(WindowsReplacementTest, AnOpenerBetweenTheHoldAndTheRenameMakesItHeld) {
   CloseHandle(opener);
   EXPECT_EQ(ReadAll(paths_.listing), kOld);
   EXPECT_EQ(ReadAll(paths_.copy), kNew);
+}
+
+// A node that may write the directory moves the copy away and puts a second name of another
+// file under the copy's name just before the copy is renamed by name: that file never becomes
+// the listing, the old listing is put back under its name, and both files are left whole.
+TEST_F(WindowsReplacementTest, AFileSwappedInForTheCopyBeforeTheRenameNeverBecomesTheListing) {
+  const fs::path other = scratch_.Path() / "OTHER.DAT";
+  const fs::path moved = scratch_.Path() / "MOVED";
+  const std::string others = "ANOTHER FILE OF THE BOARD\r\n";
+  for (const bool linked : {true, false}) {
+    SCOPED_TRACE(linked ? "backup as a second name" : "backup by renaming");
+    for (const fs::path& name : {listing_, fs::path(paths_.copy), moved, other}) fs::remove(name);
+    Prepare();
+    WriteAll(other, others);
+    FaultInjectingWindowsCalls calls;
+    WithoutRenameOverAHeldFile(calls);
+    if (!linked) {
+      calls.FailCall(Operation::kHardLink, 1, ERROR_NOT_SUPPORTED);
+      calls.FailCall(Operation::kRenameOpenFile, 2, ERROR_ACCESS_DENIED);
+    }
+    // The copy's rename is the first rename by name, or the second after the listing's own.
+    int moves = 0;
+    bool swapped = false;
+    calls.BeforeEachCall([&](Operation operation) {
+      if (operation != Operation::kMove || ++moves != (linked ? 1 : 2)) return;
+      swapped = MoveFileExW(fs::path(paths_.copy).c_str(), moved.c_str(), 0) &&
+                CreateHardLinkW(fs::path(paths_.copy).c_str(), other.c_str(), nullptr);
+    });
+    const AttemptResult result = AttemptReplacement(calls, paths_, scanned_);
+    ASSERT_TRUE(swapped);
+    EXPECT_EQ(result.outcome, AttemptOutcome::kReplaceFailed);
+    EXPECT_NE(result.error, dos::kNone);
+    EXPECT_EQ(ReadAll(paths_.listing), kOld);
+    EXPECT_EQ(ReadAll(other), others);
+    EXPECT_EQ(ReadAll(moved), kNew);
+    EXPECT_FALSE(fs::exists(paths_.backup));
+  }
 }
 
 // The rename over a held file, where the system has it, needs no other step: the copy takes
