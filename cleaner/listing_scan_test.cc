@@ -43,13 +43,13 @@ class ScanTest : public ::testing::Test {
   std::string Scan(const std::string& listing, size_t buffer_size = ChannelTable::kBufferSize,
                    const ScannedNames* scanned = nullptr) {
     WriteAll(directory_ / "DIR1", listing);
-    fs::remove(directory_ / "DIR1.###");
+    WriteAll(directory_ / "DIR1.###", "");
     ModelDisplay display;
     FakeClock clock;
     Layer layer(RealFileSystem(), RealReplacer(), display, clock);
     ChannelTable channels(layer.files, layer.replacer, layer.console, buffer_size);
     layer.console.AttachChannels(&channels);
-    channels.CreateNewFile((directory_ / "DIR1.###").string(), kCopyChannel);
+    channels.RewriteFile((directory_ / "DIR1.###").string(), kCopyChannel);
     channels.OpenFile((directory_ / "DIR1").string(), kListingChannel, 5120,
                       mode_word::kInputSharedDenyNone);
     // As the cleaner scans: the copy stays unwritten until a line differs.
@@ -304,7 +304,8 @@ TEST_F(ScanTest, TheCountersShowTrueCountsAtEveryChange) {
   Layer layer(RealFileSystem(), RealReplacer(), display, clock);
   ChannelTable channels(layer.files, layer.replacer, layer.console, 4096);
   layer.console.AttachChannels(&channels);
-  channels.CreateNewFile((directory_ / "DIR1.###").string(), kCopyChannel);
+  WriteAll(directory_ / "DIR1.###", "");
+  channels.RewriteFile((directory_ / "DIR1.###").string(), kCopyChannel);
   channels.OpenFile((directory_ / "DIR1").string(), kListingChannel, 5120,
                     mode_word::kInputSharedDenyNone);
   const ScanCounts counts = ScanListing({channels}, layer.console);
