@@ -233,7 +233,7 @@ TEST_F(ScanTest, TheCountersShowTrueCountsAtEveryChange) {
   CounterRecordingDisplay display;
   FakeClock clock;
   Layer layer(RealFileSystem(), RealReplacer(), display, clock);
-  ChannelTable channels(layer.files, layer.replacer, layer.console, 4096);
+  ChannelTable channels(layer.files, layer.console, 4096);
   layer.console.AttachChannels(&channels);
   channels.CreateNewFile((directory_ / "DIR1.###").string(), kCopyChannel);
   channels.OpenFile((directory_ / "DIR1").string(), kListingChannel, 5120,

@@ -110,7 +110,8 @@ TemporaryEnd ReplaceRetryingReaders(Layer& layer, std::string_view description, 
       layer.clock.Now() +
       std::min<std::chrono::nanoseconds>(kReplaceRetryTime, std::chrono::seconds(wait_seconds));
   for (;;) {
-    const TemporaryEnd end = layer.channels.ReplaceFile(kTemporaryName, description);
+    const TemporaryEnd end =
+        layer.channels.ReplaceFile(layer.replacer, kTemporaryName, description);
     const FailureCode error = layer.channels.ErrCode();
     const bool by_a_reader = error == dos::kSharingViolation || error == dos::kAccessDenied;
     if (end != TemporaryEnd::kRenameRefused || !by_a_reader || layer.clock.Now() >= deadline) {

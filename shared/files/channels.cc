@@ -133,10 +133,8 @@ void ChannelTable::PendingWrites::EndCopiedRun() {
   copied_start_ = size_;
 }
 
-ChannelTable::ChannelTable(FileSystem& files, Replacer& replacer, Console& console,
-                           size_t buffer_size)
+ChannelTable::ChannelTable(FileSystem& files, Console& console, size_t buffer_size)
     : files_(files),
-      replacer_(replacer),
       console_(console),
       buffer_size_(std::max(buffer_size, kMinimumBufferSize)),
       line_piece_(std::min(buffer_size_, std::max(kLinePiece, kMinimumBufferSize))) {}
@@ -694,7 +692,8 @@ const std::string& ChannelTable::ChannelPath(int channel) const {
   return slots_[static_cast<size_t>(channel)].path;
 }
 
-TemporaryEnd ChannelTable::ReplaceFile(std::string_view from, std::string_view to) {
+TemporaryEnd ChannelTable::ReplaceFile(Replacer& replacer, std::string_view from,
+                                       std::string_view to) {
   err_code_ = {};
   const ResolvedName source = ResolveDosName(files_, from);
   if (source.status != NameStatus::kFound) {
@@ -706,7 +705,7 @@ TemporaryEnd ChannelTable::ReplaceFile(std::string_view from, std::string_view t
     Fail(dos::kPathNotFound);
     return TemporaryEnd::kRenameRefused;
   }
-  const TemporaryResult result = replacer_.ReplaceByTemporary(source.path, target.path);
+  const TemporaryResult result = replacer.ReplaceByTemporary(source.path, target.path);
   Fail(result.error);
   return result.end;
 }

@@ -69,10 +69,8 @@ class ChannelTable : public ChannelWriter {
   static constexpr size_t kMinimumBufferSize = 128;
 
   // `buffer_size` bytes for each channel's buffer (kMinimumBufferSize at least), lines in
-  // pieces of kLinePiece bytes or of the buffer, whichever is less; ReplaceFile through
-  // `replacer`.
-  ChannelTable(FileSystem& files, Replacer& replacer, Console& console,
-               size_t buffer_size = kBufferSize);
+  // pieces of kLinePiece bytes or of the buffer, whichever is less.
+  ChannelTable(FileSystem& files, Console& console, size_t buffer_size = kBufferSize);
   ~ChannelTable() override;  // flushes and closes what is still open
   ChannelTable(const ChannelTable&) = delete;
   ChannelTable& operator=(const ChannelTable&) = delete;
@@ -240,9 +238,9 @@ class ChannelTable : public ChannelWriter {
   [[nodiscard]] SysResult<FileStatus> ChannelStatus(int channel);
   // The host path of the file open on a channel (empty when closed).
   [[nodiscard]] const std::string& ChannelPath(int channel) const;
-  // Puts the complete temporary file `from` in the place of `to` in one step, with the
-  // attributes of `to`; says which step refused it.
-  TemporaryEnd ReplaceFile(std::string_view from, std::string_view to);
+  // Puts the complete temporary file `from` in the place of `to` in one step through
+  // `replacer`, with the attributes of `to`; says which step refused it.
+  TemporaryEnd ReplaceFile(Replacer& replacer, std::string_view from, std::string_view to);
 
   // The write path of PrintText while a channel is the output target.
   void WriteToChannel(int channel, std::string_view bytes, std::string_view line_end) override;
@@ -414,7 +412,6 @@ class ChannelTable : public ChannelWriter {
   FailureCode CloseSlot(Slot& slot);
 
   FileSystem& files_;
-  Replacer& replacer_;
   Console& console_;
   size_t buffer_size_;
   size_t line_piece_;

@@ -63,7 +63,7 @@ class ChannelsTest : public ::testing::Test {
   TextScreen screen_;
   ModelDisplay display_;
   Console console_{screen_, display_};
-  ChannelTable channels_{files_, files_, console_};
+  ChannelTable channels_{files_, console_};
 };
 
 // One step of a reading case: a ReadLine with the line (or piece) and ErrCode it gives, or an
@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(BufferSizes, ReadingRulesTest,
 
 TEST_P(ReadingRulesTest, ReadsLinesAsIfByteByByte) {
   const size_t buffer = GetParam();
-  ChannelTable channels(files_, files_, console_, buffer);
+  ChannelTable channels(files_, console_, buffer);
   ASSERT_EQ(channels.BufferSize(), buffer);
   const std::string as(buffer - 1, 'a');
   const struct {
@@ -860,7 +860,7 @@ TEST_F(ChannelsTest, TheTableWritesOutWhatIsStillOpenWhenItGoes) {
     TextScreen screen;
     ModelDisplay display;
     Console console(screen, display);
-    ChannelTable channels(RealFileSystem(), RealReplacer(), console);
+    ChannelTable channels(RealFileSystem(), console);
     console.AttachChannels(&channels);
     channels.OpenFile("out.txt", 2, kNoRecordLength, mode_word::kAppend);
     channels.WriteLine(2, "pending");
@@ -900,7 +900,7 @@ TEST_F(ChannelsTest, NameFileRenamesButNeverReplaces) {
 TEST_F(ChannelsTest, ReplaceFilePutsOneFileInAnothersPlace) {
   WriteAll("copy.###", "new");
   WriteAll("LISTING", "old");
-  EXPECT_EQ(channels_.ReplaceFile("copy.###", "listing"), TemporaryEnd::kReplaced);
+  EXPECT_EQ(channels_.ReplaceFile(files_, "copy.###", "listing"), TemporaryEnd::kReplaced);
   EXPECT_EQ(Number(channels_.ErrCode()), 0);
   EXPECT_EQ(ReadAll("LISTING"), "new");
   EXPECT_FALSE(fs::exists("copy.###"));
@@ -920,7 +920,7 @@ TEST_F(ChannelsTest, ReplaceFilePutsOneFileInAnothersPlace) {
   for (const auto& c : cases) {
     WriteAll("copy.###", "newer");
     if (c.error != dos::kNone) files_.FailCall(Operation::kReplaceByTemporary, 1, c.error);
-    EXPECT_EQ(channels_.ReplaceFile(c.from, c.to), TemporaryEnd::kRenameRefused) << c.name;
+    EXPECT_EQ(channels_.ReplaceFile(files_, c.from, c.to), TemporaryEnd::kRenameRefused) << c.name;
     EXPECT_EQ(Number(channels_.ErrCode()), c.err_code) << c.name;
     EXPECT_EQ(ReadAll("LISTING"), "new") << c.name;
   }

@@ -46,7 +46,7 @@ TEST_F(LinuxFileSystemTest, ErrnoValuesReachTheChannelsAndHelpersAsDosCodes) {
   TextScreen screen;
   ModelDisplay display;
   Console console(screen, display);
-  ChannelTable channels(files_, files_, console);
+  ChannelTable channels(files_, console);
   console.AttachChannels(&channels);
   // A full disk, a file too large and a spent quota all read as the full disk of DOS.
   for (const int error : {ENOSPC, EFBIG, EDQUOT, EIO}) {
@@ -166,7 +166,7 @@ TEST_F(LinuxFileSystemTest, AListingCutShortUnderAnUnwrittenCopyIsAFault) {
     TextScreen screen;
     ModelDisplay display;
     Console console(screen, display);
-    ChannelTable channels(files_, files_, console);
+    ChannelTable channels(files_, console);
     console.AttachChannels(&channels);
     channels.OpenFile("LISTING", 1, 0, mode_word::kInput);
     channels.CreateNewFile("COPY", 2);
