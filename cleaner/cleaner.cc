@@ -20,6 +20,7 @@
 #include "files/replacement_paths.h"
 #include "listing_scan.h"
 #include "program/failure_causes.h"
+#include "program/required_file.h"
 #include "program/run_log.h"
 #include "project_version.h"
 #include "scanned_names.h"
@@ -43,17 +44,6 @@ constexpr int kMaxScans = 3;
 constexpr int kRescanNoticeRow = 10;
 // The most of a listing's path the status line has room for.
 constexpr size_t kShownPathLength = 62;
-// The exit code of a run that left the listing for later (sysexits' "try again later").
-
-enum class FilePresence { kPresent, kMissing, kRefused };
-
-FilePresence RequireFile(Layer& layer, std::string_view listing) {
-  if (layer.helpers.FileExists(listing)) return FilePresence::kPresent;
-  // A look that failed for a reason of its own is no missing file.
-  if (!listing.empty() && layer.helpers.LookFailed()) return FilePresence::kRefused;
-  ShowMissingFileScreen(layer.console, "Example Usage: ZENDUP C:\\PCB\\GEN\\DIR15");
-  return FilePresence::kMissing;
-}
 
 void ShowBanner(Console& console) {
   console.SetColor(colour::kLightRed, colour::kBlack);
@@ -138,9 +128,10 @@ struct ScanResult {
 // Whether the file open on the listing's channel is the regular file the listing's own name
 // holds, of the owner the listing had when the run first opened it (`first`, taken then).
 // `named_identity` receives the identity the name shows.
-bool StillTheListing(Layer& layer, const ReplacementPaths& paths, std::optional<FileStatus>& first,
-                     const FileStatus& opened, FileIdentity& named_identity) {
-  const SysResult<FileStatus> named = layer.files.Status(paths.listing, LinkHandling::kNoFollow);
+bool StillTheListing(FileSystem& files, const ReplacementPaths& paths,
+                     std::optional<FileStatus>& first, const FileStatus& opened,
+                     FileIdentity& named_identity) {
+  const SysResult<FileStatus> named = files.Status(paths.listing, LinkHandling::kNoFollow);
   if (!named.ok() || named.value.kind != FileKind::kRegular) return false;
   named_identity = IdentityOf(named.value);
   // Where files have no numbers (DOS), there are no links to swap in either.
@@ -155,10 +146,11 @@ bool StillTheListing(Layer& layer, const ReplacementPaths& paths, std::optional<
 
 // The end of a scan that found another file than the listing under the listing's name: it
 // is left alone, and the copy goes.
-ScanResult LeftAlone(Layer& layer, const ReplacementPaths& paths, const std::string& shown_path) {
-  layer.channels.CloseAll();
-  layer.helpers.DeleteFile(paths.copy);
-  ShowBelowStatusLines(layer.console, FittingText(shown_path + " Was Replaced - Left Alone",
+ScanResult LeftAlone(const ListingParts& parts, const ReplacementPaths& paths,
+                     const std::string& shown_path) {
+  parts.channels.CloseAll();
+  parts.helpers.DeleteFile(paths.copy);
+  ShowBelowStatusLines(parts.console, FittingText(shown_path + " Was Replaced - Left Alone",
                                                   "The Listing Was Replaced - Left Alone"));
   ScanResult result;
   result.failure = CleanerOutcome::kListingReplaced;
@@ -167,10 +159,11 @@ ScanResult LeftAlone(Layer& layer, const ReplacementPaths& paths, const std::str
 
 // Scans the listing into a new copy, flushed to disk, with both channels closed afterwards.
 // `first` is the listing as the run's first scan opened it.
-ScanResult ScanIntoCopy(Layer& layer, const ReplacementPaths& paths, const std::string& shown_path,
-                        std::optional<FileStatus>& first, const ScannedNames* scanned) {
-  Console& console = layer.console;
-  ChannelTable& channels = layer.channels;
+ScanResult ScanIntoCopy(const ListingParts& parts, const ReplacementPaths& paths,
+                        const std::string& shown_path, std::optional<FileStatus>& first,
+                        const ScannedNames* scanned) {
+  Console& console = parts.console;
+  ChannelTable& channels = parts.channels;
   ScanResult result;
   // The copy is this run's claimed file, written anew on every scan.
   channels.RewriteFile(paths.copy, kCopyChannel);
@@ -178,7 +171,7 @@ ScanResult ScanIntoCopy(Layer& layer, const ReplacementPaths& paths, const std::
   const int kept_row = ShowStatusLines(console, shown_path, scanned);
   if (scanned != nullptr) result.notice_top = NoticeTopBeside(kept_row);
   if (create_error != FailureCode::kNone) {
-    layer.helpers.DeleteFile(paths.copy);
+    parts.helpers.DeleteFile(paths.copy);
     ReportFailure(console, "Unable to Create", ShownName(paths.copy), create_error);
     result.failure = CleanerOutcome::kCopyRefused;
     result.error = create_error;
@@ -188,10 +181,10 @@ ScanResult ScanIntoCopy(Layer& layer, const ReplacementPaths& paths, const std::
   // name may meanwhile lead to a link, a FIFO or another user's file.
   if (first) {
     const SysResult<FileStatus> named =
-        layer.files.StatusForKind(paths.listing, LinkHandling::kNoFollow);
+        parts.files.StatusForKind(paths.listing, LinkHandling::kNoFollow);
     if (named.ok() &&
         (named.value.kind != FileKind::kRegular || named.value.owner != first->owner)) {
-      return LeftAlone(layer, paths, shown_path);
+      return LeftAlone(parts, paths, shown_path);
     }
   }
   channels.OpenFile(paths.listing, kListingChannel, kListingRecordLength,
@@ -205,7 +198,7 @@ ScanResult ScanIntoCopy(Layer& layer, const ReplacementPaths& paths, const std::
       result.error = error;
       return result;
     }
-    layer.helpers.DeleteFile(paths.copy);
+    parts.helpers.DeleteFile(paths.copy);
     ReportFailure(console, "Unable to Read", shown_path, error);
     result.failure = CleanerOutcome::kUnreadable;
     result.error = error;
@@ -217,8 +210,8 @@ ScanResult ScanIntoCopy(Layer& layer, const ReplacementPaths& paths, const std::
   // What the name shows then is the listing the scan reads: a node that appends from then on
   // changes it.
   const SysResult<FileStatus> opened = channels.ChannelStatus(kListingChannel);
-  if (!opened.ok() || !StillTheListing(layer, paths, first, opened.value, result.scanned)) {
-    return LeftAlone(layer, paths, shown_path);
+  if (!opened.ok() || !StillTheListing(parts.files, paths, first, opened.value, result.scanned)) {
+    return LeftAlone(parts, paths, shown_path);
   }
   // Until the scan first changes a line, the copy is the listing's own bytes: written only
   // once it differs, and never for a listing without stamps.
@@ -236,7 +229,7 @@ ScanResult ScanIntoCopy(Layer& layer, const ReplacementPaths& paths, const std::
   const bool read_failed = channels.ChannelFault(kListingChannel) != FailureCode::kNone;
   if (read_failed || channels.ChannelFault(kCopyChannel) != FailureCode::kNone) {
     // An incomplete copy never takes the listing's place.
-    layer.helpers.DeleteFile(paths.copy);
+    parts.helpers.DeleteFile(paths.copy);
     result.error = channels.ChannelFault(read_failed ? kListingChannel : kCopyChannel);
     result.failure = read_failed ? CleanerOutcome::kUnreadable : CleanerOutcome::kCopyUnwritten;
     ReportFailure(console, read_failed ? "Unable to Read" : "Unable to Write",
@@ -267,9 +260,10 @@ void ShowGrowthNotice(Console& console, int growths) {
 }
 
 // Below the status lines, in light red: the listing changed during every scan allowed.
-void ReportStillChanging(Layer& layer, const ReplacementPaths& paths, std::string_view listing) {
-  layer.helpers.DeleteFile(paths.copy);
-  ShowBelowStatusLines(layer.console,
+void ReportStillChanging(Console& console, FileHelpers& helpers, const ReplacementPaths& paths,
+                         std::string_view listing) {
+  helpers.DeleteFile(paths.copy);
+  ShowBelowStatusLines(console,
                        FittingText(std::string(listing) + " Kept Changing - Left As It Was",
                                    "The Listing Kept Changing - Left As It Was"));
 }
@@ -292,13 +286,12 @@ enum class Growth {
 // the entries a node filed meanwhile are uploads not yet scanned, whose stamps stay. `read`
 // and `scanned` then cover the longer listing. The listing's bytes are read again for the
 // check: its time changed with the append, so only its bytes can tell.
-Growth CopyWhatWasAdded(Layer& layer, const ReplacementPaths& paths, const FileStatus& first,
+Growth CopyWhatWasAdded(FileSystem& files, const ReplacementPaths& paths, const FileStatus& first,
                         ReadDigest& read, FileIdentity& scanned, DosErrorNumber& error) {
   // Data ended by a Ctrl-Z, or a last line without its line end, would join what follows.
   if (!read.ReachedEnd() || read.SawEndOfData() || !read.EndsALine()) {
     return Growth::kNotOnlyGrown;
   }
-  FileSystem& files = layer.files;
   const SysResult<FileStatus> before = files.Status(paths.listing, LinkHandling::kNoFollow);
   if (!before.ok() || before.value.kind != FileKind::kRegular ||
       before.value.owner != first.owner || before.value.identity.volume != scanned.volume ||
@@ -360,16 +353,16 @@ Growth CopyWhatWasAdded(Layer& layer, const ReplacementPaths& paths, const FileS
 // Scans and replaces until the listing holds still for one scan, at most kMaxScans times.
 // `end` comes with the copy's and the backup's names and receives how the run ended. With a
 // scanned list, only the stamps of the uploads it names go.
-void CleanListing(Layer& layer, const ReplacementPaths& paths, const std::string& listing,
-                  const CountdownPace& pace, std::optional<int> wait_seconds,
-                  const ScannedNames* scanned, CleanerEnd& end) {
+void CleanListing(const ListingParts& parts, const ReplacementPaths& paths,
+                  const std::string& listing, const CountdownPace& pace,
+                  std::optional<int> wait_seconds, const ScannedNames* scanned, CleanerEnd& end) {
   // The wait counts from the first refusal, of a read or of a replacement.
   HolderWaitState wait_state;
   std::optional<FileStatus> first;
   // A listing that grows while it is read is followed until the wait is over.
   std::optional<std::chrono::nanoseconds> growth_deadline;
   for (int scan = 1;; ++scan) {
-    ScanResult result = ScanIntoCopy(layer, paths, listing, first, scanned);
+    ScanResult result = ScanIntoCopy(parts, paths, listing, first, scanned);
     end.scans = scan;
     end.lines = result.counts.lines;
     end.removed = result.counts.removed;
@@ -384,7 +377,7 @@ void CleanListing(Layer& layer, const ReplacementPaths& paths, const std::string
       end.refusal = AttemptOutcome::kHeldOpen;
       end.reason = FailureReason(result.error);
       switch (
-          WaitForHolder(layer, paths, listing, pace, wait_seconds, wait_state, result.notice_top)) {
+          WaitForHolder(parts, paths, listing, pace, wait_seconds, wait_state, result.notice_top)) {
         case HolderWait::kRetry:
           // A read no one could make is no scan of the listing.
           --scan;
@@ -400,34 +393,34 @@ void CleanListing(Layer& layer, const ReplacementPaths& paths, const std::string
     }
     if (result.counts.removed == 0 && result.counts.kept > 0) {
       // Every stamp kept: the listing stays as it is, as one without stamps does.
-      ShowNothingRemoved(layer, paths,
+      ShowNothingRemoved(parts.console, parts.helpers, paths,
                          "No Warning Removed - No Stamped Upload in the Scanned List");
       end.outcome = CleanerOutcome::kNoStamps;
       return;
     }
     Replacement replacement;
     for (;;) {
-      replacement = ReplaceListing(layer, paths, listing, result.counts.removed, result.scanned,
+      replacement = ReplaceListing(parts, paths, listing, result.counts.removed, result.scanned,
                                    pace, wait_seconds, wait_state, result.notice_top);
       if (replacement.end != ReplacementEnd::kRescan || !first) break;
       if (!growth_deadline) {
         growth_deadline =
-            layer.clock.Now() + std::chrono::seconds(wait_seconds.value_or(kUnattendedWaitSeconds));
+            parts.clock.Now() + std::chrono::seconds(wait_seconds.value_or(kUnattendedWaitSeconds));
       }
-      if (layer.clock.Now() >= *growth_deadline) break;
+      if (parts.clock.Now() >= *growth_deadline) break;
       DosErrorNumber error = dos::kNone;
       const Growth growth =
-          CopyWhatWasAdded(layer, paths, *first, result.read, result.scanned, error);
+          CopyWhatWasAdded(parts.files, paths, *first, result.read, result.scanned, error);
       if (growth == Growth::kNotOnlyGrown) break;
       if (growth == Growth::kFailed) {
-        layer.helpers.DeleteFile(paths.copy);
-        ReportFailure(layer.console, "Unable to Write", ShownName(paths.copy), FailureOf(error));
+        parts.helpers.DeleteFile(paths.copy);
+        ReportFailure(parts.console, "Unable to Write", ShownName(paths.copy), FailureOf(error));
         end.outcome = CleanerOutcome::kCopyUnwritten;
         end.reason = FailureReason(error);
         return;
       }
       ++end.growths;
-      ShowGrowthNotice(layer.console, end.growths);
+      ShowGrowthNotice(parts.console, end.growths);
     }
     end.refusals += replacement.refusals;
     end.refusal = replacement.last.outcome;
@@ -440,11 +433,11 @@ void CleanListing(Layer& layer, const ReplacementPaths& paths, const std::string
         // A node filed an upload while we scanned: its entry must not be lost. A listing
         // that changes during every scan stays as it is, with all that was added to it.
         if (scan == kMaxScans) {
-          ReportStillChanging(layer, paths, listing);
+          ReportStillChanging(parts.console, parts.helpers, paths, listing);
           end.outcome = CleanerOutcome::kKeptChanging;
           return;
         }
-        ShowRescanNotice(layer.console, scan + 1, kMaxScans);
+        ShowRescanNotice(parts.console, scan + 1, kMaxScans);
         continue;
       case ReplacementEnd::kFailed:
         end.outcome = replacement.last.outcome == AttemptOutcome::kAttributesRefused
@@ -472,13 +465,13 @@ void CleanListing(Layer& layer, const ReplacementPaths& paths, const std::string
 enum class LoggedName { kResolved, kAsIs };
 
 // Ends one listing's pass: its log line, then the exit code of how it ended.
-int EndListing(Layer& layer, std::string_view name, const CleanerEnd& end,
+int EndListing(const ListingParts& parts, std::string_view name, const CleanerEnd& end,
                LoggedName logged = LoggedName::kResolved) {
-  layer.channels.CloseAll();
+  parts.channels.CloseAll();
   if (PlatformWritesLogLines()) {
     const std::string path =
-        logged == LoggedName::kResolved ? LoggedPath(layer.files, name) : std::string(name);
-    layer.console.Log(CleanerLogLine(path, end));
+        logged == LoggedName::kResolved ? LoggedPath(parts.files, name) : std::string(name);
+    parts.console.Log(CleanerLogLine(path, end));
   }
   return ExitCodeOf(end.outcome);
 }
@@ -495,18 +488,19 @@ void ReportAnotherCleaner(Console& console, std::string_view listing) {
 // listing share the copy's name: the claim lets one of them at a time work on the listing.
 // A second one does not wait behind the first, which may itself wait long for a node: it
 // leaves the listing, its backup and the first one's copy alone and asks to be run later.
-void CleanClaimedListing(Layer& layer, const ReplacementPaths& paths, const std::string& listing,
-                         const CountdownPace& pace, std::optional<int> wait_seconds,
-                         const ScannedNames* scanned, CleanerEnd& end) {
-  FileClaim claim = FileClaim::Take(layer.replacer, paths.copy, LockWait::kNoWait);
+void CleanClaimedListing(const ListingParts& parts, const ReplacementPaths& paths,
+                         const std::string& listing, const CountdownPace& pace,
+                         std::optional<int> wait_seconds, const ScannedNames* scanned,
+                         CleanerEnd& end) {
+  FileClaim claim = FileClaim::Take(parts.replacer, paths.copy, LockWait::kNoWait);
   if (!claim.Held()) {
-    (void)ShowStatusLines(layer.console, listing, scanned);
+    (void)ShowStatusLines(parts.console, listing, scanned);
     if (claim.Error() == dos::kSharingViolation) {
-      ReportAnotherCleaner(layer.console, listing);
+      ReportAnotherCleaner(parts.console, listing);
       end.outcome = CleanerOutcome::kAnotherCleaner;
       return;
     }
-    ReportFailure(layer.console, "Unable to Create", ShownName(paths.copy),
+    ReportFailure(parts.console, "Unable to Create", ShownName(paths.copy),
                   FailureOf(claim.Error()));
     end.outcome = CleanerOutcome::kCopyRefused;
     end.reason = FailureReason(claim.Error());
@@ -515,13 +509,13 @@ void CleanClaimedListing(Layer& layer, const ReplacementPaths& paths, const std:
   ReplacementPaths claimed = paths;
   claimed.copy_claim = claim.Handle();
   try {
-    CleanListing(layer, claimed, listing, pace, wait_seconds, scanned, end);
+    CleanListing(parts, claimed, listing, pace, wait_seconds, scanned, end);
   } catch (const std::bad_alloc&) {
     // What was allocated is given back as the stack unwinds. The listing is as it was (or
     // already replaced whole); the copy goes while the claim still holds it.
-    layer.channels.CloseAll();
-    layer.helpers.DeleteFile(paths.copy);
-    ReportFailure(layer.console, "Unable to Clean", listing, FailureOf(kOutOfMemory));
+    parts.channels.CloseAll();
+    parts.helpers.DeleteFile(paths.copy);
+    ReportFailure(parts.console, "Unable to Clean", listing, FailureOf(kOutOfMemory));
     end.outcome = CleanerOutcome::kOutOfMemory;
     end.reason = FailureReason(kOutOfMemory);
   }
@@ -561,11 +555,13 @@ void ShowOwnFileLeftAlone(Console& console, std::string_view listing, CleanerOut
   console.PrintLine(FittingText(std::string(listing) + " Is " + own, own));
 }
 
-// The listing one name gives, cleaned with its own pass of the screen and its own log line;
+// The listing one name gives, cleaned with its own pass of the screen and its own log line,
+// retried while held open as long as RetryWait gives for `terminal` and `wait_seconds`;
 // returns the exit code of that listing.
-int CleanNamedListing(Layer& layer, const std::string& named, const CountdownPace& pace,
+int CleanNamedListing(const ListingParts& parts, TerminalPresence terminal,
+                      const std::string& named, const CountdownPace& pace,
                       std::optional<int> wait_seconds, const ScannedNames* scanned) {
-  Console& console = layer.console;
+  Console& console = parts.console;
   std::string listing = named;
   UpperCase(listing);
   // The listing as the screen shows it; the file cleaned is always the one named.
@@ -576,49 +572,50 @@ int CleanNamedListing(Layer& layer, const std::string& named, const CountdownPac
   if (const std::optional<CleanerOutcome> own = OwnFileKind(listing)) {
     ShowOwnFileLeftAlone(console, shown, *own);
     end.outcome = *own;
-    return EndListing(layer, named, end);
+    return EndListing(parts, named, end);
   }
   console.ClearScreen();
-  if (NamesNoFile(layer.files, listing)) {
+  if (NamesNoFile(parts.files, listing)) {
     ShowBanner(console);
     (void)ShowStatusLines(console, shown, scanned);
     ShowBelowStatusLines(console, FittingText(shown + " Is Not a Listing", "Not a Listing"));
     end.outcome = CleanerOutcome::kNotAListing;
-    return EndListing(layer, listing, end);
+    return EndListing(parts, listing, end);
   }
-  const FilePresence presence = RequireFile(layer, listing);
+  const FilePresence presence = RequireFile(parts.helpers, listing);
   if (presence == FilePresence::kMissing) {
+    ShowMissingFileScreen(console, "Example Usage: ZENDUP C:\\PCB\\GEN\\DIR15");
     // Logged as named: the name nothing was found under, not the one shown in capitals.
     end.outcome = CleanerOutcome::kNotFound;
-    return EndListing(layer, named, end);
+    return EndListing(parts, named, end);
   }
 
   ShowBanner(console);
   if (presence == FilePresence::kRefused) {
-    const DosErrorNumber cause = layer.helpers.ErrorNumber();
+    const DosErrorNumber cause = parts.helpers.ErrorNumber();
     (void)ShowStatusLines(console, shown.substr(0, kShownPathLength), scanned);
     ReportFailure(console, "Unable to Read", shown, FailureOf(cause));
     end.outcome = CleanerOutcome::kUnreadable;
     end.reason = FailureReason(cause);
-    return EndListing(layer, listing, end);
+    return EndListing(parts, listing, end);
   }
   const SysResult<ReplacementPaths> paths =
-      ReplacementPathsFor(layer.files, listing, kCopySuffix, kBackupSuffix);
+      ReplacementPathsFor(parts.files, listing, kCopySuffix, kBackupSuffix);
   if (!paths.ok()) {
     (void)ShowStatusLines(console, shown, scanned);
     ReportFailure(console, "Unable to Read", shown);
     end.outcome = CleanerOutcome::kUnreadable;
     end.reason = FailureReason(paths.error);
-    return EndListing(layer, listing, end);
+    return EndListing(parts, listing, end);
   }
   // Only the log line names them.
   if (PlatformWritesLogLines()) {
     end.copy_name = FileNameOf(paths.value.copy);
     end.backup_name = FileNameOf(paths.value.backup);
   }
-  CleanClaimedListing(layer, paths.value, shown, pace, RetryWait(layer.terminal, wait_seconds),
-                      scanned, end);
-  return EndListing(layer, paths.value.listing, end, LoggedName::kAsIs);
+  CleanClaimedListing(parts, paths.value, shown, pace, RetryWait(terminal, wait_seconds), scanned,
+                      end);
+  return EndListing(parts, paths.value.listing, end, LoggedName::kAsIs);
 }
 
 // The listings the names give: where the program expands wildcards itself, each name with
@@ -645,13 +642,14 @@ int MoreSerious(int a, int b) {
 
 // Reads the scanned list `named` into `scanned`. A list that cannot be read changes nothing:
 // the banner, the reason in light red and the log line; returns false then.
-bool ReadScannedList(Layer& layer, const std::string& named, ScannedNames& scanned) {
+bool ReadScannedList(FileSystem& files, Console& console, const std::string& named,
+                     ScannedNames& scanned) {
   const Sizes& sizes = PlatformSizes();
   DosErrorNumber error = dos::kNone;
   ScannedNames::Reading reading = ScannedNames::Reading::kUnreadable;
   try {
-    reading = scanned.Read(layer.files, ResolveDosName(layer.files, named).path,
-                           sizes.scanned_names, sizes.scanned_name_length, error);
+    reading = scanned.Read(files, ResolveDosName(files, named).path, sizes.scanned_names,
+                           sizes.scanned_name_length, error);
   } catch (const std::bad_alloc&) {
     error = kOutOfMemory;
   }
@@ -660,7 +658,6 @@ bool ReadScannedList(Layer& layer, const std::string& named, ScannedNames& scann
   if (reading == ScannedNames::Reading::kNotAFile) cause = "Not a File";
   if (reading == ScannedNames::Reading::kTooManyNames) cause = "Too Many Names";
   if (error == dos::kFileNotFound || error == dos::kPathNotFound) cause = "Not Found";
-  Console& console = layer.console;
   console.ClearScreen();
   ShowBanner(console);
   console.Locate(12, 1);
@@ -677,7 +674,7 @@ bool ReadScannedList(Layer& layer, const std::string& named, ScannedNames& scann
                                : reading == ScannedNames::Reading::kTooManyNames
                                    ? "more than " + std::to_string(sizes.scanned_names) + " names"
                                    : FailureReason(error);
-    console.Log(RunLogLine("zendup", LoggedPath(layer.files, named),
+    console.Log(RunLogLine("zendup", LoggedPath(files, named),
                            "unable to read the scanned list: " + reason + ", nothing changed"));
   }
   return false;
@@ -697,13 +694,17 @@ int RunCleaner(Layer& layer, const std::vector<std::string>& arguments, const Co
   }
   ScannedNames scanned;
   if (command_line.scanned_list) {
-    if (!ReadScannedList(layer, *command_line.scanned_list, scanned)) return layer.EndProgram(1);
+    if (!ReadScannedList(layer.files, layer.console, *command_line.scanned_list, scanned)) {
+      return layer.EndProgram(1);
+    }
   }
   const ScannedNames* passed = command_line.scanned_list ? &scanned : nullptr;
+  const ListingParts parts{layer.files,   layer.replacer, layer.channels, layer.helpers,
+                           layer.console, layer.keyboard, layer.clock};
   int exit_code = 0;
   for (const std::string& listing : ExpandedNames(layer.files, names)) {
-    exit_code = MoreSerious(
-        exit_code, CleanNamedListing(layer, listing, pace, command_line.wait_seconds, passed));
+    exit_code = MoreSerious(exit_code, CleanNamedListing(parts, layer.terminal, listing, pace,
+                                                         command_line.wait_seconds, passed));
   }
   return layer.EndProgram(exit_code);
 }

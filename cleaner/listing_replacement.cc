@@ -50,15 +50,14 @@ void ShowRetryNotice(Console& console, const std::string& shown_path, int top) {
 // Counts down in the gap of "Will Retry in   seconds"; a key at the first poll aborts. Before
 // a `deadline` the count starts no higher than the pauses that still fit, so that the box
 // never shows more than the time left, and the attempt after that countdown is the last.
-CountdownEnd RunCountdown(Layer& layer, const CountdownPace& pace,
-                          std::optional<nanoseconds> deadline, int top) {
-  Console& console = layer.console;
+CountdownEnd RunCountdown(Console& console, Keyboard& keyboard, Clock& clock,
+                          const CountdownPace& pace, std::optional<nanoseconds> deadline, int top) {
   int countdown = pace.start;
   CountdownEnd end = CountdownEnd::kRetry;
   if (deadline) {
     // A pause lasts at most its whole ticks.
     const nanoseconds pause = TimerTickStart(int64_t{pace.step_seconds} * 18);
-    const nanoseconds left = *deadline - layer.clock.Now();
+    const nanoseconds left = *deadline - clock.Now();
     const int64_t fitting = left.count() <= 0 ? 0 : left / pause;
     if (fitting <= pace.start) {
       countdown = static_cast<int>(fitting);
@@ -69,18 +68,18 @@ CountdownEnd RunCountdown(Layer& layer, const CountdownPace& pace,
     console.Locate(top + kCountdown, 43);
     console.SetColor(colour::kLightRed, colour::kBlack);
     console.PrintNumber(countdown);
-    layer.keyboard.Pause(pace.step_seconds);
+    keyboard.Pause(pace.step_seconds);
     --countdown;
-    if (!layer.keyboard.ReadKey().empty()) return CountdownEnd::kAbort;
+    if (!keyboard.ReadKey().empty()) return CountdownEnd::kAbort;
     // A key typed between the two polls only brings the next attempt forward.
-    if (countdown > 0 && !layer.keyboard.ReadKey().empty()) return CountdownEnd::kRetry;
+    if (countdown > 0 && !keyboard.ReadKey().empty()) return CountdownEnd::kRetry;
   }
   return end;
 }
 
-void ShowAbort(Layer& layer, const ReplacementPaths& paths, const std::string& shown_path) {
-  Console& console = layer.console;
-  layer.helpers.DeleteFile(paths.copy);
+void ShowAbort(Console& console, FileHelpers& helpers, const ReplacementPaths& paths,
+               const std::string& shown_path) {
+  helpers.DeleteFile(paths.copy);
   console.SetColor(colour::kLightRed, colour::kBlack);
   console.ClearScreen();
   console.Locate(13, 1);
@@ -90,10 +89,9 @@ void ShowAbort(Layer& layer, const ReplacementPaths& paths, const std::string& s
 }
 
 // Over the lower screen from `top` down, in light red: the listing stays as it was, and why.
-void ShowLeftAsItWas(Layer& layer, const ReplacementPaths& paths, const std::string& message,
-                     int top) {
-  Console& console = layer.console;
-  layer.helpers.DeleteFile(paths.copy);
+void ShowLeftAsItWas(Console& console, FileHelpers& helpers, const ReplacementPaths& paths,
+                     const std::string& message, int top) {
+  helpers.DeleteFile(paths.copy);
   console.ClearRegion(top, 1, TextScreen::kRows, TextScreen::kColumns, kKeepAttribute);
   console.Locate(top, 1);
   console.SetColor(colour::kLightRed, colour::kBlack);
@@ -102,17 +100,17 @@ void ShowLeftAsItWas(Layer& layer, const ReplacementPaths& paths, const std::str
   console.Locate(kRestingRow, 1);
 }
 
-void ShowReplaceFailure(Layer& layer, const ReplacementPaths& paths, const std::string& shown_path,
-                        int top) {
-  ShowLeftAsItWas(layer, paths,
+void ShowReplaceFailure(Console& console, FileHelpers& helpers, const ReplacementPaths& paths,
+                        const std::string& shown_path, int top) {
+  ShowLeftAsItWas(console, helpers, paths,
                   FittingText("Unable to Replace " + shown_path + " - Left As It Was",
                               "Unable to Replace the Listing - Left As It Was"),
                   top);
 }
 
-void ShowGaveUp(Layer& layer, const ReplacementPaths& paths, const std::string& shown_path,
-                int top) {
-  ShowLeftAsItWas(layer, paths,
+void ShowGaveUp(Console& console, FileHelpers& helpers, const ReplacementPaths& paths,
+                const std::string& shown_path, int top) {
+  ShowLeftAsItWas(console, helpers, paths,
                   FittingText("Gave Up Retrying " + shown_path + " - Left As It Was",
                               "Gave Up Retrying the Listing - Left As It Was"),
                   top);
@@ -120,9 +118,9 @@ void ShowGaveUp(Layer& layer, const ReplacementPaths& paths, const std::string& 
 
 }  // namespace
 
-void ShowNothingRemoved(Layer& layer, const ReplacementPaths& paths, std::string_view message) {
-  Console& console = layer.console;
-  layer.helpers.DeleteFile(paths.copy);
+void ShowNothingRemoved(Console& console, FileHelpers& helpers, const ReplacementPaths& paths,
+                        std::string_view message) {
+  helpers.DeleteFile(paths.copy);
   console.PrintLine("");
   console.PrintLine("");
   console.SetColor(colour::kYellow, colour::kBlack);
@@ -137,55 +135,48 @@ std::optional<int> RetryWait(TerminalPresence terminal, std::optional<int> asked
   return std::nullopt;
 }
 
-HolderWait WaitForHolder(Layer& layer, const ReplacementPaths& paths, const std::string& shown_path,
-                         const CountdownPace& pace, std::optional<int> wait_seconds,
-                         HolderWaitState& state, int notice_top) {
+HolderWait WaitForHolder(const ListingParts& parts, const ReplacementPaths& paths,
+                         const std::string& shown_path, const CountdownPace& pace,
+                         std::optional<int> wait_seconds, HolderWaitState& state, int notice_top) {
   notice_top = LowerScreenTop(notice_top);
   if (wait_seconds && !state.deadline) {
-    state.deadline = layer.clock.Now() + std::chrono::seconds(*wait_seconds);
+    state.deadline = parts.clock.Now() + std::chrono::seconds(*wait_seconds);
   }
-  if (state.deadline && (state.last_attempt || layer.clock.Now() >= *state.deadline)) {
-    ShowGaveUp(layer, paths, shown_path, notice_top);
+  if (state.deadline && (state.last_attempt || parts.clock.Now() >= *state.deadline)) {
+    ShowGaveUp(parts.console, parts.helpers, paths, shown_path, notice_top);
     return HolderWait::kGaveUp;
   }
-  ShowRetryNotice(layer.console, shown_path, notice_top);
-  const CountdownEnd countdown = RunCountdown(layer, pace, state.deadline, notice_top);
+  ShowRetryNotice(parts.console, shown_path, notice_top);
+  const CountdownEnd countdown =
+      RunCountdown(parts.console, parts.keyboard, parts.clock, pace, state.deadline, notice_top);
   if (countdown == CountdownEnd::kAbort) {
-    ShowAbort(layer, paths, shown_path);
+    ShowAbort(parts.console, parts.helpers, paths, shown_path);
     return HolderWait::kAborted;
   }
   state.last_attempt = countdown == CountdownEnd::kLastRetry;
   return HolderWait::kRetry;
 }
 
-Replacement ReplaceListing(Layer& layer, const ReplacementPaths& paths,
-                           const std::string& shown_path, int64_t removed,
-                           const FileIdentity& scanned, const CountdownPace& pace,
-                           std::optional<int> wait_seconds) {
-  HolderWaitState state;
-  return ReplaceListing(layer, paths, shown_path, removed, scanned, pace, wait_seconds, state,
-                        kNoticeTop);
-}
-
-Replacement ReplaceListing(Layer& layer, const ReplacementPaths& paths,
+Replacement ReplaceListing(const ListingParts& parts, const ReplacementPaths& paths,
                            const std::string& shown_path, int64_t removed,
                            const FileIdentity& scanned, const CountdownPace& pace,
                            std::optional<int> wait_seconds, HolderWaitState& state,
                            int notice_top) {
   notice_top = LowerScreenTop(notice_top);
-  layer.channels.CloseAll();
+  parts.channels.CloseAll();
   Replacement replacement;
   if (removed == 0) {
-    ShowNothingRemoved(layer, paths, "No Warning Stamps Found During This Run!");
+    ShowNothingRemoved(parts.console, parts.helpers, paths,
+                       "No Warning Stamps Found During This Run!");
     return replacement;
   }
   while (true) {
     // No descriptor of ours may stay open on the listing: it would count as a holder.
-    layer.channels.CloseAll();
-    const AttemptResult result = layer.replacer.AttemptReplacement(paths, scanned);
+    parts.channels.CloseAll();
+    const AttemptResult result = parts.replacer.AttemptReplacement(paths, scanned);
     switch (result.outcome) {
       case AttemptOutcome::kReplaced:
-        layer.console.Locate(notice_top + kReplacedRest, 1);
+        parts.console.Locate(notice_top + kReplacedRest, 1);
         replacement.end = ReplacementEnd::kReplaced;
         replacement.holders = result.holders;
         return replacement;
@@ -194,7 +185,7 @@ Replacement ReplaceListing(Layer& layer, const ReplacementPaths& paths,
         return replacement;
       case AttemptOutcome::kReplaceFailed:
       case AttemptOutcome::kAttributesRefused:
-        ShowReplaceFailure(layer, paths, shown_path, notice_top);
+        ShowReplaceFailure(parts.console, parts.helpers, paths, shown_path, notice_top);
         replacement.end = ReplacementEnd::kFailed;
         replacement.last = result;
         return replacement;
@@ -204,7 +195,7 @@ Replacement ReplaceListing(Layer& layer, const ReplacementPaths& paths,
     }
     ++replacement.refusals;
     replacement.last = result;
-    switch (WaitForHolder(layer, paths, shown_path, pace, wait_seconds, state, notice_top)) {
+    switch (WaitForHolder(parts, paths, shown_path, pace, wait_seconds, state, notice_top)) {
       case HolderWait::kRetry:
         continue;
       case HolderWait::kGaveUp:

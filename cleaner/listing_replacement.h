@@ -7,13 +7,32 @@
 #include <string>
 #include <string_view>
 
+#include "files/channels.h"
+#include "files/file_helpers.h"
 #include "files/file_system.h"
 #include "files/replacement_paths.h"
 #include "files/replacer.h"
-#include "program/layer.h"
+#include "keys/clock.h"
+#include "keys/keyboard.h"
+#include "program/platform.h"
+#include "screen/console.h"
 #include "screen/text_screen.h"
 
 namespace board {
+
+// The parts of the layer the cleaner's pass over a listing works with: the file system and
+// the channels that read it, the replacer that claims its copy and puts it in its place, the
+// helpers that remove the copy, the screen its lines and notices go on, and the keyboard and
+// clock of the retry countdown.
+struct ListingParts {
+  FileSystem& files;
+  Replacer& replacer;
+  ChannelTable& channels;
+  FileHelpers& helpers;
+  Console& console;
+  Keyboard& keyboard;
+  Clock& clock;
+};
 
 // How the retry countdown runs: from `start` down to 1, one pause of `step_seconds` a step.
 struct CountdownPace {
@@ -54,7 +73,8 @@ inline constexpr int kUnattendedWaitSeconds = 600;
 
 // The end of a scan that removed nothing: the copy goes, and `message` two rows below the
 // status lines, in yellow; the listing and its backup stay as they are.
-void ShowNothingRemoved(Layer& layer, const ReplacementPaths& paths, std::string_view message);
+void ShowNothingRemoved(Console& console, FileHelpers& helpers, const ReplacementPaths& paths,
+                        std::string_view message);
 
 // How a replacement ended.
 enum class ReplacementEnd {
@@ -76,15 +96,6 @@ struct Replacement {
   HoldersSeen holders = HoldersSeen::kAll;  // for kReplaced: whether every opener was seen
 };
 
-// Replaces the listing by its cleaned copy after a scan that removed `removed` stamps,
-// retrying with the framed countdown notice while another process holds the listing, for at
-// most `wait_seconds` when given, and shows how it ended. `shown_path` is the listing's path
-// as the screen shows it.
-[[nodiscard]] Replacement ReplaceListing(Layer& layer, const ReplacementPaths& paths,
-                                         const std::string& shown_path, int64_t removed,
-                                         const FileIdentity& scanned, const CountdownPace& pace,
-                                         std::optional<int> wait_seconds = std::nullopt);
-
 // The wait for other processes to let go of a listing, across the attempts of a run: its end,
 // set at the first refusal, and whether the attempt after the last countdown is the last.
 struct HolderWaitState {
@@ -92,9 +103,13 @@ struct HolderWaitState {
   bool last_attempt = false;
 };
 
-// As above, within a wait that may have begun before: at a refused read of the listing, or an
-// earlier replacement of the same run (WaitForHolder); the notices go from `notice_top` down.
-[[nodiscard]] Replacement ReplaceListing(Layer& layer, const ReplacementPaths& paths,
+// Replaces the listing by its cleaned copy after a scan that removed `removed` stamps,
+// retrying with the framed countdown notice while another process holds the listing, for at
+// most `wait_seconds` when given, and shows how it ended. `shown_path` is the listing's path
+// as the screen shows it. The wait may have begun before: at a refused read of the listing,
+// or an earlier replacement of the same run (WaitForHolder); the notices go from `notice_top`
+// down.
+[[nodiscard]] Replacement ReplaceListing(const ListingParts& parts, const ReplacementPaths& paths,
                                          const std::string& shown_path, int64_t removed,
                                          const FileIdentity& scanned, const CountdownPace& pace,
                                          std::optional<int> wait_seconds, HolderWaitState& state,
@@ -110,7 +125,7 @@ enum class HolderWait {
 // After an attempt that another process's hold on the listing refused: the framed countdown
 // notice from `notice_top` down, within `wait_seconds` (when given) of the first refusal;
 // `state` is set at the first call and kept by the caller for the calls after.
-[[nodiscard]] HolderWait WaitForHolder(Layer& layer, const ReplacementPaths& paths,
+[[nodiscard]] HolderWait WaitForHolder(const ListingParts& parts, const ReplacementPaths& paths,
                                        const std::string& shown_path, const CountdownPace& pace,
                                        std::optional<int> wait_seconds, HolderWaitState& state,
                                        int notice_top);

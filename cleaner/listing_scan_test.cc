@@ -38,11 +38,11 @@ class ScanTest : public ::testing::Test {
   // Scans `listing` into a copy and returns the copy's bytes.
   std::string Scan(const std::string& listing) {
     WriteAll(directory_ / "DIR1", listing);
-    fs::remove(directory_ / "DIR1.###");
+    WriteAll(directory_ / "DIR1.###", "");
     ModelDisplay display;
     FakeClock clock;
     Layer layer(RealFileSystem(), RealReplacer(), display, clock);
-    layer.channels.CreateNewFile((directory_ / "DIR1.###").string(), kCopyChannel);
+    layer.channels.RewriteFile((directory_ / "DIR1.###").string(), kCopyChannel);
     layer.channels.OpenFile((directory_ / "DIR1").string(), kListingChannel, 5120,
                             mode_word::kInputSharedDenyNone);
     // As the cleaner scans: the copy stays unwritten until a line differs.
@@ -233,9 +233,10 @@ TEST_F(ScanTest, TheCountersShowTrueCountsAtEveryChange) {
   CounterRecordingDisplay display;
   FakeClock clock;
   Layer layer(RealFileSystem(), RealReplacer(), display, clock);
-  ChannelTable channels(layer.files, layer.console, 4096);
+  ChannelTable channels(layer.files, layer.replacer, layer.console, 4096);
   layer.console.AttachChannels(&channels);
-  channels.CreateNewFile((directory_ / "DIR1.###").string(), kCopyChannel);
+  WriteAll(directory_ / "DIR1.###", "");
+  channels.RewriteFile((directory_ / "DIR1.###").string(), kCopyChannel);
   channels.OpenFile((directory_ / "DIR1").string(), kListingChannel, 5120,
                     mode_word::kInputSharedDenyNone);
   const ScanCounts counts = ScanListing({channels}, layer.console);

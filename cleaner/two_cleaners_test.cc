@@ -49,7 +49,8 @@ TEST(TwoCleanersTest, ASecondRunStartingDuringTheScanNeverEmptiesTheListing) {
     if (operation != Operation::kSync || second_started) return;
     second_started = true;
     second.helpers.DeleteFile(copy);
-    second.channels.CreateNewFile(copy, kCopyChannel);
+    WriteAll(copy, "");
+    second.channels.RewriteFile(copy, kCopyChannel);
   });
   ModelDisplay display;
   FakeClock clock;

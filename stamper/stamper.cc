@@ -13,6 +13,7 @@
 #include "files/file_claim.h"
 #include "files/host_path.h"
 #include "program/failure_causes.h"
+#include "program/required_file.h"
 #include "program/run_log.h"
 #include "screen/missing_file_screen.h"
 #include "stamper_command_line.h"
@@ -28,8 +29,6 @@ constexpr std::string_view kTemporaryName = "moktap.###";
 constexpr int kDescriptionChannel = 1;
 constexpr int kTemporaryChannel = 2;
 constexpr int kUnusedRecordLength = -1;
-
-enum class FilePresence { kPresent, kMissing, kRefused };
 
 enum class StampOutcome {
   kStamped,
@@ -53,16 +52,6 @@ struct StampResult {
 // holding a wildcard another node's file: only a plain name is this node's description.
 bool NamesElsewhere(std::string_view node) {
   return HoldsPathSyntax(node) || node.find_first_of("*?") != std::string_view::npos;
-}
-
-FilePresence RequireFile(Layer& layer, std::string_view node, std::string_view description) {
-  const bool names_elsewhere = NamesElsewhere(node);
-  if (!names_elsewhere && layer.helpers.FileExists(description)) return FilePresence::kPresent;
-  // A look that failed for a reason of its own is no missing file.
-  if (!names_elsewhere && layer.helpers.LookFailed()) return FilePresence::kRefused;
-  ShowMissingFileScreen(layer.console,
-                        "Unable to Locate " + std::string(description) + " - File Not Found!");
-  return FilePresence::kMissing;
 }
 
 // Copies the stamped description into the temporary file, each line ending in CR LF. Only the
@@ -105,19 +94,19 @@ constexpr std::chrono::milliseconds kReplaceRetryPause{50};
 // Puts the temporary file in the description's place; a refusal such as a reader's (a
 // sharing violation, or access denied where a rename over an open file is refused) is tried
 // again for a few seconds, never beyond the run's wait.
-TemporaryEnd ReplaceRetryingReaders(Layer& layer, std::string_view description, int wait_seconds) {
+TemporaryEnd ReplaceRetryingReaders(ChannelTable& channels, Clock& clock,
+                                    std::string_view description, int wait_seconds) {
   const std::chrono::nanoseconds deadline =
-      layer.clock.Now() +
+      clock.Now() +
       std::min<std::chrono::nanoseconds>(kReplaceRetryTime, std::chrono::seconds(wait_seconds));
   for (;;) {
-    const TemporaryEnd end =
-        layer.channels.ReplaceFile(layer.replacer, kTemporaryName, description);
-    const FailureCode error = layer.channels.ErrCode();
+    const TemporaryEnd end = channels.ReplaceFile(kTemporaryName, description);
+    const FailureCode error = channels.ErrCode();
     const bool by_a_reader = error == dos::kSharingViolation || error == dos::kAccessDenied;
-    if (end != TemporaryEnd::kRenameRefused || !by_a_reader || layer.clock.Now() >= deadline) {
+    if (end != TemporaryEnd::kRenameRefused || !by_a_reader || clock.Now() >= deadline) {
       return end;
     }
-    layer.clock.SleepFor(kReplaceRetryPause);
+    clock.SleepFor(kReplaceRetryPause);
   }
 }
 
@@ -138,8 +127,8 @@ bool FirstLineStamped(ChannelTable& channels) {
 // description's mode and owner, and only then renames it over the description in one step.
 // The caller holds the claim on the temporary file and removes it after a failure; a reader's
 // refusal of the replacement is waited out within `wait_seconds`.
-StampResult StampUnderLock(Layer& layer, std::string_view description, int wait_seconds) {
-  ChannelTable& channels = layer.channels;
+StampResult StampUnderLock(ChannelTable& channels, Clock& clock, std::string_view description,
+                           int wait_seconds) {
   channels.OpenFile(description, kDescriptionChannel, kUnusedRecordLength, mode_word::kInput);
   if (channels.ErrCode() != FailureCode::kNone)
     return {StampOutcome::kDescriptionUnreadable, channels.ErrCode()};
@@ -168,7 +157,7 @@ StampResult StampUnderLock(Layer& layer, std::string_view description, int wait_
     result = {StampOutcome::kTemporaryWriteFailed, write_fault};
   } else {
     // The temporary takes the description's mode and owner, then its place.
-    switch (ReplaceRetryingReaders(layer, description, wait_seconds)) {
+    switch (ReplaceRetryingReaders(channels, clock, description, wait_seconds)) {
       case TemporaryEnd::kReplaced:
         break;
       case TemporaryEnd::kAttributesRefused:
@@ -184,13 +173,14 @@ StampResult StampUnderLock(Layer& layer, std::string_view description, int wait_
 
 // Stamps under the claim on the temporary file. On any failure, a failed allocation too, the
 // description is left as it was and no temporary file stays behind.
-StampResult StampDescription(Layer& layer, std::string_view description, int wait_seconds) {
+StampResult StampDescription(Replacer& replacer, Clock& clock, ChannelTable& channels,
+                             FileHelpers& helpers, std::string_view description, int wait_seconds) {
   // Nodes sharing this directory share the temporary name: one run at a time. The claim is
   // on the temporary file itself, which works wherever the file can be made, a directory
   // the node may write but not list too. Without it no run goes on; a node that keeps it
   // too long keeps no one else waiting for ever.
-  const FileClaim claim = FileClaim::TakeWithin(layer.replacer, layer.clock, kTemporaryName,
-                                                std::chrono::seconds(wait_seconds));
+  const FileClaim claim =
+      FileClaim::TakeWithin(replacer, clock, kTemporaryName, std::chrono::seconds(wait_seconds));
   if (!claim.Held()) {
     // A file that cannot be made is told apart from a lock that cannot be had.
     const DosErrorNumber error = claim.Error();
@@ -201,14 +191,14 @@ StampResult StampDescription(Layer& layer, std::string_view description, int wai
   }
   StampResult result;
   try {
-    result = StampUnderLock(layer, description, wait_seconds);
+    result = StampUnderLock(channels, clock, description, wait_seconds);
   } catch (const std::bad_alloc&) {
     // What was allocated is given back as the stack unwinds; the files are closed and the
     // temporary one removed while the claim still keeps other nodes out.
-    layer.channels.CloseAll();
+    channels.CloseAll();
     result = {StampOutcome::kTemporaryWriteFailed, FailureOf(kOutOfMemory)};
   }
-  if (result.outcome != StampOutcome::kStamped) layer.helpers.DeleteFile(kTemporaryName);
+  if (result.outcome != StampOutcome::kStamped) helpers.DeleteFile(kTemporaryName);
   return result;
 }
 
@@ -270,7 +260,8 @@ std::string LoggedReason(const StampResult& result) {
   return result.error == FailureCode::kNone ? step : step + ": " + FailureReason(result.error);
 }
 
-// Ends the run with its log line about the description at `path`.
+// Ends the program with its log line about the description at `path`. Part of RunStamper: it
+// takes the whole layer, whose EndProgram it calls.
 int EndRun(Layer& layer, std::string_view path, std::string_view what, int exit_code) {
   layer.console.Log(RunLogLine("moktap", path, what));
   return layer.EndProgram(exit_code);
@@ -306,11 +297,15 @@ int RunStamper(Layer& layer, const EnvironmentBlock& environment,
   }
   const std::string node = EnvironmentValue(environment, "PCBNODE");
   const std::string description = std::string(kDescriptionPrefix) + node;
-  const FilePresence presence = RequireFile(layer, node, description);
-  // A name that leads elsewhere is logged as it is: it names no file of this node's.
+  // A name that leads elsewhere is not looked up, and logged as it is: it names no file of
+  // this node's.
+  const bool names_elsewhere = NamesElsewhere(node);
+  const FilePresence presence =
+      names_elsewhere ? FilePresence::kMissing : RequireFile(layer.helpers, description);
   const std::string logged_path =
-      NamesElsewhere(node) ? description : LoggedPath(layer.files, description);
+      names_elsewhere ? description : LoggedPath(layer.files, description);
   if (presence == FilePresence::kMissing) {
+    ShowMissingFileScreen(layer.console, "Unable to Locate " + description + " - File Not Found!");
     const std::string setting = node.empty() ? "PCBNODE not set" : "PCBNODE=" + node;
     return EndRun(layer, logged_path, "not found (" + setting + ")", 0);
   }
@@ -321,10 +316,12 @@ int RunStamper(Layer& layer, const EnvironmentBlock& environment,
   console.CenterLine(kBanner);
   console.CenterLine(kStatusLine);
 
-  const StampResult result = presence == FilePresence::kRefused
-                                 ? StampResult{StampOutcome::kDescriptionUnreadable,
-                                               FailureOf(layer.helpers.ErrorNumber())}
-                                 : StampDescription(layer, description, command_line.wait_seconds);
+  const StampResult result =
+      presence == FilePresence::kRefused
+          ? StampResult{StampOutcome::kDescriptionUnreadable,
+                        FailureOf(layer.helpers.ErrorNumber())}
+          : StampDescription(layer.replacer, layer.clock, layer.channels, layer.helpers,
+                             description, command_line.wait_seconds);
   if (result.outcome == StampOutcome::kAlreadyStamped) {
     console.SetColor(colour::kYellow, colour::kBlack);
     console.CenterLine(FittingText(description + " Already Stamped - Left As It Was",

@@ -133,8 +133,10 @@ void ChannelTable::PendingWrites::EndCopiedRun() {
   copied_start_ = size_;
 }
 
-ChannelTable::ChannelTable(FileSystem& files, Console& console, size_t buffer_size)
+ChannelTable::ChannelTable(FileSystem& files, Replacer& replacer, Console& console,
+                           size_t buffer_size)
     : files_(files),
+      replacer_(replacer),
       console_(console),
       buffer_size_(std::max(buffer_size, kMinimumBufferSize)),
       line_piece_(std::min(buffer_size_, std::max(kLinePiece, kMinimumBufferSize))) {}
@@ -196,16 +198,7 @@ void ChannelTable::OpenFile(std::string_view name, int channel, int /*record_len
   slots_[static_cast<size_t>(channel)].written_end = position.value;
 }
 
-void ChannelTable::CreateNewFile(std::string_view name, int channel) {
-  // A name found without regard to case exists, so the exclusive create refuses it too.
-  OpenForWriting(name, channel, Creation::kCreateNew);
-}
-
 void ChannelTable::RewriteFile(std::string_view name, int channel) {
-  OpenForWriting(name, channel, Creation::kEmptyExisting);
-}
-
-void ChannelTable::OpenForWriting(std::string_view name, int channel, Creation creation) {
   err_code_ = {};
   if (!ChannelIsFree(channel)) return;
   const ResolvedName resolved = ResolveDosName(files_, name);
@@ -214,7 +207,7 @@ void ChannelTable::OpenForWriting(std::string_view name, int channel, Creation c
     return;
   }
   const SysResult<int> opened =
-      files_.Open(resolved.path, Access::kWrite, Sharing::kCompatibility, creation);
+      files_.Open(resolved.path, Access::kWrite, Sharing::kCompatibility, Creation::kEmptyExisting);
   if (!opened.ok()) {
     Fail(opened.error);
     return;
@@ -516,19 +509,8 @@ void ChannelTable::CloseAll() {
 
 void ChannelTable::NameFile(std::string_view old_name, std::string_view new_name) {
   err_code_ = {};
-  const ResolvedName from = ResolveDosName(files_, old_name);
-  if (from.status != NameStatus::kFound) {
-    Fail(from.status == NameStatus::kNew ? dos::kFileNotFound : dos::kPathNotFound);
-    return;
-  }
-  const ResolvedName to = ResolveDosName(files_, new_name);
-  if (to.status != NameStatus::kNew) {
-    Fail(to.status == NameStatus::kFound ? dos::kAccessDenied : dos::kPathNotFound);
-    return;
-  }
-  if (const DosErrorNumber error = files_.Rename(from.path, to.path, RenameMode::kNoReplace);
-      error != dos::kNone) {
-    // A name made after the look-up above: DOS refuses a rename onto it as access denied.
+  if (const DosErrorNumber error = RenameDosName(files_, old_name, new_name); error != dos::kNone) {
+    // DOS refuses a rename onto an existing name as access denied.
     Fail(error == dos::kRenameTarget ? dos::kAccessDenied : error);
   }
 }
@@ -686,14 +668,7 @@ SysResult<FileStatus> ChannelTable::ChannelStatus(int channel) {
   return files_.StatusOf(slot->fd);
 }
 
-const std::string& ChannelTable::ChannelPath(int channel) const {
-  static const std::string kNoPath;
-  if (channel < 1 || channel > kChannels) return kNoPath;
-  return slots_[static_cast<size_t>(channel)].path;
-}
-
-TemporaryEnd ChannelTable::ReplaceFile(Replacer& replacer, std::string_view from,
-                                       std::string_view to) {
+TemporaryEnd ChannelTable::ReplaceFile(std::string_view from, std::string_view to) {
   err_code_ = {};
   const ResolvedName source = ResolveDosName(files_, from);
   if (source.status != NameStatus::kFound) {
@@ -705,7 +680,7 @@ TemporaryEnd ChannelTable::ReplaceFile(Replacer& replacer, std::string_view from
     Fail(dos::kPathNotFound);
     return TemporaryEnd::kRenameRefused;
   }
-  const TemporaryResult result = replacer.ReplaceByTemporary(source.path, target.path);
+  const TemporaryResult result = replacer_.ReplaceByTemporary(source.path, target.path);
   Fail(result.error);
   return result.end;
 }

@@ -69,8 +69,10 @@ class ChannelTable : public ChannelWriter {
   static constexpr size_t kMinimumBufferSize = 128;
 
   // `buffer_size` bytes for each channel's buffer (kMinimumBufferSize at least), lines in
-  // pieces of kLinePiece bytes or of the buffer, whichever is less.
-  ChannelTable(FileSystem& files, Console& console, size_t buffer_size = kBufferSize);
+  // pieces of kLinePiece bytes or of the buffer, whichever is less; ReplaceFile through
+  // `replacer`.
+  ChannelTable(FileSystem& files, Replacer& replacer, Console& console,
+               size_t buffer_size = kBufferSize);
   ~ChannelTable() override;  // flushes and closes what is still open
   ChannelTable(const ChannelTable&) = delete;
   ChannelTable& operator=(const ChannelTable&) = delete;
@@ -212,13 +214,11 @@ class ChannelTable : public ChannelWriter {
   // Closes every open channel, from 15 down to 1.
   void CloseAll();
   // Renames a file; fails when the new name exists.
+  // Stays though ReplaceFile took its step: the stamper's steps are told in this operation.
   void NameFile(std::string_view old_name, std::string_view new_name);
   // The code of the last failure of a channel operation, none (0) when it went well.
   [[nodiscard]] FailureCode ErrCode() const { return err_code_; }
 
-  // Creates a new, empty file for writing on a channel: never an existing name, never through
-  // a symbolic link.
-  void CreateNewFile(std::string_view name, int channel);
   // Opens an existing file on a channel to write it anew, emptied: a working file this
   // process holds the claim on (Replacer::ClaimFile). Never through a symbolic link.
   void RewriteFile(std::string_view name, int channel);
@@ -236,11 +236,9 @@ class ChannelTable : public ChannelWriter {
   [[nodiscard]] const ReadDigest& ChannelDigest(int channel) const;
   // The status of the file open on a channel, from its handle.
   [[nodiscard]] SysResult<FileStatus> ChannelStatus(int channel);
-  // The host path of the file open on a channel (empty when closed).
-  [[nodiscard]] const std::string& ChannelPath(int channel) const;
-  // Puts the complete temporary file `from` in the place of `to` in one step through
-  // `replacer`, with the attributes of `to`; says which step refused it.
-  TemporaryEnd ReplaceFile(Replacer& replacer, std::string_view from, std::string_view to);
+  // Puts the complete temporary file `from` in the place of `to` in one step, with the
+  // attributes of `to`; says which step refused it.
+  TemporaryEnd ReplaceFile(std::string_view from, std::string_view to);
 
   // The write path of PrintText while a channel is the output target.
   void WriteToChannel(int channel, std::string_view bytes, std::string_view line_end) override;
@@ -362,7 +360,6 @@ class ChannelTable : public ChannelWriter {
   bool ChannelIsFree(int channel);
   void Install(int channel, int fd, const std::string& path, Use use, Access access,
                int64_t size = -1);
-  void OpenForWriting(std::string_view name, int channel, Creation creation);
   SysResult<int64_t> PositionBehindText(int fd);
   // Keeps where in the file the line a ReadLine is about to give starts, for PassReadLine.
   void NoteLineStart(int channel) {
@@ -412,6 +409,7 @@ class ChannelTable : public ChannelWriter {
   FailureCode CloseSlot(Slot& slot);
 
   FileSystem& files_;
+  Replacer& replacer_;
   Console& console_;
   size_t buffer_size_;
   size_t line_piece_;

@@ -51,6 +51,13 @@ class ChannelsTest : public ::testing::Test {
     channels_.OpenFile(name, channel, kNoRecordLength, mode_word::kAppend);
     ASSERT_EQ(Number(channels_.ErrCode()), 0) << name;
   }
+  // Makes `name` an empty file and opens it on `channel` to be written, as a claimed copy is.
+  void OpenRewrite(const std::string& name, int channel = 2) {
+    WriteAll(name, "");
+    channels_.RewriteFile(name, channel);
+  }
+  // Whether a file is open on the channel.
+  bool IsOpen(int channel) { return channels_.ChannelStatus(channel).ok(); }
   std::string ScreenRow(int row) {
     std::array<char, TextScreen::kColumns> buffer{};
     return std::string(screen_.RowText(row, buffer));
@@ -63,7 +70,7 @@ class ChannelsTest : public ::testing::Test {
   TextScreen screen_;
   ModelDisplay display_;
   Console console_{screen_, display_};
-  ChannelTable channels_{files_, console_};
+  ChannelTable channels_{files_, files_, console_};
 };
 
 // One step of a reading case: a ReadLine with the line (or piece) and ErrCode it gives, or an
@@ -93,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(BufferSizes, ReadingRulesTest,
 
 TEST_P(ReadingRulesTest, ReadsLinesAsIfByteByByte) {
   const size_t buffer = GetParam();
-  ChannelTable channels(files_, console_, buffer);
+  ChannelTable channels(files_, files_, console_, buffer);
   ASSERT_EQ(channels.BufferSize(), buffer);
   const std::string as(buffer - 1, 'a');
   const struct {
@@ -310,10 +317,14 @@ TEST_F(ChannelsTest, AppendWritesOverTrailingCtrlZ) {
 TEST_F(ChannelsTest, AppendCreatesAMissingFileUnderTheNameGiven) {
   OpenAppend("New.Txt");
   channels_.WriteLine(2, "first");
-  EXPECT_EQ(channels_.ChannelPath(2), "New.Txt");
+  EXPECT_TRUE(IsOpen(2));
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator("."))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"New.Txt"});
   channels_.CloseFile(2);
   EXPECT_EQ(ReadAll("New.Txt"), "first\r\n");
-  EXPECT_EQ(channels_.ChannelPath(2), "");
+  EXPECT_FALSE(IsOpen(2));
 }
 
 TEST_F(ChannelsTest, OpensNamesWithoutRegardToCase) {
@@ -323,14 +334,14 @@ TEST_F(ChannelsTest, OpensNamesWithoutRegardToCase) {
   WriteAll("UPDESC", "plain\r\n");
   std::string line;
   OpenInput("updesc.3");
-  EXPECT_EQ(channels_.ChannelPath(1), "UPDESC.3");
   channels_.ReadLine(1, line);
   EXPECT_EQ(line, "line");
   OpenInput("UPDESC.", 3);
   channels_.ReadLine(3, line);
   EXPECT_EQ(line, "plain");
   OpenInput("./updesc.", 4);
-  EXPECT_EQ(channels_.ChannelPath(4), "./UPDESC");
+  channels_.ReadLine(4, line);
+  EXPECT_EQ(line, "plain");
 }
 
 TEST_F(ChannelsTest, RefusedOpensLeaveTheChannelClosed) {
@@ -358,7 +369,7 @@ TEST_F(ChannelsTest, RefusedOpensLeaveTheChannelClosed) {
   for (const auto& c : cases) {
     channels_.OpenFile(c.file, c.channel, kNoRecordLength, c.mode);
     EXPECT_EQ(Number(channels_.ErrCode()), c.err_code) << c.name;
-    EXPECT_EQ(channels_.ChannelPath(c.channel), "") << c.name;
+    EXPECT_FALSE(IsOpen(c.channel)) << c.name;
     EXPECT_EQ(channels_.AtEnd(c.channel), -1) << c.name;
     EXPECT_EQ(channels_.ErrCode(), err::kBadChannel) << c.name;
   }
@@ -376,9 +387,10 @@ TEST_F(ChannelsTest, OpeningAnOpenChannelLeavesItsFileAlone) {
     channels_.OpenFile("second.txt", 1, kNoRecordLength, mode);
     EXPECT_EQ(channels_.ErrCode(), err::kChannelInUse);
   }
-  channels_.CreateNewFile("third.txt", 1);
+  WriteAll("third.txt", "third");
+  channels_.RewriteFile("third.txt", 1);
   EXPECT_EQ(channels_.ErrCode(), err::kChannelInUse);
-  EXPECT_FALSE(fs::exists("third.txt"));
+  EXPECT_EQ(ReadAll("third.txt"), "third");
   channels_.ReadLine(1, line);
   EXPECT_EQ(line, "two");
   EXPECT_EQ(ReadAll("second.txt"), "other\r\n");
@@ -418,35 +430,6 @@ TEST_F(ChannelsTest, OpensHandTheModeWordsSharingToThePlatform) {
   }
 }
 
-TEST_F(ChannelsTest, CreateNewFileNeverReusesAName) {
-  if (!kScratchHasSymbolicLinks) GTEST_SKIP() << "no symbolic links here";
-  WriteAll("leftover.###", "stale");
-  WriteAll("victim", "precious");
-  fs::create_symlink("victim", "link.###");
-  fs::create_symlink("nowhere", "dangling.###");
-  const struct {
-    const char* name;
-    uint16_t err_code;
-  } cases[] = {
-      {"leftover.###", 5}, {"LEFTOVER.###", 5},  {"link.###", 5},
-      {"dangling.###", 5}, {"nodir/new.###", 3},
-  };
-  for (const auto& c : cases) {
-    channels_.CreateNewFile(c.name, 2);
-    EXPECT_EQ(Number(channels_.ErrCode()), c.err_code) << c.name;
-    EXPECT_EQ(channels_.ChannelPath(2), "") << c.name;
-  }
-  EXPECT_EQ(ReadAll("leftover.###"), "stale");
-  EXPECT_EQ(ReadAll("victim"), "precious");
-  EXPECT_FALSE(fs::exists("nowhere"));
-
-  channels_.CreateNewFile("fresh.###", 2);
-  ASSERT_EQ(Number(channels_.ErrCode()), 0);
-  channels_.WriteLine(2, "made");
-  channels_.CloseFile(2);
-  EXPECT_EQ(ReadAll("fresh.###"), "made\r\n");
-}
-
 TEST_F(ChannelsTest, RewriteFileEmptiesAnExistingFileButNeverFollowsALink) {
   if (!kScratchHasSymbolicLinks) GTEST_SKIP() << "no symbolic links here";
   WriteAll("claimed.###", "the last scan's copy, longer than the next");
@@ -463,7 +446,7 @@ TEST_F(ChannelsTest, RewriteFileEmptiesAnExistingFileButNeverFollowsALink) {
   for (const auto& c : cases) {
     channels_.RewriteFile(c.name, 2);
     EXPECT_EQ(Number(channels_.ErrCode()), c.err_code) << c.name;
-    EXPECT_EQ(channels_.ChannelPath(2), "") << c.name;
+    EXPECT_FALSE(IsOpen(2)) << c.name;
   }
   EXPECT_EQ(ReadAll("victim"), "precious");
   EXPECT_FALSE(fs::exists("missing.###"));
@@ -560,8 +543,7 @@ TEST_F(ChannelsTest, FailedWritesAreRecordedWhereTheyHappen) {
       {"a failing close", Operation::kClose, dos::kDataError, 0, 23, "abcdef\r\n"},
   };
   for (const auto& c : cases) {
-    fs::remove("out.txt");
-    channels_.CreateNewFile("out.txt", 2);
+    OpenRewrite("out.txt");
     ASSERT_EQ(Number(channels_.ErrCode()), 0);
     if (c.error != dos::kNone) {
       files_.FailCall(c.operation, 1, c.error);
@@ -574,11 +556,11 @@ TEST_F(ChannelsTest, FailedWritesAreRecordedWhereTheyHappen) {
     channels_.CloseFile(2);
     EXPECT_EQ(Number(channels_.ErrCode()), c.err_code) << c.name;
     EXPECT_EQ(Number(channels_.ChannelFault(2)), c.err_code) << c.name;
-    EXPECT_EQ(channels_.ChannelPath(2), "") << c.name;
+    EXPECT_FALSE(IsOpen(2)) << c.name;
     EXPECT_EQ(ReadAll("out.txt"), c.on_disk) << c.name;
   }
   // The fault is the channel's until it is opened again.
-  channels_.CreateNewFile("again.txt", 2);
+  OpenRewrite("again.txt");
   EXPECT_EQ(Number(channels_.ChannelFault(2)), 0);
 }
 
@@ -749,7 +731,7 @@ TEST_F(ChannelsTest, AFailedWriteOfAFullBufferIsRecordedAtOnce) {
 }
 
 TEST_F(ChannelsTest, SyncFileWritesOutAndFlushes) {
-  channels_.CreateNewFile("out.txt", 2);
+  OpenRewrite("out.txt");
   channels_.WriteLine(2, "kept");
   channels_.SyncFile(2);
   EXPECT_EQ(Number(channels_.ErrCode()), 0);
@@ -824,22 +806,22 @@ TEST_F(ChannelsTest, FailedReadsAreFaultsButTheEndOfDataIsNot) {
 
 TEST_F(ChannelsTest, CloseAllClosesFromFifteenDownAndStopsAtARefusal) {
   for (int channel : {1, 2, 3}) {
-    channels_.CreateNewFile("file" + std::to_string(channel), channel);
+    OpenRewrite("file" + std::to_string(channel), channel);
     channels_.WriteText(channel, "data");
   }
   files_.FailCall(Operation::kClose, 2, dos::kDataError);
   channels_.CloseAll();
   EXPECT_EQ(Number(channels_.ErrCode()), 23);
-  EXPECT_EQ(channels_.ChannelPath(3), "");
-  EXPECT_EQ(channels_.ChannelPath(2), "");
-  EXPECT_EQ(channels_.ChannelPath(1), "file1");
+  EXPECT_FALSE(IsOpen(3));
+  EXPECT_FALSE(IsOpen(2));
+  EXPECT_TRUE(IsOpen(1));
   EXPECT_EQ(ReadAll("file3"), "data");
   EXPECT_EQ(ReadAll("file2"), "data");
   EXPECT_EQ(ReadAll("file1"), "");
 
   channels_.CloseAll();
   EXPECT_EQ(Number(channels_.ErrCode()), 0);
-  EXPECT_EQ(channels_.ChannelPath(1), "");
+  EXPECT_FALSE(IsOpen(1));
   EXPECT_EQ(ReadAll("file1"), "data");
 
   channels_.OpenFile("missing", 1, kNoRecordLength, mode_word::kInput);
@@ -860,7 +842,7 @@ TEST_F(ChannelsTest, TheTableWritesOutWhatIsStillOpenWhenItGoes) {
     TextScreen screen;
     ModelDisplay display;
     Console console(screen, display);
-    ChannelTable channels(RealFileSystem(), console);
+    ChannelTable channels(RealFileSystem(), RealReplacer(), console);
     console.AttachChannels(&channels);
     channels.OpenFile("out.txt", 2, kNoRecordLength, mode_word::kAppend);
     channels.WriteLine(2, "pending");
@@ -900,7 +882,7 @@ TEST_F(ChannelsTest, NameFileRenamesButNeverReplaces) {
 TEST_F(ChannelsTest, ReplaceFilePutsOneFileInAnothersPlace) {
   WriteAll("copy.###", "new");
   WriteAll("LISTING", "old");
-  EXPECT_EQ(channels_.ReplaceFile(files_, "copy.###", "listing"), TemporaryEnd::kReplaced);
+  EXPECT_EQ(channels_.ReplaceFile("copy.###", "listing"), TemporaryEnd::kReplaced);
   EXPECT_EQ(Number(channels_.ErrCode()), 0);
   EXPECT_EQ(ReadAll("LISTING"), "new");
   EXPECT_FALSE(fs::exists("copy.###"));
@@ -920,7 +902,7 @@ TEST_F(ChannelsTest, ReplaceFilePutsOneFileInAnothersPlace) {
   for (const auto& c : cases) {
     WriteAll("copy.###", "newer");
     if (c.error != dos::kNone) files_.FailCall(Operation::kReplaceByTemporary, 1, c.error);
-    EXPECT_EQ(channels_.ReplaceFile(files_, c.from, c.to), TemporaryEnd::kRenameRefused) << c.name;
+    EXPECT_EQ(channels_.ReplaceFile(c.from, c.to), TemporaryEnd::kRenameRefused) << c.name;
     EXPECT_EQ(Number(channels_.ErrCode()), c.err_code) << c.name;
     EXPECT_EQ(ReadAll("LISTING"), "new") << c.name;
   }

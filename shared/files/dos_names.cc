@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "files/dos_names.h"
 
+#include "files/dos_errors.h"
+
 namespace board {
 
 namespace {
@@ -33,6 +35,20 @@ bool MatchesPlainPattern(std::string_view pattern, std::string_view name) {
 }
 
 }  // namespace
+
+DosErrorNumber RenameDosName(FileSystem& files, std::string_view old_name,
+                             std::string_view new_name) {
+  const ResolvedName from = ResolveDosName(files, old_name);
+  if (from.status != NameStatus::kFound) {
+    return from.status == NameStatus::kNew ? dos::kFileNotFound : dos::kPathNotFound;
+  }
+  const ResolvedName to = ResolveDosName(files, new_name);
+  if (to.status != NameStatus::kNew) {
+    return to.status == NameStatus::kFound ? dos::kRenameTarget : dos::kPathNotFound;
+  }
+  // kRenameTarget also when the new name was made after the look-up above.
+  return files.Rename(from.path, to.path, RenameMode::kNoReplace);
+}
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

@@ -27,6 +27,12 @@ struct ResolvedName {
 // itself, the name as given. A final "." means no extension ("UPDESC." names UPDESC).
 [[nodiscard]] ResolvedName ResolveDosName(FileSystem& files, std::string_view name);
 
+// Renames the file the DOS name `old_name` means to `new_name`, never over an existing file:
+// dos::kNone, or the DOS error number of the refusal (dos::kRenameTarget where the new name
+// exists).
+[[nodiscard]] DosErrorNumber RenameDosName(FileSystem& files, std::string_view old_name,
+                                           std::string_view new_name);
+
 // True when two names are equal without regard to ASCII case.
 [[nodiscard]] bool EqualIgnoringCase(std::string_view a, std::string_view b);
 

@@ -99,19 +99,7 @@ void FileHelpers::RenameFile(std::string_view old_name, std::string_view new_nam
   dos_error_ = DosTableCode::kNone;
   error_number_ = dos::kNone;
   if (!NameIsValid(old_name) || !NameIsValid(new_name)) return;
-  const ResolvedName from = ResolveDosName(files_, old_name);
-  if (from.status != NameStatus::kFound) {
-    Fail(from.status == NameStatus::kNew ? dos::kFileNotFound : dos::kPathNotFound);
-    return;
-  }
-  const ResolvedName to = ResolveDosName(files_, new_name);
-  if (to.status != NameStatus::kNew) {
-    Fail(to.status == NameStatus::kFound ? dos::kRenameTarget : dos::kPathNotFound);
-    return;
-  }
-  // kRenameTarget also when the new name was made after the look-up above.
-  if (const DosErrorNumber error = files_.Rename(from.path, to.path, RenameMode::kNoReplace);
-      error != dos::kNone) {
+  if (const DosErrorNumber error = RenameDosName(files_, old_name, new_name); error != dos::kNone) {
     Fail(error);
   }
 }

@@ -20,8 +20,10 @@ class FileHelpers {
   // Deletes a file.
   void DeleteFile(std::string_view name);
   // Renames a file; refused when the new name exists.
+  // Stays though ReplaceListing took its step: the cleaner's steps are told in this operation.
   void RenameFile(std::string_view old_name, std::string_view new_name);
   // -1 when the last helper call failed, else 0.
+  // Stays with RenameFile: the cleaner's steps test it after each rename.
   [[nodiscard]] int DosErrorFlag() const { return dos_error_ != DosTableCode::kNone ? -1 : 0; }
   // The code of the last helper call, kNone (0) for success.
   [[nodiscard]] DosTableCode DosError() const { return dos_error_; }

@@ -12,7 +12,7 @@ Layer::Layer(FileSystem& file_system, Replacer& replacements, Display& display, 
       replacer(replacements),
       clock(run_clock),
       console(screen, display),
-      channels(file_system, console),
+      channels(file_system, replacements, console),
       helpers(file_system),
       keyboard(console, keys, run_clock) {
   console.AttachChannels(&channels);

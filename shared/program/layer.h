@@ -18,6 +18,7 @@ namespace board {
 // The program-wide state both programs run on: the screen, the console, the file channels,
 // the whole-file helpers and the keyboard, over a file system, a display, a clock and a key
 // source that the caller chooses (the real ones, or test doubles).
+// Its parts stay public: as the composition root it only builds and wires them for the runs.
 class Layer {
  public:
   // A run without a keyboard: pauses last their time, ReadKey finds no key.

@@ -92,8 +92,6 @@ class Console {
 
   // Selects where PrintText and PrintLine write.
   void SelectOutput(OutputTarget target) { target_ = target; }
-  // The current attribute.
-  [[nodiscard]] uint8_t CurrentAttribute() const { return attribute_; }
   // The current output target.
   [[nodiscard]] OutputTarget Output() const { return target_; }
   // The screen this console draws on.

@@ -67,7 +67,9 @@ TEST_F(ConsoleTest, SetColorMasksEachField) {
                {14, 0, 0x0E}, {0x7F, 0xFF, 0xFF}, {32 + 10, 8, 0x0A}};
   for (const auto& c : cases) {
     console.SetColor(c.foreground, c.background);
-    EXPECT_EQ(console.CurrentAttribute(), c.attribute) << c.foreground << "," << c.background;
+    console.Locate(1, 1);
+    console.PrintText("x");
+    EXPECT_EQ(screen.At(0, 0).attribute, c.attribute) << c.foreground << "," << c.background;
   }
 }
 

@@ -86,8 +86,4 @@ std::optional<uint8_t> Cp437FromCodePoint(char32_t code_point) {
   return static_cast<uint8_t>(found - kCodePoints.begin());
 }
 
-void AppendCp437AsUtf8(std::string_view bytes, std::string& out) {
-  for (char c : bytes) out += Cp437Glyph(static_cast<uint8_t>(c));
-}
-
 }  // namespace board

@@ -19,7 +19,4 @@ namespace board {
 // U+0020 gives 20h (not 00h, which shows the same blank).
 [[nodiscard]] std::optional<uint8_t> Cp437FromCodePoint(char32_t code_point);
 
-// Appends the glyphs of code page 437 bytes to `out` as UTF-8.
-void AppendCp437AsUtf8(std::string_view bytes, std::string& out);
-
 }  // namespace board

@@ -104,9 +104,11 @@ TEST(Cp437Test, AgreesWithTheSystemConverterOutsideTheGraphicSet) {
   iconv_close(converter);
 }
 
-TEST(Cp437Test, AppendConvertsEachByte) {
+TEST(Cp437Test, GlyphsOfABytesRunMakeItsUtf8) {
   std::string out = "x";
-  AppendCp437AsUtf8(std::string_view("\x01Hi\xCD\x00", 5), out);
+  for (const char c : std::string_view("\x01Hi\xCD\x00", 5)) {
+    out += Cp437Glyph(static_cast<uint8_t>(c));
+  }
   EXPECT_EQ(out, "x☺Hi═ ");
 }
 

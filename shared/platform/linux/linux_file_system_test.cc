@@ -46,12 +46,12 @@ TEST_F(LinuxFileSystemTest, ErrnoValuesReachTheChannelsAndHelpersAsDosCodes) {
   TextScreen screen;
   ModelDisplay display;
   Console console(screen, display);
-  ChannelTable channels(files_, console);
+  ChannelTable channels(files_, files_, console);
   console.AttachChannels(&channels);
   // A full disk, a file too large and a spent quota all read as the full disk of DOS.
   for (const int error : {ENOSPC, EFBIG, EDQUOT, EIO}) {
-    fs::remove("out.txt");
-    channels.CreateNewFile("out.txt", 2);
+    WriteAll("out.txt", "");
+    channels.RewriteFile("out.txt", 2);
     ASSERT_EQ(Number(channels.ErrCode()), 0);
     calls_.FailCall(Call::kWrite, 1, error);
     channels.WriteLine(2, "abcdef");
@@ -162,14 +162,14 @@ TEST_F(LinuxFileSystemTest, AListingCutShortUnderAnUnwrittenCopyIsAFault) {
     std::string listing;
     while (listing.size() < 100000) listing += "FILE.ZIP  1234  12-01-26  Text\r\n";
     WriteAll("LISTING", listing);
-    fs::remove("COPY");
+    WriteAll("COPY", "");
     TextScreen screen;
     ModelDisplay display;
     Console console(screen, display);
-    ChannelTable channels(files_, console);
+    ChannelTable channels(files_, files_, console);
     console.AttachChannels(&channels);
     channels.OpenFile("LISTING", 1, 0, mode_word::kInput);
-    channels.CreateNewFile("COPY", 2);
+    channels.RewriteFile("COPY", 2);
     channels.MirrorInput(1, 2);
     ASSERT_FALSE(channels.AtEnd(1));
     channels.PassPeekedLines(1, 2, LeadingPlainLines(channels.ReadAhead(1)).bytes);

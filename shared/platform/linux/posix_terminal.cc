@@ -189,8 +189,4 @@ bool PosixTerminal::SetKeyboardMode(KeyboardMode mode) {
 
 int PosixTerminal::Descriptor() const { return state_->fd; }
 
-const termios* PosixTerminal::SavedModes() const {
-  return state_->have_modes ? &state_->modes : nullptr;
-}
-
 }  // namespace board

@@ -52,9 +52,6 @@ class PosixTerminal : public TerminalDevice {
 
   // The terminal's descriptor, for reading keys.
   [[nodiscard]] int Descriptor() const;
-  // The modes the terminal had when it was opened (what Restore puts back), or nullptr when
-  // they could not be read.
-  [[nodiscard]] const termios* SavedModes() const;
 
   // What a restore needs, kept where a signal handler can reach it.
   struct RestoreState;

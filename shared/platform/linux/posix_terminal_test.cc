@@ -60,7 +60,7 @@ termios ModesOf(int master) {
 
 // Switches echo and line editing off, as a raw keyboard would.
 void ChangeModes(const PosixTerminal& terminal) {
-  termios modes = *terminal.SavedModes();
+  termios modes = ModesOf(terminal.Descriptor());
   modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON);
   tcsetattr(terminal.Descriptor(), TCSANOW, &modes);
 }
