@@ -819,9 +819,13 @@ TEST_F(HeldListingTest, ACopySwappedWhileWrittenBehindNeverBecomesTheListing) {
     const std::string kind = put == PutInstead::kItsOwnFile ? "own file" : "second name";
     int swapped = 0;
     for (int round = 0; round < 5; ++round) {
+      // What an earlier round left: its backup when the node came too late, and the node's
+      // file under the copy's name when the node put it there after the run had ended.
+      fs::remove(copy);
+      fs::remove(listing_.string() + ".BAK");
+      fs::remove(moved);
       WriteAll(listing_, stamped);
       WriteAll(other, others);
-      fs::remove(moved);
       std::atomic<bool> stop{false};
       std::atomic<bool> done{false};
       std::atomic<bool> linked{false};

@@ -183,6 +183,9 @@ SysResult<int> WindowsFileSystem::Open(const std::string& path, Access access, S
                                        Creation creation) {
   if (HoldsNul(path)) return {-1, dos::kInvalidFunction};
   write_behind_->Await();
+  if (creation != Creation::kCreateNew) {
+    if (const Claim* claim = ClaimOn(path)) return OpenClaimed(*claim, creation);
+  }
   const bool emptying = creation == Creation::kEmptyExisting;
   const HANDLE handle =
       CreateFileW(WideFromBytes(path).c_str(), DesiredAccessOf(access), ShareModeOf(sharing),
@@ -208,6 +211,34 @@ SysResult<int> WindowsFileSystem::Open(const std::string& path, Access access, S
   read_ahead_->Forget(handle);
   (void)write_behind_->Forget(handle);
   return {HandleNumber(handle), dos::kNone};
+}
+
+const WindowsFileSystem::Claim* WindowsFileSystem::ClaimOn(const std::string& path) const {
+  for (const Claim& claim : claims_) {
+    if (claim.path == path) return &claim;
+  }
+  return nullptr;
+}
+
+SysResult<int> WindowsFileSystem::OpenClaimed(const Claim& claim, Creation creation) {
+  // The claimed file itself, whatever its name holds by now: a node can put another file, or
+  // a second name of one, under the name between two calls, never under the handle.
+  HANDLE copy = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), HandleOf(claim.lock), GetCurrentProcess(), &copy, 0,
+                       FALSE, DUPLICATE_SAME_ACCESS)) {
+    return {-1, LastError()};
+  }
+  LARGE_INTEGER start{};
+  if (!SetFilePointerEx(copy, start, nullptr, FILE_BEGIN) ||
+      (creation == Creation::kEmptyExisting && !SetEndOfFile(copy))) {
+    const DosErrorNumber error = LastError();
+    CloseHandle(copy);
+    return {-1, error};
+  }
+  GiveOutHandle(copy, claim.volume);
+  read_ahead_->Forget(copy);
+  (void)write_behind_->Forget(copy);
+  return {HandleNumber(copy), dos::kNone};
 }
 
 SysResult<size_t> WindowsFileSystem::Read(int handle, void* buffer, size_t size) {
@@ -444,12 +475,15 @@ SysResult<int> WindowsFileSystem::ClaimFile(const std::string& path, LockWait wa
     GiveOutHandle(claim.Get(), mine.value.identity.volume);
     read_ahead_->Forget(claim.Get());
     (void)write_behind_->Forget(claim.Get());
-    return {HandleNumber(claim.Release()), dos::kNone};
+    const int lock = HandleNumber(claim.Release());
+    claims_.push_back({path, lock, mine.value.identity.volume});
+    return {lock, dos::kNone};
   }
   return {-1, dos::kAccessDenied};
 }
 
 void WindowsFileSystem::ReleaseClaim(int lock) {
+  std::erase_if(claims_, [lock](const Claim& claim) { return claim.lock == lock; });
   (void)write_behind_->Forget(HandleOf(lock));
   read_ahead_->Forget(HandleOf(lock));
   TakeBackHandle(HandleOf(lock));

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "files/file_system.h"
 #include "files/replacer.h"
@@ -48,6 +51,20 @@ class WindowsFileSystem : public FileSystem, public Replacer {
   void ReleaseClaim(int lock) override;
 
  private:
+  // A file this process claimed: its name, the claim's handle number and its volume.
+  struct Claim {
+    std::string path;
+    int lock = -1;
+    uint64_t volume = 0;
+  };
+
+  // The claim on `path`, if this process holds one.
+  [[nodiscard]] const Claim* ClaimOn(const std::string& path) const;
+  // Opens the claimed file itself through its claim's handle, emptied for kEmptyExisting.
+  SysResult<int> OpenClaimed(const Claim& claim, Creation creation);
+
+  // The claims this process holds, which its opens of their names go through.
+  std::vector<Claim> claims_;
   // Reads of a disk file a block ahead (windows_read_ahead.h).
   std::unique_ptr<WindowsReadAhead> read_ahead_;
   // Large writes of a disk file made on a thread (windows_write_behind.h).

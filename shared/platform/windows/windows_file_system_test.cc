@@ -262,6 +262,45 @@ TEST_F(WindowsFileSystemTest, AClaimedFileIsStillWrittenAndRenamedByItsHolder) {
             dos::kPathNotFound);
 }
 
+// The holder's opens of a claimed name reach the claimed file itself, as on Linux: a node that
+// renames it away and puts a file of its own, or a second name of another file, under the name
+// never has that file emptied or written.
+TEST_F(WindowsFileSystemTest, OpensOfAClaimedNameReachTheClaimedFileWhateverTheNameHolds) {
+  const fs::path copy = Path("DIR15.###");
+  const fs::path moved = Path("MOVED");
+  const fs::path other = Path("OTHER.DAT");
+  enum class PutInstead { kItsOwnFile, kASecondName };
+  for (const PutInstead put : {PutInstead::kItsOwnFile, PutInstead::kASecondName}) {
+    const bool own = put == PutInstead::kItsOwnFile;
+    WriteAll(other, "another file of the board");
+    const SysResult<int> claim = files_.ClaimFile(copy.string(), LockWait::kNoWait);
+    ASSERT_TRUE(claim.ok()) << Number(claim.error);
+    ASSERT_TRUE(MoveFileExW(copy.c_str(), moved.c_str(), 0));
+    if (own) {
+      WriteAll(copy, "the node's own file");
+    } else {
+      ASSERT_TRUE(CreateHardLinkW(copy.c_str(), other.c_str(), nullptr));
+    }
+    for (const Creation creation : {Creation::kEmptyExisting, Creation::kExistingOnly}) {
+      const SysResult<int> channel =
+          files_.Open(copy.string(), Access::kWrite, Sharing::kCompatibility, creation);
+      ASSERT_TRUE(channel.ok()) << Number(channel.error);
+      ASSERT_TRUE(files_.Write(channel.value, "copy", 4).ok());
+      EXPECT_EQ(Number(files_.Close(channel.value)), 0);
+    }
+    EXPECT_EQ(ReadAll(moved), "copy") << own;
+    EXPECT_EQ(ReadAll(other), "another file of the board") << own;
+    if (own) {
+      EXPECT_EQ(ReadAll(copy), "the node's own file");
+    }
+    // Closing the opens kept the claim.
+    EXPECT_EQ(files_.ClaimFile(moved.string(), LockWait::kNoWait).error, dos::kSharingViolation);
+    files_.ReleaseClaim(claim.value);
+    fs::remove(moved);
+    fs::remove(copy);
+  }
+}
+
 TEST_F(WindowsFileSystemTest, AWaitingClaimIsGrantedOnlyOnceTheHolderLetsGo) {
   const SysResult<int> first = files_.ClaimFile(Path("moktap.###"), LockWait::kWait);
   ASSERT_TRUE(first.ok()) << Number(first.error);
