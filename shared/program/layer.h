@@ -22,9 +22,10 @@ namespace board {
 class Layer {
  public:
   // A run without a keyboard: pauses last their time, ReadKey finds no key.
-  Layer(FileSystem& files, Replacer& replacer, Display& display, Clock& clock);
+  Layer(FileSystem& file_system, Replacer& replacements, Display& display, Clock& run_clock);
   // A run whose keys come from `keys`.
-  Layer(FileSystem& files, Replacer& replacer, Display& display, Clock& clock, KeySource& keys);
+  Layer(FileSystem& file_system, Replacer& replacements, Display& display, Clock& run_clock,
+        KeySource& keys);
   // A run on a platform's pieces, starting from the screen it found.
   explicit Layer(Platform& platform);
 

@@ -132,7 +132,7 @@ SysResult<std::vector<std::string>> FaultInjectingFileSystem::ExpandWildcards(
   const size_t name_start = FileNameStart(name);
   const std::string_view pattern = std::string_view(name).substr(name_start);
   if (!expands_wildcards_ || !HasWildcard(pattern)) return inner_.ExpandWildcards(name);
-  const SysResult<std::vector<std::string>> entries = inner_.ListDirectory(DirectoryOf(name));
+  SysResult<std::vector<std::string>> entries = inner_.ListDirectory(DirectoryOf(name));
   if (!entries.ok()) return entries;
   std::vector<std::string> names;
   for (const std::string& entry : entries.value) {

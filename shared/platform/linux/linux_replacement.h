@@ -33,7 +33,7 @@ struct LinuxAttemptResult {
 // nothing changed). On kHeldOpen
 // after a replacement that an opener broke into, the old listing is back and the copy is under its
 // own name again.
-[[nodiscard]] LinuxAttemptResult AttemptReplacement(LinuxCalls& calls,
+[[nodiscard]] LinuxAttemptResult AttemptReplacement(LinuxCalls& files,
                                                     const ReplacementPaths& paths,
                                                     const FileIdentity& scanned);
 
@@ -61,17 +61,17 @@ class WorkingFile {
 // Gives the open file `fd` the owner, group and mode of `of`, so that it serves every node the
 // file it replaces served: the owner and group first (a change of owner clears the set-user
 // and set-group bits), the mode last. Returns 0 or the errno value of the step refused.
-[[nodiscard]] int TakeOverAttributes(LinuxCalls& calls, int fd, const LinuxStatus& of);
+[[nodiscard]] int TakeOverAttributes(LinuxCalls& files, int fd, const LinuxStatus& of);
 
 // Renames `from` to `to` only while the name `from` still holds the open file `fd`
 // (kNameChangedError when not). Returns 0 or the errno value.
-[[nodiscard]] int RenameHeldFile(LinuxCalls& calls, int fd, const std::string& from,
+[[nodiscard]] int RenameHeldFile(LinuxCalls& files, int fd, const std::string& from,
                                  const std::string& to);
 
 // The name under which the new backup waits until the replacement can no longer be refused.
 [[nodiscard]] std::string PendingBackupName(const ReplacementPaths& paths);
 
 // Flushes the entries of the directory holding `path`; best effort.
-void SyncDirectoryOf(LinuxCalls& calls, const std::string& path);
+void SyncDirectoryOf(LinuxCalls& files, const std::string& path);
 
 }  // namespace board
