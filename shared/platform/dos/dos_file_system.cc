@@ -259,8 +259,8 @@ SysResult<int> DosReplacer::ClaimFile(const std::string& path, LockWait wait) {
   while (true) {
     const DosAnswer opened = OpenHandle(path.c_str(), kReadAccess);
     if (opened.error == kFileNotFound) {
-      const SysResult<int> created =
-          files_.Open(path, Access::kWrite, Sharing::kCompatibility, Creation::kCreateNew);
+      const SysResult<int> created = RealFileSystem().Open(
+          path, Access::kWrite, Sharing::kCompatibility, Creation::kCreateNew);
       if (!created.ok() && created.error != kFileExists) return {-1, created.error};
       if (created.ok()) (void)CloseHandle(static_cast<uint16_t>(created.value));
       continue;
@@ -334,7 +334,7 @@ FileSystem& RealFileSystem() { return RealDosFileSystem(); }
 
 Replacer& RealReplacer() {
   // Made once and kept to the end: DOS closes the claims' handles as the program ends.
-  static dos::DosReplacer& replacer = *new dos::DosReplacer(RealDosFileSystem());
+  static dos::DosReplacer& replacer = *new dos::DosReplacer;
   return replacer;
 }
 

@@ -61,8 +61,7 @@ class DosFileSystem final : public FileSystem {
 // at any point (dos_replacement.h), each closing the claim on its working file first.
 class DosReplacer final : public Replacer {
  public:
-  // Creates a missing file through `files`.
-  explicit DosReplacer(DosFileSystem& files) : files_(files) {}
+  DosReplacer() = default;
   DosReplacer(const DosReplacer&) = delete;
   DosReplacer& operator=(const DosReplacer&) = delete;
 
@@ -82,7 +81,6 @@ class DosReplacer final : public Replacer {
   // a file while any handle is open on it, the holder's own included.
   void CloseClaimOn(const std::string& path);
 
-  DosFileSystem& files_;
   // The claims held: their handles and full names.
   struct Claim {
     int handle;
